@@ -1,0 +1,383 @@
+// Our own small bounds-checked library. Failures never write past the
+// destination; where a failure leaves a string destination, it is emptied.
+#include "host/bounded.h"
+
+#include <ctype.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace subdec {
+namespace bounded {
+namespace {
+
+constexpr int kErrInvalid = 22;  // a null pointer or zero capacity
+constexpr int kErrRange = 34;    // the request does not fit the destination
+constexpr int kErrOverlap = 54;  // source and destination overlap
+
+// No destination may be larger than this: a larger capacity is almost always a
+// negative size converted to unsigned.
+constexpr size_t kMaxCapacity = SIZE_MAX >> 1;
+
+bool Overlaps(const void *a, size_t na, const void *b, size_t nb) {
+  uintptr_t pa = reinterpret_cast<uintptr_t>(a);
+  uintptr_t pb = reinterpret_cast<uintptr_t>(b);
+  return pa < pb + nb && pb < pa + na;
+}
+
+}  // namespace
+
+int MemCopy(void *dest, size_t destMax, const void *src, size_t count) {
+  if (dest == nullptr || destMax == 0 || destMax > kMaxCapacity) return kErrInvalid;
+  if (src == nullptr) return kErrInvalid;
+  if (count > destMax) return kErrRange;
+  if (count == 0) return 0;
+  if (Overlaps(dest, count, src, count)) return kErrOverlap;
+  memcpy(dest, src, count);
+  return 0;
+}
+
+int MemSet(void *dest, size_t destMax, int c, size_t count) {
+  if (dest == nullptr || destMax == 0 || destMax > kMaxCapacity) return kErrInvalid;
+  if (count > destMax) return kErrRange;
+  memset(dest, c, count);
+  return 0;
+}
+
+int StrNCopy(char *dest, size_t destMax, const char *src, size_t count) {
+  if (dest == nullptr || destMax == 0 || destMax > kMaxCapacity) return kErrInvalid;
+  if (src == nullptr) {
+    dest[0] = '\0';
+    return kErrInvalid;
+  }
+  // Length of what is to be copied, never looking past count bytes of src.
+  size_t n = 0;
+  while (n < count && src[n] != '\0') ++n;
+  if (n >= destMax) {
+    dest[0] = '\0';
+    return kErrRange;
+  }
+  if (Overlaps(dest, n + 1, src, n)) {
+    dest[0] = '\0';
+    return kErrOverlap;
+  }
+  memcpy(dest, src, n);
+  dest[n] = '\0';
+  return 0;
+}
+
+int VFormat(char *dest, size_t destMax, size_t count, const char *fmt, va_list ap) {
+  if (dest == nullptr || destMax == 0 || destMax > kMaxCapacity) return -1;
+  if (fmt == nullptr) {
+    dest[0] = '\0';
+    return -1;
+  }
+  size_t limit = count < destMax - 1 ? count : destMax - 1;
+  int want = vsnprintf(dest, limit + 1, fmt, ap);
+  if (want < 0) {
+    dest[0] = '\0';
+    return -1;
+  }
+  if (static_cast<size_t>(want) > limit) return -1;  // truncated, still terminated
+  return want;
+}
+
+namespace {
+
+// A tiny scanf. It knows the conversions a subtitle parser needs: d i u x X o
+// with hh h l ll z j modifiers, s c [set] n and %%, widths and '*'. Every
+// string destination is followed by its capacity (size_t).
+struct Scanner {
+  const char *in;
+  va_list *ap;
+  int assigned = 0;
+  bool anyConversion = false;
+};
+
+bool InSet(const unsigned char *setBegin, const unsigned char *setEnd, bool negate,
+           unsigned char c) {
+  bool found = false;
+  for (const unsigned char *p = setBegin; p < setEnd; ++p) {
+    if (p + 2 < setEnd && p[1] == '-') {
+      if (c >= p[0] && c <= p[2]) found = true;
+      p += 2;
+    } else if (*p == c) {
+      found = true;
+    }
+  }
+  return found != negate;
+}
+
+enum class Size { kInt, kChar, kShort, kLong, kLongLong, kSize, kMax };
+
+void StoreSigned(va_list *ap, Size size, long long v) {
+  switch (size) {
+    case Size::kChar: *va_arg(*ap, signed char *) = static_cast<signed char>(v); break;
+    case Size::kShort: *va_arg(*ap, short *) = static_cast<short>(v); break;
+    case Size::kLong: *va_arg(*ap, long *) = static_cast<long>(v); break;
+    case Size::kLongLong: *va_arg(*ap, long long *) = v; break;
+    case Size::kSize: *va_arg(*ap, size_t *) = static_cast<size_t>(v); break;
+    case Size::kMax: *va_arg(*ap, intmax_t *) = v; break;
+    case Size::kInt: *va_arg(*ap, int *) = static_cast<int>(v); break;
+  }
+}
+
+void StoreUnsigned(va_list *ap, Size size, unsigned long long v) {
+  switch (size) {
+    case Size::kChar: *va_arg(*ap, unsigned char *) = static_cast<unsigned char>(v); break;
+    case Size::kShort: *va_arg(*ap, unsigned short *) = static_cast<unsigned short>(v); break;
+    case Size::kLong: *va_arg(*ap, unsigned long *) = static_cast<unsigned long>(v); break;
+    case Size::kLongLong: *va_arg(*ap, unsigned long long *) = v; break;
+    case Size::kSize: *va_arg(*ap, size_t *) = static_cast<size_t>(v); break;
+    case Size::kMax: *va_arg(*ap, uintmax_t *) = v; break;
+    case Size::kInt: *va_arg(*ap, unsigned *) = static_cast<unsigned>(v); break;
+  }
+}
+
+int DigitValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+// Reads an integer of at most width characters. Returns false on no digits.
+bool ScanInteger(const char **pin, size_t width, int base, bool *negative,
+                 unsigned long long *value) {
+  const char *p = *pin;
+  size_t used = 0;
+  *negative = false;
+  if (used < width && (*p == '+' || *p == '-')) {
+    *negative = *p == '-';
+    ++p;
+    ++used;
+  }
+  if (base == 0) {
+    if (used < width && *p == '0') {
+      if (used + 1 < width && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) {
+        base = 16;
+        p += 2;
+        used += 2;
+      } else {
+        base = 8;
+      }
+    } else {
+      base = 10;
+    }
+  } else if (base == 16 && used + 1 < width && *p == '0' && (p[1] == 'x' || p[1] == 'X') &&
+             DigitValue(p[2]) < 16) {
+    p += 2;
+    used += 2;
+  }
+  unsigned long long v = 0;
+  bool any = false;
+  while (used < width && DigitValue(static_cast<unsigned char>(*p)) < base) {
+    unsigned d = static_cast<unsigned>(DigitValue(static_cast<unsigned char>(*p)));
+    if (v > (ULLONG_MAX - d) / static_cast<unsigned>(base)) {
+      v = ULLONG_MAX;  // saturate, as strtoull does
+    } else {
+      v = v * static_cast<unsigned>(base) + d;
+    }
+    any = true;
+    ++p;
+    ++used;
+  }
+  if (!any) return false;
+  *pin = p;
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+int VScan(const char *buffer, const char *fmt, va_list ap) {
+  if (buffer == nullptr || fmt == nullptr) return -1;
+  va_list args;
+  va_copy(args, ap);
+  const char *in = buffer;
+  int assigned = 0;
+  bool converted = false;  // any conversion reached input
+  int result = 0;
+  const unsigned char *f = reinterpret_cast<const unsigned char *>(fmt);
+
+  while (*f != '\0') {
+    if (isspace(*f)) {
+      while (isspace(*f)) ++f;
+      while (isspace(static_cast<unsigned char>(*in))) ++in;
+      continue;
+    }
+    if (*f != '%' || f[1] == '%') {
+      unsigned char lit = *f == '%' ? '%' : *f;
+      f += *f == '%' ? 2 : 1;
+      if (lit == '%') {
+        while (isspace(static_cast<unsigned char>(*in))) ++in;
+      }
+      if (*in == '\0') {
+        result = converted ? assigned : -1;
+        goto done;
+      }
+      if (static_cast<unsigned char>(*in) != lit) goto matched;
+      ++in;
+      continue;
+    }
+    {
+      ++f;  // past '%'
+      bool suppress = false;
+      if (*f == '*') {
+        suppress = true;
+        ++f;
+      }
+      size_t width = 0;
+      bool hasWidth = false;
+      while (*f >= '0' && *f <= '9') {
+        size_t digit = static_cast<size_t>(*f - '0');
+        width = width > (SIZE_MAX - digit) / 10 ? SIZE_MAX : width * 10 + digit;
+        hasWidth = true;
+        ++f;
+      }
+      if (hasWidth && width == 0) {
+        result = -1;
+        goto done;
+      }
+      Size size = Size::kInt;
+      if (*f == 'h') {
+        ++f;
+        size = Size::kShort;
+        if (*f == 'h') {
+          ++f;
+          size = Size::kChar;
+        }
+      } else if (*f == 'l') {
+        ++f;
+        size = Size::kLong;
+        if (*f == 'l') {
+          ++f;
+          size = Size::kLongLong;
+        }
+      } else if (*f == 'z') {
+        ++f;
+        size = Size::kSize;
+      } else if (*f == 'j') {
+        ++f;
+        size = Size::kMax;
+      }
+      unsigned char conv = *f;
+      if (conv == '\0') {
+        result = -1;
+        goto done;
+      }
+      ++f;
+
+      if (conv == 'n') {
+        if (!suppress) StoreSigned(&args, size, static_cast<long long>(in - buffer));
+        continue;
+      }
+
+      if (conv != 'c' && conv != '[') {
+        while (isspace(static_cast<unsigned char>(*in))) ++in;
+      }
+      if (*in == '\0') {
+        result = converted ? assigned : -1;
+        goto done;
+      }
+      converted = true;
+
+      switch (conv) {
+        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
+          int base = conv == 'd' || conv == 'u' ? 10 : conv == 'i' ? 0 : conv == 'o' ? 8 : 16;
+          bool negative = false;
+          unsigned long long v = 0;
+          if (!ScanInteger(&in, hasWidth ? width : SIZE_MAX, base, &negative, &v)) goto matched;
+          if (!suppress) {
+            if (conv == 'd' || conv == 'i') {
+              long long sv;
+              if (negative) {
+                sv = v > static_cast<unsigned long long>(LLONG_MAX) + 1 ? LLONG_MIN
+                                                                        : -static_cast<long long>(v - 1) - 1;
+              } else {
+                sv = v > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX
+                                                                    : static_cast<long long>(v);
+              }
+              StoreSigned(&args, size, sv);
+            } else {
+              StoreUnsigned(&args, size, negative ? 0 - v : v);
+            }
+            ++assigned;
+          }
+          break;
+        }
+        case 's': case 'c': case '[': {
+          const unsigned char *setBegin = nullptr;
+          const unsigned char *setEnd = nullptr;
+          bool negate = false;
+          if (conv == '[') {
+            if (*f == '^') {
+              negate = true;
+              ++f;
+            }
+            setBegin = f;
+            if (*f == ']') ++f;  // a leading ']' is a member
+            while (*f != '\0' && *f != ']') ++f;
+            if (*f != ']') {
+              result = -1;
+              goto done;
+            }
+            setEnd = f;
+            ++f;
+          }
+          char *dest = nullptr;
+          size_t cap = 0;
+          if (!suppress) {
+            dest = va_arg(args, char *);
+            cap = va_arg(args, size_t);
+            if (dest == nullptr || cap == 0) {
+              result = -1;
+              goto done;
+            }
+          }
+          size_t limit = hasWidth ? width : (conv == 'c' ? 1 : SIZE_MAX);
+          size_t n = 0;
+          const char *start = in;
+          while (n < limit && in[n] != '\0') {
+            unsigned char ch = static_cast<unsigned char>(in[n]);
+            if (conv == 's' && isspace(ch)) break;
+            if (conv == '[' && !InSet(setBegin, setEnd, negate, ch)) break;
+            ++n;
+          }
+          if (conv == 'c' && n < limit) {  // input ended inside the characters
+            if (dest != nullptr) dest[0] = '\0';
+            result = -1;
+            goto done;
+          }
+          if (n == 0) goto matched;  // empty scan set match
+          if (!suppress) {
+            size_t need = conv == 'c' ? n : n + 1;
+            if (need > cap) {
+              dest[0] = '\0';
+              result = -1;
+              goto done;
+            }
+            memcpy(dest, start, n);
+            if (conv != 'c') dest[n] = '\0';
+            ++assigned;
+          }
+          in += n;
+          break;
+        }
+        default:
+          result = -1;  // an unsupported conversion is a caller's error
+          goto done;
+      }
+    }
+  }
+matched:
+  result = assigned;
+done:
+  va_end(args);
+  return result;
+}
+
+}  // namespace bounded
+}  // namespace subdec

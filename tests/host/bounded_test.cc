@@ -1,0 +1,120 @@
+// The bounds-checked library the hosts provide, and the library's failed-call
+// log helper.
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include "host/checked.h"
+#include "subdec/host.h"
+#include "tests/support/recording_host.h"
+
+namespace {
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { rec::Reset(); }
+};
+
+TEST_F(HostTest, CopiesRefuseWhatDoesNotFit) {
+  char dst[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(memcpy_s(dst, sizeof dst, "abcd", 4), 0);
+  EXPECT_EQ(memcmp(dst, "abcd", 4), 0);
+  EXPECT_NE(memcpy_s(dst, sizeof dst, "abcde", 5), 0);
+  EXPECT_EQ(memcmp(dst, "abcd", 4), 0) << "a refused copy writes nothing";
+  EXPECT_NE(memcpy_s(nullptr, 4, "a", 1), 0);
+  EXPECT_NE(memcpy_s(dst, 4, nullptr, 1), 0);
+  EXPECT_NE(memcpy_s(dst, 4, dst + 1, 2), 0) << "overlap";
+
+  EXPECT_EQ(memset_s(dst, sizeof dst, 0x55, 4), 0);
+  EXPECT_EQ(dst[3], 0x55);
+  EXPECT_NE(memset_s(dst, sizeof dst, 0, 5), 0);
+  EXPECT_EQ(dst[0], 0x55);
+
+  char s[4];
+  EXPECT_EQ(strncpy_s(s, sizeof s, "abcdef", 3), 0);
+  EXPECT_STREQ(s, "abc");
+  EXPECT_EQ(strncpy_s(s, sizeof s, "ab", 10), 0);
+  EXPECT_STREQ(s, "ab");
+  EXPECT_NE(strncpy_s(s, sizeof s, "abcd", 4), 0);
+  EXPECT_STREQ(s, "");
+}
+
+TEST_F(HostTest, FormatTruncatesAndReportsIt) {
+  char buf[8];
+  EXPECT_EQ(snprintf_s(buf, sizeof buf, 7, "%d-%s", 12, "ab"), 5);
+  EXPECT_STREQ(buf, "12-ab");
+  EXPECT_LT(snprintf_s(buf, sizeof buf, 3, "%s", "abcdef"), 0);
+  EXPECT_STREQ(buf, "abc");
+  EXPECT_LT(snprintf_s(buf, sizeof buf, 100, "%s", "abcdefghij"), 0);
+  EXPECT_STREQ(buf, "abcdefg") << "never more than the capacity less the terminator";
+  EXPECT_LT(snprintf_s(nullptr, 8, 7, "x"), 0);
+}
+
+TEST_F(HostTest, ScanSetsStringsAndNumbers) {
+  char a[16], b[16];
+  int n = 0;
+  unsigned u = 0;
+  EXPECT_EQ(sscanf_s("Name,Font", "%255[^,\n]", a, static_cast<size_t>(sizeof a)), 1);
+  EXPECT_STREQ(a, "Name");
+  EXPECT_EQ(sscanf_s(",Font", "%255[^,\n]", a, static_cast<size_t>(sizeof a)), 0)
+      << "a scan set that matches nothing assigns nothing";
+  EXPECT_EQ(sscanf_s("", "%255[^,\n]", a, static_cast<size_t>(sizeof a)), -1)
+      << "input ended before the first conversion";
+  EXPECT_EQ(sscanf_s("  word, more", "%15s %15s", a, static_cast<size_t>(sizeof a), b,
+                     static_cast<size_t>(sizeof b)),
+            2);
+  EXPECT_STREQ(a, "word,");
+  EXPECT_STREQ(b, "more");
+  EXPECT_EQ(sscanf_s("abc]def", "%[a-c]", a, static_cast<size_t>(sizeof a)), 1);
+  EXPECT_STREQ(a, "abc");
+  EXPECT_EQ(sscanf_s("-42 0x1f 7", "%d %x %u", &n, &u, &u), 3);
+  EXPECT_EQ(n, -42);
+  EXPECT_EQ(u, 7u);
+  EXPECT_EQ(sscanf_s("12abc", "%d%n", &n, &u), 1);
+  EXPECT_EQ(u, 2u);
+  EXPECT_EQ(sscanf_s("x", "%d", &n), 0);
+}
+
+TEST_F(HostTest, ScanTokenLongerThanCapacityFails) {
+  char small[4] = "zz";
+  EXPECT_LT(sscanf_s("abcd", "%255s", small, static_cast<size_t>(sizeof small)), 0);
+  EXPECT_STREQ(small, "");
+  EXPECT_EQ(sscanf_s("abc", "%255s", small, static_cast<size_t>(sizeof small)), 1);
+  EXPECT_STREQ(small, "abc");
+  // The width bounds the token before the capacity is looked at.
+  EXPECT_EQ(sscanf_s("abcdef", "%3[^,]", small, static_cast<size_t>(sizeof small)), 1);
+  EXPECT_STREQ(small, "abc");
+}
+
+TEST_F(HostTest, FailedCheckedCallLogsUnderTheCallingStep) {
+  char dst[2];
+  rec::FailCallAt("memcpy_s", 1);
+  EXPECT_FALSE(SUBDEC_MEMCPY_S("SomeStep", dst, sizeof dst, "a", 1));
+  const int line = __LINE__ - 1;
+  auto lines = rec::Lines();
+  ASSERT_EQ(lines.size(), 1u) << rec::Dump();
+  EXPECT_EQ(lines[0].level, 3);
+  EXPECT_EQ(lines[0].name, "SomeStep");
+  EXPECT_EQ(lines[0].line, line);
+  EXPECT_EQ(lines[0].text, "[SomeStep:" + std::to_string(line) + "] memcpy_s failed\n");
+  EXPECT_TRUE(SUBDEC_MEMCPY_S("SomeStep", dst, sizeof dst, "a", 1)) << "only the first call fails";
+  EXPECT_EQ(rec::Lines().size(), 1u);
+  int scanned = 0;
+  EXPECT_LT(SUBDEC_SSCANF_S("Other", "", "%d", &scanned), 0);
+  EXPECT_EQ(rec::CountText("[Other:" + std::to_string(__LINE__ - 1) + "] sscanf_s failed\n", "Other"), 1);
+}
+
+TEST_F(HostTest, NthAllocationFails) {
+  rec::FailAllocAt(2);
+  void *a = PlayerMallocZ(8);
+  void *b = PlayerMallocZ(8);
+  void *c = PlayerReallocS(a, 8, 16);
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(static_cast<unsigned char *>(c)[15], 0) << "grown part is zero-filled";
+  free(c);
+  EXPECT_EQ(rec::AllocCalls(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "tests/support/recording_host.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <map>
+#include <mutex>
+
+#include "host/bounded.h"
+#include "subdec/host.h"
+
+#define HOST_EXPORT __attribute__((visibility("default")))
+
+namespace rec {
+namespace {
+
+struct State {
+  std::mutex mu;
+  std::vector<LogLine> lines;
+  int allocCalls = 0;
+  int failAllocAt = 0;
+  std::map<std::string, int> calls;
+  std::map<std::string, int> failAt;
+};
+
+State &S() {
+  static State *s = new State;  // never destroyed: library calls may outlive statics
+  return *s;
+}
+
+bool EchoLog() {
+  static const bool echo = getenv("SUBDEC_TEST_LOG") != nullptr;
+  return echo;
+}
+
+void Record(LogLine line) {
+  if (EchoLog()) {
+    fprintf(stderr, "[rec %d] %s:%d %s (%d)\n", line.level, line.name.c_str(), line.line,
+            line.text.c_str(), line.code);
+  }
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().lines.push_back(std::move(line));
+}
+
+// True when this allocation is the one to fail.
+bool NextAllocFails() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  ++S().allocCalls;
+  return S().failAllocAt != 0 && S().allocCalls == S().failAllocAt;
+}
+
+bool NextCallFails(const char *callee) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  int n = ++S().calls[callee];
+  auto it = S().failAt.find(callee);
+  return it != S().failAt.end() && it->second == n;
+}
+
+}  // namespace
+
+void Reset() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().lines.clear();
+  S().allocCalls = 0;
+  S().failAllocAt = 0;
+  S().calls.clear();
+  S().failAt.clear();
+}
+
+std::vector<LogLine> Lines() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().lines;
+}
+
+int CountText(const std::string &text, const char *name) {
+  int n = 0;
+  for (const LogLine &l : Lines()) {
+    if (l.text == text && (name == nullptr || l.name == name)) ++n;
+  }
+  return n;
+}
+
+std::string Dump() {
+  std::string out;
+  for (const LogLine &l : Lines()) {
+    char head[64];
+    snprintf(head, sizeof head, "%s L%d ", l.dbg ? "dbg" : "log", l.level);
+    out += head + l.name + ":" + std::to_string(l.line) + " \"" + l.text + "\"";
+    if (l.dbg) out += " code=" + std::to_string(l.code);
+    out += "\n";
+  }
+  return out;
+}
+
+void FailAllocAt(int n) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().failAllocAt = n == 0 ? 0 : S().allocCalls + n;
+}
+
+int AllocCalls() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().allocCalls;
+}
+
+void FailCallAt(const std::string &callee, int n) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().failAt[callee] = S().calls[callee] + n;
+}
+
+int CallCount(const std::string &callee) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().calls[callee];
+}
+
+}  // namespace rec
+
+extern "C" {
+
+HOST_EXPORT void PlayerPrintf(int level, const char *func, int line, const char *fmt, ...) {
+  std::string text;
+  if (fmt != nullptr) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n > 0) {
+      text.resize(static_cast<size_t>(n) + 1);
+      vsnprintf(&text[0], text.size(), fmt, ap2);
+      text.resize(static_cast<size_t>(n));
+    }
+    va_end(ap2);
+  }
+  rec::Record({false, level, func ? func : "", line, text, 0});
+}
+
+HOST_EXPORT void PlayerDbgPrintf(int level, const char *func, int line, const char *msg, int code) {
+  rec::Record({true, level, func ? func : "", line, msg ? msg : "", code});
+}
+
+HOST_EXPORT void *PlayerMallocZ(uint32_t size) {
+  if (rec::NextAllocFails()) return nullptr;
+  return calloc(1, size == 0 ? 1 : size);
+}
+
+HOST_EXPORT void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
+  if (rec::NextAllocFails()) {
+    free(old);  // the caller drops its pointer either way
+    return nullptr;
+  }
+  void *p = realloc(old, newSize == 0 ? 1 : newSize);
+  if (p == nullptr) {
+    free(old);
+    return nullptr;
+  }
+  if (newSize > oldSize) memset(static_cast<char *>(p) + oldSize, 0, newSize - oldSize);
+  return p;
+}
+
+HOST_EXPORT int memcpy_s(void *dest, size_t destMax, const void *src, size_t count) {
+  if (rec::NextCallFails("memcpy_s")) return 34;
+  return subdec::bounded::MemCopy(dest, destMax, src, count);
+}
+
+HOST_EXPORT int memset_s(void *dest, size_t destMax, int c, size_t count) {
+  if (rec::NextCallFails("memset_s")) return 34;
+  return subdec::bounded::MemSet(dest, destMax, c, count);
+}
+
+HOST_EXPORT int strncpy_s(char *dest, size_t destMax, const char *src, size_t count) {
+  if (rec::NextCallFails("strncpy_s")) return 34;
+  return subdec::bounded::StrNCopy(dest, destMax, src, count);
+}
+
+HOST_EXPORT int snprintf_s(char *dest, size_t destMax, size_t count, const char *fmt, ...) {
+  if (rec::NextCallFails("snprintf_s")) return -1;
+  va_list ap;
+  va_start(ap, fmt);
+  int r = subdec::bounded::VFormat(dest, destMax, count, fmt, ap);
+  va_end(ap);
+  return r;
+}
+
+HOST_EXPORT int sscanf_s(const char *buffer, const char *fmt, ...) {
+  if (rec::NextCallFails("sscanf_s")) return -1;
+  va_list ap;
+  va_start(ap, fmt);
+  int r = subdec::bounded::VScan(buffer, fmt, ap);
+  va_end(ap);
+  return r;
+}
+
+}  // extern "C"
