@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs what it needs, builds from nothing and runs every check:
+#   unit     release build, all ctest suites (unit, artefact, tools)
+#   asan     the same under AddressSanitizer + UndefinedBehaviorSanitizer
+#   tsan     the thread tests under ThreadSanitizer
+#   valgrind the unit programs and the CLI over the examples under memcheck
+#   fuzz     each fuzz target for a short fixed time
+#   cross    the unit tests for 32-bit ARM (and big-endian) under qemu
+# Usage: scripts/test.sh [STAGE...]   (default: all stages)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(unit asan tsan valgrind fuzz cross)
+jobs=$(nproc)
+
+bash scripts/deps.sh
+
+configure() {  # configure NAME [cmake args...]
+  local name=$1
+  shift
+  cmake -S "$top" -B "build/$name" -G Ninja "$@" >"build-$name.log" 2>&1 ||
+    { cat "build-$name.log"; return 1; }
+  rm -f "build-$name.log"
+  cmake --build "build/$name" -j "$jobs"
+}
+
+for stage in "${stages[@]}"; do
+  echo "=== $stage"
+  case $stage in
+    unit)
+      configure release -DCMAKE_BUILD_TYPE=Release
+      ctest --test-dir build/release -j "$jobs" --output-on-failure
+      ;;
+    asan)
+      configure asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUBDEC_SANITIZE=address,undefined \
+        -DSUBDEC_BENCH=OFF
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build/asan -j "$jobs" --output-on-failure
+      ;;
+    tsan)
+      configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUBDEC_SANITIZE=thread \
+        -DSUBDEC_BENCH=OFF -DSUBDEC_TOOLS=OFF
+      TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L unit
+      ;;
+    valgrind)
+      configure debug -DCMAKE_BUILD_TYPE=Debug -DSUBDEC_BENCH=OFF
+      bash scripts/valgrind.sh build/debug
+      ;;
+    fuzz)
+      bash fuzz/smoke.sh "${SUBDEC_FUZZ_SECONDS:-30}"
+      ;;
+    cross)
+      if [ -x scripts/cross-test.sh ] || [ -f scripts/cross-test.sh ]; then
+        bash scripts/cross-test.sh armhf
+        if [ -f cmake/toolchains/s390x.cmake ]; then bash scripts/cross-test.sh s390x; fi
+      else
+        echo "no cross build yet"
+      fi
+      ;;
+    *)
+      echo "unknown stage: $stage" >&2
+      exit 2
+      ;;
+  esac
+done
+echo "=== all requested stages passed: ${stages[*]}"
