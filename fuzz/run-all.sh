@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Robustness run: builds every fuzz target with clang (ASan+UBSan, and a
+# MemorySanitizer build when its runtime works here), runs each target for
+# SECONDS from its corpus, merges new coverage back into fuzz/corpus/<target>/
+# (unless --no-merge), and prints per target: executions, edges covered,
+# findings. Exits 1 on any finding.
+# Usage: fuzz/run-all.sh SECONDS [--no-merge] [--only TARGET]
+set -uo pipefail
+seconds=${1:-60}
+shift || true
+merge=1
+only=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --no-merge) merge=0 ;;
+    --only) only=$2; shift ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+top=$(cd "$(dirname "$0")/.." && pwd)
+base=${SUBDEC_FUZZ_BUILD:-$top/build/fuzz}
+
+build() {  # build DIR SANITIZERS
+  cmake -S "$top" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSUBDEC_FUZZ=ON \
+    -DSUBDEC_FUZZ_SANITIZE="$2" -DSUBDEC_TESTS=OFF -DSUBDEC_TOOLS=OFF -DSUBDEC_BENCH=OFF \
+    >"$1.configure.log" 2>&1 && cmake --build "$1" >"$1.build.log" 2>&1
+}
+
+mkdir -p "$(dirname "$base")"
+if ! build "$base" fuzzer,address,undefined; then
+  cat "$base.configure.log" "$base.build.log" | tail -n 40
+  exit 1
+fi
+variants=("asan:$base")
+# MemorySanitizer: only when a trivial libFuzzer program links and runs with it.
+probe=$(mktemp -d)
+printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long){return 0;}\n' >"$probe/p.cc"
+if clang++ -fsanitize=fuzzer,memory "$probe/p.cc" -o "$probe/p" >/dev/null 2>&1 &&
+   "$probe/p" -runs=1 >/dev/null 2>&1; then
+  if build "$base-msan" fuzzer,memory; then
+    variants+=("msan:$base-msan")
+  else
+    echo "msan: build failed, skipped (see $base-msan.build.log)"
+  fi
+else
+  echo "msan: no working MemorySanitizer runtime for libFuzzer here, skipped"
+fi
+rm -rf "$probe"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+pids=()
+runs=()
+for variant in "${variants[@]}"; do
+  vname=${variant%%:*}
+  vdir=${variant#*:}
+  for exe in "$vdir"/fuzz/*_fuzz; do
+    target=$(basename "$exe" _fuzz)
+    [ -n "$only" ] && [ "$only" != "$target" ] && continue
+    run=$vname-$target
+    mkdir -p "$work/$run/corpus" "$work/$run/artifacts"
+    [ -d "$top/fuzz/corpus/$target" ] && cp -r "$top/fuzz/corpus/$target/." "$work/$run/corpus/"
+    dict=()
+    [ -f "$top/fuzz/$target.dict" ] && dict=(-dict="$top/fuzz/$target.dict")
+    ("$exe" "$work/$run/corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=2560 -malloc_limit_mb=2048 -artifact_prefix="$work/$run/artifacts/" \
+        -print_final_stats=1 >"$work/$run/log" 2>&1
+     echo $? >"$work/$run/rc") &
+    pids+=($!)
+    runs+=("$run:$exe:$target")
+  done
+done
+wait "${pids[@]}" 2>/dev/null
+
+printf '%-18s %14s %8s %s\n' target executions edges findings
+for entry in "${runs[@]}"; do
+  IFS=: read -r run exe target <<<"$entry"
+  log=$work/$run/log
+  rc=$(cat "$work/$run/rc" 2>/dev/null || echo 1)
+  execs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
+  edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | awk '{print $2}')
+  findings=$(find "$work/$run/artifacts" -type f | wc -l)
+  printf '%-18s %14s %8s %s\n' "$run" "${execs:-?}" "${edges:-?}" "$findings"
+  if [ "$rc" != 0 ] || [ "$findings" != 0 ]; then
+    status=1
+    echo "---- $run failed (exit $rc); last lines:" >&2
+    tail -n 50 "$log" >&2
+    mkdir -p "$top/fuzz/artifacts/$run"
+    cp "$work/$run/artifacts/"* "$top/fuzz/artifacts/$run/" 2>/dev/null &&
+      echo "---- crashing inputs kept in fuzz/artifacts/$run/" >&2
+  fi
+  if [ $merge = 1 ] && [ "${run%%-*}" = asan ]; then
+    mkdir -p "$top/fuzz/corpus/$target"
+    "$exe" -merge=1 "$top/fuzz/corpus/$target" "$work/$run/corpus" >/dev/null 2>&1 || true
+  fi
+done
+exit $status
