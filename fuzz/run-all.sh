@@ -6,6 +6,7 @@
 # findings. Exits 1 on any finding.
 # Usage: fuzz/run-all.sh SECONDS [--no-merge] [--only TARGET]
 set -uo pipefail
+shopt -s nullglob
 seconds=${1:-60}
 shift || true
 merge=1
