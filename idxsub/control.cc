@@ -1,0 +1,150 @@
+// The walk over the control area. Sequences are taken as one byte stream:
+// after an end command the next four bytes are the following header, and the
+// next-sequence offsets are only compared, never followed, so a hostile
+// offset cannot send the walk in circles.
+#include "host/log.h"
+#include "idxsub/decoder.h"
+
+namespace subdec {
+namespace idxsub {
+
+namespace {
+
+constexpr const char *kDecodeStep = "IdxsubDecode";
+constexpr const char *kCmdStep = "IdxProcessCmd";
+
+// Argument bytes of each command that takes a fixed number of them.
+constexpr uint32_t kPaletteArgs = 2;
+constexpr uint32_t kAlphaArgs = 2;
+constexpr uint32_t kCoordinateArgs = 6;
+constexpr uint32_t kOffsetArgs = 4;
+constexpr uint32_t kEndHeader = 4;  // date and next offset of the following sequence
+
+// The command byte at pos and its args argument bytes lie inside the packet.
+bool ArgsFit(const IdxBytes &bytes, uint32_t pos, uint32_t args) {
+  return pos + 1 + args <= bytes.u32Len;
+}
+
+// One palette or alpha candidate. The setting it replaces has been in force
+// since its own date; the longest-lived replaced setting is kept, the later
+// one on a tie.
+struct Candidate {
+  uint32_t *pu32SettingDate;
+  uint32_t *pu32KeptSpan;
+  uint8_t *pu8Latest;
+  uint8_t *pu8Kept;
+};
+
+void TakeCandidate(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, const Candidate &cand) {
+  const uint32_t pos = pstCtrl->u32Pos;
+  const uint32_t span = pstCtrl->u32Date - *cand.pu32SettingDate;  // wraps like the dates do
+  pstCtrl->u32LastSpan = span;
+  if (span >= *cand.pu32KeptSpan) {
+    *cand.pu32KeptSpan = span;
+    cand.pu8Kept[0] = cand.pu8Latest[0];
+    cand.pu8Kept[1] = cand.pu8Latest[1];
+  }
+  cand.pu8Latest[0] = static_cast<uint8_t>(IdxByteAt(bytes, pos + 1));
+  cand.pu8Latest[1] = static_cast<uint8_t>(IdxByteAt(bytes, pos + 2));
+  *cand.pu32SettingDate = pstCtrl->u32Date;
+}
+
+}  // namespace
+
+int32_t IdxProcessCmd(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes *pstWalk) {
+  const uint32_t pos = pstCtrl->u32Pos;
+  switch (IdxByteAt(bytes, pos)) {
+    case IDX_CMD_FORCE_DISPLAY:
+    case IDX_CMD_START_DISPLAY:
+      return 0;
+    case IDX_CMD_STOP_DISPLAY:
+      // The two bytes four and three before the command: the sequence's date
+      // when the stop opens it. They lie before pos, so inside the packet.
+      pstCtrl->u32StopTime = IdxBe16At(bytes, pos - 4) * 10;
+      return 0;
+    case IDX_CMD_SET_PALETTE:
+      if (!ArgsFit(bytes, pos, kPaletteArgs)) {
+        SUBDEC_DBG(kCmdStep, "broken ctrl data set palette failed!", -1);
+        return -1;
+      }
+      TakeCandidate(bytes, pstCtrl,
+                    {&pstCtrl->u32PaletteDate, &pstCtrl->u32PaletteSpan, pstWalk->au8LatestPalette,
+                     pstWalk->au8KeptPalette});
+      pstCtrl->bSetPalette = 1;
+      pstCtrl->u32Pos = pos + kPaletteArgs;
+      return 0;
+    case IDX_CMD_SET_ALPHA:
+      if (!ArgsFit(bytes, pos, kAlphaArgs)) {
+        SUBDEC_DBG(kCmdStep, "ERROR! broken ctrl data IDX_CMD_SET_PALETTE failed!", -1);
+        return -1;
+      }
+      TakeCandidate(bytes, pstCtrl,
+                    {&pstCtrl->u32AlphaDate, &pstCtrl->u32AlphaSpan, pstWalk->au8LatestAlpha,
+                     pstWalk->au8KeptAlpha});
+      pstCtrl->bSetAlpha = 1;
+      pstCtrl->u32Pos = pos + kAlphaArgs;
+      return 0;
+    case IDX_CMD_SET_COORDINATES: {
+      if (!ArgsFit(bytes, pos, kCoordinateArgs)) {
+        SUBDEC_DBG(kCmdStep, "ERROR! broken ctrl data IDX_CMD_SET_COORDINATES failed!", -1);
+        return -1;
+      }
+      const IdxPair12 x = IdxDecodePair12(IdxByteAt(bytes, pos + 1), IdxByteAt(bytes, pos + 2),
+                                          IdxByteAt(bytes, pos + 3));
+      const IdxPair12 y = IdxDecodePair12(IdxByteAt(bytes, pos + 4), IdxByteAt(bytes, pos + 5),
+                                          IdxByteAt(bytes, pos + 6));
+      pstCtrl->u16X1 = x.u16First;
+      pstCtrl->u16X2 = x.u16Second;
+      pstCtrl->u16Y1 = y.u16First;
+      pstCtrl->u16Y2 = y.u16Second;
+      pstCtrl->bSetCoordinates = 1;
+      pstCtrl->u32Pos = pos + kCoordinateArgs;
+      return 0;
+    }
+    case IDX_CMD_SET_OFFSETS:
+      if (!ArgsFit(bytes, pos, kOffsetArgs)) {
+        SUBDEC_DBG(kCmdStep, "ERROR! broken ctrl data SET_OFFSETS failed!", -1);
+        return -1;
+      }
+      pstCtrl->u32TopOffset = IdxBe16At(bytes, pos + 1);
+      pstCtrl->u32BottomOffset = IdxBe16At(bytes, pos + 3);
+      pstCtrl->u32Pos = pos + kOffsetArgs;
+      return 0;
+    case IDX_CMD_END:
+      // Never fails: a short tail simply leaves the next header unread.
+      if (pos + 5 < bytes.u32Len) pstCtrl->u32LastNext = IdxBe16At(bytes, pos + 3);
+      if (pos + 3 < bytes.u32Len) pstCtrl->u32Date = IdxBe16At(bytes, pos + 1);
+      pstCtrl->u32Pos = pos + kEndHeader;
+      return 0;
+    default:
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kCmdStep, "WARNING! UNKNOWN CMD !!!!! data maybe not exact!");
+      return 0;
+  }
+}
+
+int32_t IdxWalkControl(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes *pstWalk) {
+  *pstCtrl = IdxCtrlInfo{};
+  *pstWalk = IdxWalkBytes{};
+  pstCtrl->ctrloffset = IdxBe16At(bytes, 2);
+  pstCtrl->u32Date = IdxBe16At(bytes, pstCtrl->ctrloffset);
+  pstCtrl->u32FirstNext = IdxBe16At(bytes, pstCtrl->ctrloffset + 2);
+  pstCtrl->u32Pos = pstCtrl->ctrloffset + 4;
+  const uint32_t limit = pstCtrl->ctrloffset + IDX_CTRL_WALK_MAX;
+
+  while (pstCtrl->u32Pos < bytes.u32Len) {
+    if (pstCtrl->u32Pos > limit) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kDecodeStep, "WARNING! we go too far in parsesub!");
+      break;
+    }
+    if (IdxProcessCmd(bytes, pstCtrl, pstWalk) != 0) return -1;
+    pstCtrl->u32Pos += 1;  // the command byte
+  }
+
+  if (pstCtrl->u32LastNext != pstCtrl->u32FirstNext) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kDecodeStep, "WARNING! broken control data! dismissed ctrloffset!");
+  }
+  return 0;
+}
+
+}  // namespace idxsub
+}  // namespace subdec
