@@ -1,0 +1,33 @@
+# Shared body of the Debian cross toolchain files: compilers and binutils named
+# by the GNU triplet, the target's sysroot under /usr/<triplet>, and qemu-user
+# as the emulator so ctest (and gtest_discover_tests) can run test programs.
+macro(subdec_debian_cross processor triplet qemu)
+  set(CMAKE_SYSTEM_NAME Linux)
+  set(CMAKE_SYSTEM_PROCESSOR ${processor})
+  set(SUBDEC_CROSS_TRIPLET ${triplet})
+
+  set(CMAKE_C_COMPILER ${triplet}-gcc)
+  set(CMAKE_CXX_COMPILER ${triplet}-g++)
+  # The artefact checks read the library with nm and readelf: use the
+  # target's binutils, not whatever the host has first on PATH.
+  find_program(CMAKE_NM NAMES ${triplet}-nm REQUIRED)
+  find_program(CMAKE_READELF NAMES ${triplet}-readelf REQUIRED)
+  find_program(CMAKE_STRIP NAMES ${triplet}-strip REQUIRED)
+  find_program(CMAKE_OBJCOPY NAMES ${triplet}-objcopy)
+  find_program(CMAKE_AR NAMES ${triplet}-ar REQUIRED)
+  find_program(CMAKE_RANLIB NAMES ${triplet}-ranlib REQUIRED)
+
+  # Debian installs the target's C library and headers under /usr/<triplet>;
+  # search there for libraries and headers, never in the build machine's.
+  set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+  set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+  set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+  set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+  find_program(SUBDEC_QEMU NAMES ${qemu})
+  if(SUBDEC_QEMU)
+    # -L lets qemu find the target's dynamic loader and libc.
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${SUBDEC_QEMU} -L /usr/${triplet})
+  endif()
+endmacro()
