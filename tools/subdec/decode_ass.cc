@@ -1,0 +1,142 @@
+// ASS/SSA: every packet goes to the parser together with the script header,
+// rebuilt into the "Dialogue:" line that the script itself would hold.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "decoders.h"
+
+#if __has_include("subdec/ass.h")
+#include "subdec/ass.h"
+#define TOOL_HAVE_ASS 1
+#endif
+
+namespace tool {
+
+namespace {
+
+// H:MM:SS.cc, the script's own time form.
+std::string AssTime(int64_t ms) {
+  if (ms == kNoTime || ms < 0) ms = 0;
+  int64_t cs = ms / 10;
+  char text[32];
+  snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", static_cast<long long>(cs / 360000),
+           static_cast<long long>(cs / 6000 % 60), static_cast<long long>(cs / 100 % 60),
+           static_cast<long long>(cs % 100));
+  return text;
+}
+
+int64_t ParseAssTime(const char *text) {
+  unsigned h = 0, m = 0, s = 0, cs = 0;
+  while (*text == ' ') ++text;
+  if (sscanf(text, "%u:%u:%u.%u", &h, &m, &s, &cs) != 4) return kNoTime;
+  return ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 1000 + static_cast<int64_t>(cs) * 10;
+}
+
+// Matroska and FFmpeg's .ass demuxer store ReadOrder,Layer,Style,Name,MarginL,
+// MarginR,MarginV,Effect,Text; the times live in the packet's pts/duration.
+std::string DialogueLine(const std::string &packet, int64_t start, int64_t end) {
+  size_t comma = packet.find(',');
+  std::string rest = comma == std::string::npos ? packet : packet.substr(comma + 1);
+  size_t layer_end = rest.find(',');
+  std::string layer = layer_end == std::string::npos ? rest : rest.substr(0, layer_end);
+  std::string tail = layer_end == std::string::npos ? "" : rest.substr(layer_end + 1);
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+  return "Dialogue: " + layer + "," + AssTime(start) + "," + AssTime(end) + "," + tail + "\n";
+}
+
+int ToInt(const char *text) { return atoi(text); }
+
+std::string Trimmed(const char *text) {
+  std::string s = text;
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+  size_t start = s.find_first_not_of(' ');
+  return start == std::string::npos ? "" : s.substr(start);
+}
+
+}  // namespace
+
+#ifdef TOOL_HAVE_ASS
+
+bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
+               std::string *error) {
+  if (track.extradata.empty()) {
+    *error = "the ASS stream has no script header";
+    return false;
+  }
+  AssParseHand *hand = nullptr;
+  if (ZQ_SO_SUBTITLE_ASS_InitParseHand(&hand) != 0 || hand == nullptr) {
+    *error = "cannot create the ASS parser";
+    return false;
+  }
+  const size_t total = track.packets.size();
+  for (size_t i = 0; i < total; ++i) {
+    const Packet &pkt = track.packets[i];
+    Event ev;
+    ev.number = static_cast<int>(events->size()) + 1;
+    ev.is_text = true;
+    ev.start_ms = pkt.pts_ms;
+    if (pkt.pts_ms != kNoTime && pkt.duration_ms != kNoTime)
+      ev.end_ms = pkt.pts_ms + pkt.duration_ms;
+    ev.display_width = track.video_width;
+    ev.display_height = track.video_height;
+    std::string packet_text(pkt.data.begin(), pkt.data.end());
+    ev.raw = DialogueLine(packet_text, ev.start_ms, ev.end_ms);
+
+    AssInput in;
+    memset(&in, 0, sizeof in);
+    in.uiType = 2;
+    in.uiDataLen = static_cast<uint32_t>(ev.raw.size());
+    in.pszData = const_cast<char *>(ev.raw.c_str());  // zero-terminated at uiDataLen
+    in.uiExtraDataLen = static_cast<uint32_t>(track.extradata.size());
+    in.pExtraData = const_cast<uint8_t *>(track.extradata.data());
+
+    AssDialog *dialog = nullptr;
+    char *text = nullptr;
+    int text_len = 0;
+    ctx.log->Begin();
+    ev.result = ZQ_SO_SUBTITLE_ASS_StartParse(&in, &dialog, hand);
+    int text_result = -1;
+    if (ev.result == 0 && dialog != nullptr)
+      text_result = ZQ_SO_SUBTITLE_ASS_GetDialogText(dialog, &text, &text_len);
+    ev.log = ctx.log->End();
+    ev.damaged = ev.result != 0 || HasErrorLine(ev.log);
+
+    if (dialog != nullptr) {
+      for (int f = 0; f < 9; ++f) {
+        const char *slot = dialog->aszField[f];
+        ev.fields.push_back(std::string(slot, strnlen(slot, sizeof dialog->aszField[f])));
+      }
+      ev.layer = ToInt(dialog->aszField[0]);
+      int64_t start = ParseAssTime(dialog->aszField[1]);
+      int64_t end = ParseAssTime(dialog->aszField[2]);
+      if (start != kNoTime) ev.start_ms = start;
+      if (end != kNoTime) ev.end_ms = end;
+      ev.style = Trimmed(dialog->aszField[3]);
+      ev.name = Trimmed(dialog->aszField[4]);
+      ev.margin_l = ToInt(dialog->aszField[5]);
+      ev.margin_r = ToInt(dialog->aszField[6]);
+      ev.margin_v = ToInt(dialog->aszField[7]);
+      ev.effect = Trimmed(dialog->aszField[8]);
+    }
+    if (text_result == 0 && text != nullptr) ev.text.assign(text, static_cast<size_t>(text_len));
+    free(text);  // also the empty string a failed flattening leaves behind
+    if (dialog != nullptr) ZQ_SO_SUBTITLE_ASS_FreeDialog(&dialog);
+    events->push_back(std::move(ev));
+    if (ctx.progress) ctx.progress(i + 1, total);
+  }
+  ZQ_SO_SUBTITLE_ASS_DeinitParseHand(hand);
+  return true;
+}
+
+#else
+
+bool DecodeAss(const Track &, DecodeContext &, std::vector<Event> *, std::string *error) {
+  *error = "this build has no ASS decoder";
+  return false;
+}
+
+#endif
+
+}  // namespace tool

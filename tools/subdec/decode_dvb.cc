@@ -1,0 +1,97 @@
+// DVB subtitles: one DvbsubtDecode per PES payload; the page comes back
+// through DvbsubtCallback into a DvbsubtOutput.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "decoders.h"
+#include "dvb_payload.h"
+
+#if __has_include("subdec/dvb.h")
+#include "subdec/dvb.h"
+#define TOOL_HAVE_DVB 1
+#endif
+
+namespace tool {
+
+#ifdef TOOL_HAVE_DVB
+
+namespace {
+
+// Entries decoded from the stream carry 255 - T in their fourth byte, the
+// default tables carry T itself. A palette that is byte for byte one of the
+// default tables (the rest of the record untouched) is read the second way.
+bool IsDefaultPalette(const uint8_t *palette) {
+  for (uint32_t depth : {2u, 4u, 8u}) {
+    const uint8_t *table = reinterpret_cast<const uint8_t *>(GetXBitDefaultClut(depth));
+    uint32_t size = GetXBitDefaultClutSize(depth);
+    if (table == nullptr || size == 0 || size > 1024) continue;
+    if (memcmp(palette, table, size) != 0) continue;
+    bool rest_clear = true;
+    for (uint32_t i = size; i < 1024 && rest_clear; ++i) rest_clear = palette[i] == 0;
+    if (rest_clear) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DecodeDvb(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
+               std::string *error) {
+  (void)error;
+  const size_t total = track.packets.size();
+  for (size_t i = 0; i < total; ++i) {
+    const Packet &pkt = track.packets[i];
+    std::vector<uint8_t> payload =
+        DvbPayload(pkt.data, track.composition_page, track.ancillary_page);
+    Event ev;
+    ev.number = static_cast<int>(events->size()) + 1;
+    ev.start_ms = pkt.pts_ms;
+
+    DvbsubtOutput out;
+    memset(&out, 0, sizeof out);
+    ctx.log->Begin();
+    ev.result = DvbsubtDecode(payload.data(), static_cast<uint32_t>(payload.size()), &out);
+    ev.log = ctx.log->End();
+    ev.damaged = ev.result != 0 || HasErrorLine(ev.log);
+
+    ev.x = static_cast<int>(out.u32X);
+    ev.y = static_cast<int>(out.u32Y);
+    ev.display_width = static_cast<int>(out.u32DisplayWidth);
+    ev.display_height = static_cast<int>(out.u32DisplayHeight);
+    if (ev.start_ms != kNoTime && ev.result == 0)
+      ev.end_ms = ev.start_ms + static_cast<int64_t>(out.u32Duration);
+    if (out.pu8Data != nullptr && out.u32Width > 0 && out.u32Height > 0 && out.u32Width <= 8192 &&
+        out.u32Height <= 8192) {
+      const bool stored_t = IsDefaultPalette(out.au8Palette);
+      Picture &pic = ev.picture;
+      pic.width = static_cast<int>(out.u32Width);
+      pic.height = static_cast<int>(out.u32Height);
+      const size_t n = static_cast<size_t>(pic.width) * pic.height;
+      pic.rgba.resize(n * 4);
+      for (size_t p = 0; p < n; ++p) {
+        const uint8_t *entry = &out.au8Palette[out.pu8Data[p] * 4];
+        uint8_t *px = &pic.rgba[p * 4];
+        px[0] = entry[0];
+        px[1] = entry[1];
+        px[2] = entry[2];
+        px[3] = stored_t ? static_cast<uint8_t>(255 - entry[3]) : entry[3];
+      }
+    }
+    free(out.pu8Data);
+    events->push_back(std::move(ev));
+    if (ctx.progress) ctx.progress(i + 1, total);
+  }
+  return true;
+}
+
+#else
+
+bool DecodeDvb(const Track &, DecodeContext &, std::vector<Event> *, std::string *error) {
+  *error = "this build has no DVB subtitle decoder";
+  return false;
+}
+
+#endif
+
+}  // namespace tool

@@ -1,0 +1,117 @@
+// DVD sub-pictures: one IdxsubDecode per packet, colours from the .idx text.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "decoders.h"
+#include "idx_header.h"
+#include "packet_scan.h"
+
+#if __has_include("subdec/idxsub.h")
+#include "subdec/idxsub.h"
+#define TOOL_HAVE_IDXSUB 1
+#endif
+
+namespace tool {
+
+bool HasErrorLine(const std::vector<LogLine> &lines) {
+  for (const LogLine &l : lines)
+    if (l.level > 0 && l.level <= 2) return true;
+  return false;
+}
+
+#ifdef TOOL_HAVE_IDXSUB
+
+namespace {
+
+// SPU dates tick at 1024/90000 s; the decoder reports the stop time in tenths of a tick.
+int64_t StopUnitsToMs(uint32_t units) { return (static_cast<int64_t>(units) * 1024 + 450) / 900; }
+
+}  // namespace
+
+bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
+                  std::string *error) {
+  (void)error;
+  IdxHeader header = ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
+  // The decoder wants the colour in the upper 24 bits with a zero low byte.
+  // Without a palette every entry is the same, which makes the decoder fall
+  // back to its own four g_defaultColor colours.
+  uint32_t colours[16] = {0};
+  if (header.has_palette)
+    for (int i = 0; i < 16; ++i) colours[i] = header.palette[i] << 8;
+
+  int display_w = header.width, display_h = header.height;
+  if (display_w == 0) display_w = track.video_width;
+  if (display_h == 0) display_h = track.video_height;
+  if (display_w == 0 || display_h == 0) {
+    display_w = 720;  // PAL DVD, the common case for VobSub without a size line
+    display_h = 576;
+  }
+
+  const size_t total = track.packets.size();
+  for (size_t i = 0; i < total; ++i) {
+    const Packet &pkt = track.packets[i];
+    Event ev;
+    ev.number = static_cast<int>(events->size()) + 1;
+    ev.start_ms = pkt.pts_ms;
+    ev.display_width = display_w;
+    ev.display_height = display_h;
+    SpuControl control = ScanSpuControl(pkt.data);
+    ev.forced = control.forced;
+
+    IdxPacket in;
+    memset(&in, 0, sizeof in);
+    in.u32Len = static_cast<uint32_t>(pkt.data.size());
+    in.pu8Addr = pkt.data.data();
+    in.u64Pts = static_cast<uint64_t>(pkt.pts_ms);
+    in.u32Duration = UINT32_MAX;  // no limit from the player side
+    IdxSubInfo out;
+    memset(&out, 0, sizeof out);
+
+    ctx.log->Begin();
+    ev.result = IdxsubDecode(&in, &out, colours);
+    ev.log = ctx.log->End();
+    ev.damaged = ev.result != 0 || HasErrorLine(ev.log);
+
+    if (ev.result == 0 && out.pu8PicData != nullptr && out.s32Width > 0 && out.s32Height > 0) {
+      if (out.u32Duration > 0) ev.end_ms = ev.start_ms + StopUnitsToMs(out.u32Duration);
+      if (control.has_area) {
+        ev.x = control.left;
+        ev.y = control.top;
+      }
+      Picture &pic = ev.picture;
+      pic.width = out.s32Width;
+      pic.height = out.s32Height;
+      pic.rgba.resize(static_cast<size_t>(pic.width) * pic.height * 4);
+      uint8_t colour[4][4];
+      for (int c = 0; c < 4; ++c) {
+        // Written most significant byte first: red, green, blue, then the alpha.
+        const uint8_t *b = reinterpret_cast<const uint8_t *>(&out.au32Palette[c]);
+        memcpy(colour[c], b, 4);
+      }
+      const size_t n = static_cast<size_t>(pic.width) * pic.height;
+      for (size_t p = 0; p < n && p < out.u32PicSize; ++p)
+        memcpy(&pic.rgba[p * 4], colour[out.pu8PicData[p] & 3], 4);
+    }
+    free(out.pu8PicData);
+    events->push_back(std::move(ev));
+    if (ctx.progress) ctx.progress(i + 1, total);
+  }
+  // Without a stop command a picture lasts until the next one.
+  for (size_t i = 0; i < events->size(); ++i) {
+    Event &ev = (*events)[i];
+    if (ev.end_ms == kNoTime && i + 1 < events->size()) ev.end_ms = (*events)[i + 1].start_ms;
+  }
+  return true;
+}
+
+#else
+
+bool DecodeIdxsub(const Track &, DecodeContext &, std::vector<Event> *, std::string *error) {
+  *error = "this build has no DVD sub-picture decoder";
+  return false;
+}
+
+#endif
+
+}  // namespace tool
