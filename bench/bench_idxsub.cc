@@ -1,0 +1,81 @@
+// DVD sub-picture decoding: whole SPUs as a player reads them from .sub,
+// full-frame at 720x576 and 1920x1080, and a tight text box.
+#include <cstdlib>
+
+#include "bench/bench_common.h"
+#include "bench/spu_writer.h"
+#include "subdec/idxsub.h"
+
+namespace {
+
+// A DVD palette as the .idx writes it: colour in the upper 24 bits.
+const uint32_t kColours[16] = {
+    0x00000000, 0xFFFFFF00, 0x10101000, 0x80808000, 0xEB000000, 0x00EB0000, 0x0000EB00, 0xEBEB0000,
+    0x20202000, 0x40404000, 0x60606000, 0xA0A0A000, 0xC0C0C000, 0xD0D0D000, 0xE0E0E000, 0xF0F0F000};
+
+struct Input {
+  bench::Bytes spu;
+  size_t outBytes;
+};
+
+Input Make(int frameW, int frameH, bool fullFrame) {
+  Input in;
+  if (fullFrame) {
+    bench::IndexImage img = bench::MakeTextImage(frameW, frameH / 5, 2, 4);
+    bench::IndexImage frame;
+    frame.width = frameW;
+    frame.height = frameH;
+    frame.px.assign(size_t(frameW) * frameH, 0);
+    int y0 = frameH - img.height - frameH / 20;
+    memcpy(&frame.px[size_t(y0) * frameW], img.px.data(), img.px.size());
+    in.spu = bench::SpuEncode(frame, 0, 0);
+    in.outBytes = size_t(frameW) * size_t(frameH - 1);  // the decoder's height is y2 - y1
+  } else {
+    bench::IndexImage img = bench::MakeTextImage(frameW * 4 / 5, frameH / 7, 2, 4);
+    in.spu = bench::SpuEncode(img, frameW / 10, frameH - img.height - 20);
+    in.outBytes = size_t(img.width) * size_t(img.height - 1);
+  }
+  return in;
+}
+
+void Decode(benchmark::State &state, const Input &in, bool bound) {
+  SubdecHostSetLogLevel(0);
+  IdxPacket pkt{};
+  pkt.u32Len = uint32_t(in.spu.size());
+  pkt.pu8Addr = in.spu.data();
+  pkt.u32Duration = 500;
+  IdxSubInfo out{};
+  if (in.spu.empty() || IdxsubDecode(&pkt, &out, kColours) != 0) {
+    state.SkipWithError("sub-picture does not decode");
+    return;
+  }
+  free(out.pu8PicData);
+  bench::Reporter rep(state);
+  for (auto _ : state) {
+    IdxsubDecode(&pkt, &out, kColours);
+    benchmark::DoNotOptimize(out.pu8PicData);
+    free(out.pu8PicData);
+  }
+  rep.Finish(1, double(in.outBytes), bound ? in.outBytes : 0);
+}
+
+void BM_Idxsub_FullFrame_720x576(benchmark::State &state) {
+  static const Input in = Make(720, 576, true);
+  Decode(state, in, true);
+}
+void BM_Idxsub_FullFrame_1920x1080(benchmark::State &state) {
+  static const Input in = Make(1920, 1080, true);
+  Decode(state, in, true);
+}
+void BM_Idxsub_TextBox_720x576(benchmark::State &state) {
+  static const Input in = Make(720, 576, false);
+  Decode(state, in, false);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Idxsub_FullFrame_720x576);
+BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/720x575")->Arg(720 * 575);
+BENCHMARK(BM_Idxsub_FullFrame_1920x1080);
+BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/1920x1079")->Arg(1920 * 1079);
+BENCHMARK(BM_Idxsub_TextBox_720x576);

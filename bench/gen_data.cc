@@ -1,0 +1,66 @@
+// Writes the PGS streams of the peer comparison (.sup), from which
+// make-data.sh derives the DVD and DVB streams with ffmpeg's encoders.
+// Usage: subdec_bench_gen OUTDIR
+#include <cstdio>
+#include <string>
+
+#include "bench/pgs_writer.h"
+
+namespace {
+
+bool WriteFile(const std::string &path, const bench::Bytes &b) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
+  return fclose(f) == 0 && ok;
+}
+
+// `count` subtitles of two text lines each, then a clearing set, on a
+// w x h video; `fullScreen` makes every picture a busy full-frame graphic.
+bench::Bytes Stream(int w, int h, int count, bool fullScreen, int colours) {
+  bench::Bytes file;
+  for (int i = 0; i < count; ++i) {
+    bench::PgsDisplaySetSpec spec;
+    spec.videoWidth = w;
+    spec.videoHeight = h;
+    spec.colours = colours;
+    spec.composition = uint16_t(2 * i);
+    bench::IndexImage img =
+        fullScreen ? bench::MakeBusyImage(w, h, colours, uint32_t(7 + i))
+                   : bench::MakeTextImage(w * 3 / 5, h / 8, 2, colours, uint32_t(1 + i));
+    spec.x = (w - img.width) / 2;
+    spec.y = fullScreen ? 0 : h - img.height - h / 20;
+    uint32_t pts = uint32_t(90000 * (2 + 3 * i));
+    bench::AppendSup(file, bench::PgsDisplaySet(img, spec), pts);
+    spec.composition = uint16_t(2 * i + 1);
+    bench::AppendSup(file, bench::PgsClearSet(spec), pts + 180000);
+  }
+  return file;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    return 2;
+  }
+  std::string dir = argv[1];
+  struct {
+    const char *name;
+    int w, h, count;
+    bool full;
+    int colours;
+  } const streams[] = {
+      {"pgs_text_1920x1080.sup", 1920, 1080, 20, false, 4},
+      {"pgs_text_720x576.sup", 720, 576, 20, false, 4},
+      {"pgs_full_1920x1080.sup", 1920, 1080, 4, true, 64},
+  };
+  for (const auto &s : streams) {
+    if (!WriteFile(dir + "/" + s.name, Stream(s.w, s.h, s.count, s.full, s.colours))) {
+      fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), s.name);
+      return 1;
+    }
+  }
+  return 0;
+}
