@@ -19,7 +19,8 @@ macro(subdec_debian_cross processor triplet qemu)
 
   # Debian installs the target's C library and headers under /usr/<triplet>;
   # search there for libraries and headers, never in the build machine's.
-  set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+  # Appended, so a caller can add roots of its own (an installed subdec prefix).
+  list(APPEND CMAKE_FIND_ROOT_PATH /usr/${triplet})
   set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
   set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
   set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
