@@ -1,0 +1,23 @@
+#!/bin/sh
+# Makes the streams of the peer comparison: PGS .sup files from our own
+# encoder (no Debian tool writes PGS), and from them DVD sub-pictures (.mkv)
+# and DVB subtitles (.ts) re-encoded by ffmpeg's dvdsub and dvbsub encoders,
+# at 720x576 and 1920x1080.
+#
+# Usage: bench/make-data.sh BUILD_DIR [OUT_DIR]
+#   BUILD_DIR holds the built bench/subdec_bench_gen; OUT_DIR defaults to
+#   BUILD_DIR/bench-data. The files are ~1.8 MB, so they are not committed.
+set -eu
+build=${1:?usage: make-data.sh BUILD_DIR [OUT_DIR]}
+out=${2:-$build/bench-data}
+gen=$build/bench/subdec_bench_gen
+[ -x "$gen" ] || { echo "build $gen first (cmake --build $build --target subdec_bench_gen)" >&2; exit 1; }
+command -v ffmpeg >/dev/null || { echo "ffmpeg is needed for the DVD and DVB streams" >&2; exit 1; }
+mkdir -p "$out"
+"$gen" "$out"
+ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+for size in 720x576 1920x1080; do
+  ff -i "$out/pgs_text_$size.sup" -c:s dvdsub "$out/dvd_text_$size.mkv"
+  ff -i "$out/pgs_text_$size.sup" -c:s dvbsub -f mpegts "$out/dvb_text_$size.ts"
+done
+ls -l "$out"
