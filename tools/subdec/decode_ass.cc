@@ -7,12 +7,14 @@
 
 #include "decoders.h"
 
-#if __has_include("subdec/ass.h")
+// The build defines SUBDEC_TOOL_HAVE_ASS once the family is in the library.
+#ifdef SUBDEC_TOOL_HAVE_ASS
 #include "subdec/ass.h"
-#define TOOL_HAVE_ASS 1
 #endif
 
 namespace tool {
+
+#ifdef SUBDEC_TOOL_HAVE_ASS
 
 namespace {
 
@@ -56,8 +58,6 @@ std::string Trimmed(const char *text) {
 }
 
 }  // namespace
-
-#ifdef TOOL_HAVE_ASS
 
 bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
                std::string *error) {

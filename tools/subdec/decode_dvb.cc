@@ -7,14 +7,14 @@
 #include "decoders.h"
 #include "dvb_payload.h"
 
-#if __has_include("subdec/dvb.h")
+// The build defines SUBDEC_TOOL_HAVE_DVB once the family is in the library.
+#ifdef SUBDEC_TOOL_HAVE_DVB
 #include "subdec/dvb.h"
-#define TOOL_HAVE_DVB 1
 #endif
 
 namespace tool {
 
-#ifdef TOOL_HAVE_DVB
+#ifdef SUBDEC_TOOL_HAVE_DVB
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "idx_header.h"
 #include "packet_scan.h"
 
-#if __has_include("subdec/idxsub.h")
+// The build defines SUBDEC_TOOL_HAVE_IDXSUB once the family is in the library.
+#ifdef SUBDEC_TOOL_HAVE_IDXSUB
 #include "subdec/idxsub.h"
-#define TOOL_HAVE_IDXSUB 1
 #endif
 
 namespace tool {
@@ -20,7 +20,7 @@ bool HasErrorLine(const std::vector<LogLine> &lines) {
   return false;
 }
 
-#ifdef TOOL_HAVE_IDXSUB
+#ifdef SUBDEC_TOOL_HAVE_IDXSUB
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include "decoders.h"
 #include "packet_scan.h"
 
-#if __has_include("subdec/pgs.h")
+// The build defines SUBDEC_TOOL_HAVE_PGS once the family is in the library.
+#ifdef SUBDEC_TOOL_HAVE_PGS
 #include "subdec/pgs.h"
-#define TOOL_HAVE_PGS 1
 #endif
 
 namespace tool {
 
-#ifdef TOOL_HAVE_PGS
+#ifdef SUBDEC_TOOL_HAVE_PGS
 
 bool DecodePgs(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
                std::string *error) {
