@@ -1,0 +1,119 @@
+// The PGS decoder handle and the steps that share it. Segment handlers take
+// the handle, the segment payload and its length, and return 0 or 1.
+#ifndef SUBDEC_PGS_DECODER_H
+#define SUBDEC_PGS_DECODER_H
+
+#include <stdint.h>
+
+#include <atomic>
+
+#include "subdec/pgs.h"
+
+// The handshake fields must work without a lock library at run time.
+static_assert(std::atomic<int32_t>::is_always_lock_free, "32-bit atomics must be lock-free");
+
+namespace subdec {
+namespace pgs {
+
+constexpr uint32_t PGS_PALETTE_SEGMENT = 0x14;
+constexpr uint32_t PGS_PICTURE_SEGMENT = 0x15;
+constexpr uint32_t PGS_PRESENTATION_SEGMENT = 0x16;
+constexpr uint32_t PGS_WINDOW_SEGMENT = 0x17;
+constexpr uint32_t PGS_DISPLAY_SEGMENT = 0x80;
+
+// Largest run-length data length of one object accepted (10 MiB).
+constexpr uint32_t PGS_RLE_DATA_LEN_MAX = 0xA00000;
+
+constexpr uint32_t PGS_BITS_PER_PIXEL = 8;
+constexpr uint32_t PGS_BITS_PER_COLOR = 32;
+constexpr uint32_t PGS_COLOR_COUNT = 256;
+
+// Object reassembly state, plus the object count of the presentation.
+struct PgsData {
+  uint32_t object_count;    // composition objects of the presentation segment
+  uint32_t rle_recv_len;    // run-length bytes gathered so far
+  uint32_t rle_remain_len;  // bytes still expected from continuations
+  uint32_t rleDataLen;      // size of rle: the object data length minus 4
+  uint32_t picSize;         // width * height
+  uint32_t height;          // lines after which decoding stops
+  uint32_t width;           // line length for the end-of-line check
+  uint8_t *rle;             // reassembly buffer, rleDataLen bytes
+};
+
+// What PgssubDecodeRle produced: bytes written and end-of-line codes seen.
+struct RleResult {
+  uint32_t pixels;
+  uint32_t lines;
+};
+
+}  // namespace pgs
+}  // namespace subdec
+
+// Owned by the caller from PgsSubDecCreate to PgsSubDecDelete; up to five
+// heap blocks hang off it (rle, both bitmaps, both palettes), each pointer
+// null or the only reference to its block.
+struct PGSDecode_Handle {
+  int32_t palette_flag;       // 0 none, 2 parsing, 1 parsed, -1 failed
+  int32_t picture_flag;       // 0 none, 2 gathering, 1 decoded, -1 failed
+  int32_t presentation_flag;  // 0 none, 2 parsing, 1 parsed
+  int32_t window_flag;        // 1 once a window segment was seen
+  int32_t display_flag;       // 1 once the end segment was seen
+  int32_t new_data_flag;      // 2 complete, 1 being delivered
+  int32_t last_data_flag;     // 2 re-show the last subtitle, 1 being delivered
+  subdec::pgs::PgsData pgs_data;
+  PgsBitmapData cur_data;               // display set being decoded
+  PgsBitmapFormat cur_format;           // its format and palette
+  PgsBitmapData last_data;              // bitmap kept from the previous display set
+  PgsBitmapFormat last_format;          // its format and palette
+  std::atomic<int32_t> decoding_count;  // PgsSubDecode calls inside the handle
+  std::atomic<int32_t> delete_flag;     // 1 once PgsSubDecDelete has begun
+  int32_t state;                        // 1 ready, 2 gathering, 4 finished
+  int64_t pts;                          // time stamp of the packet being decoded
+};
+
+namespace subdec {
+namespace pgs {
+
+constexpr int32_t PGS_STATE_READY = 1;
+constexpr int32_t PGS_STATE_GATHERING = 2;
+constexpr int32_t PGS_STATE_FINISHED = 4;
+
+using SegmentHandler = int32_t (*)(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len);
+
+struct SegmentEntry {
+  uint32_t type;
+  SegmentHandler handler;
+};
+
+extern const SegmentEntry g_pgsSegmentTable[5];
+
+// Handle set-up (creation).
+void PgssubInit(PGSDecode_Handle *hsnd);
+
+// Segment handlers.
+int32_t PgssubParsePaletteSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len);
+int32_t PgssubParsePictureSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len);
+int32_t PgssubParsePresentationSegment(PGSDecode_Handle *hsnd, const uint8_t *payload,
+                                       uint32_t len);
+int32_t PgssubParseWindowSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len);
+int32_t PgssubParseDisplaySegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len);
+
+// One palette entry to its colour word.
+uint32_t PgssubYcrcbToArgb(uint32_t y, uint32_t cr, uint32_t cb, uint32_t alpha);
+
+// Run-length decoding of the gathered object data into a fresh bitmap.
+int32_t PgssubDecodeGetbmpDataBuf(PGSDecode_Handle *hsnd);
+RleResult PgssubDecodeRle(const uint8_t *rle, uint32_t rleLen, uint8_t *pixels, uint32_t picSize,
+                          uint32_t width, uint32_t height);
+
+// Display-set completion after the segment loop; returns the call's result.
+int32_t PgssubCompleteDisplaySet(PGSDecode_Handle *hsnd, PgsSubData *out, int32_t result);
+void PgssubReset(PGSDecode_Handle *hsnd);
+
+// Releases every block of the handle (not the handle itself).
+void PgssubReleaseBlocks(PGSDecode_Handle *hsnd);
+
+}  // namespace pgs
+}  // namespace subdec
+
+#endif

@@ -1,0 +1,172 @@
+// Completion of a display set: the new subtitle, or the last one shown
+// again, is copied into the caller's record with fresh blocks; a composition
+// without objects empties the bitmap; then the handle is reset.
+#include <stddef.h>
+#include <stdlib.h>
+
+#include "host/checked.h"
+#include "host/log.h"
+#include "pgs/decoder.h"
+
+namespace subdec {
+namespace pgs {
+namespace {
+
+// reserved and size, the two words cleared when a composition has no objects.
+constexpr size_t kDataHeadLen = 2 * sizeof(uint32_t);
+static_assert(offsetof(PgsBitmapData, pts) >= kDataHeadLen, "reserved and size come first");
+
+void CopyFormatFields(PgsBitmapFormat *to, const PgsBitmapFormat &from) {
+  to->x = from.x;
+  to->y = from.y;
+  to->width = from.width;
+  to->height = from.height;
+  to->video_width = from.video_width;
+  to->video_height = from.video_height;
+  to->bits_per_pixel = from.bits_per_pixel;
+  to->bits_per_color = from.bits_per_color;
+  to->color_count = from.color_count;
+}
+
+// A palette block of count words, or null (count 0 or over 256).
+uint32_t *AllocPalette(uint32_t count) {
+  if (count == 0 || count > PGS_COLOR_COUNT) return nullptr;
+  return static_cast<uint32_t *>(malloc(count * sizeof(uint32_t)));
+}
+
+// Copies size bytes from src into dest (of size bytes), or zeroes dest when
+// there is no source.
+void CopyOrZero(const char *step, void *dest, const void *src, size_t size) {
+  if (src != nullptr) {
+    ::subdec::ReportChecked(memcpy_s(dest, size, src, size) == 0, step, __LINE__, "memcpy_s");
+  } else {
+    ::subdec::ReportChecked(memset_s(dest, size, 0, size) == 0, step, __LINE__, "memset_s");
+  }
+}
+
+// Moves the last subtitle into cur_data and cur_format.
+bool PgsSubGetLasData(PGSDecode_Handle *hsnd) {
+  PgsBitmapData *cur = &hsnd->cur_data;
+  PgsBitmapData *last = &hsnd->last_data;
+  cur->reserved = last->reserved;
+  cur->size = last->size;
+  cur->pts = last->pts;
+  // A bitmap this display set decoded is not shown; release it, not leak it.
+  free(cur->pixels);
+  cur->pixels = nullptr;
+  if (cur->size == 0) return false;
+  cur->pixels = static_cast<uint8_t *>(malloc(cur->size));
+  if (cur->pixels == nullptr) return false;
+  CopyOrZero("PgsSubGetLasData", cur->pixels, last->pixels, cur->size);
+  free(last->pixels);
+  last->pixels = nullptr;
+  SUBDEC_MEMSET_S("PgsSubGetLasData", last, sizeof *last, 0, sizeof *last);
+
+  PgsBitmapFormat *curFormat = &hsnd->cur_format;
+  PgsBitmapFormat *lastFormat = &hsnd->last_format;
+  curFormat->width = lastFormat->width;
+  curFormat->height = lastFormat->height;
+  // A palette segment of this display set overrides the last palette.
+  if (curFormat->palette != nullptr) return true;
+
+  CopyFormatFields(curFormat, *lastFormat);
+  uint32_t *palette = AllocPalette(curFormat->color_count);
+  if (palette == nullptr) {
+    curFormat->palette = nullptr;
+    free(cur->pixels);
+    cur->pixels = nullptr;
+    SUBDEC_MEMSET_S("PgsSubGetLasData", cur, sizeof *cur, 0, sizeof *cur);
+    cur->size = 0;
+    return false;
+  }
+  CopyOrZero("PgsSubGetLasData", palette, lastFormat->palette,
+             curFormat->color_count * sizeof(uint32_t));
+  free(lastFormat->palette);
+  lastFormat->palette = nullptr;
+  SUBDEC_MEMSET_S("PgsSubGetLasData", lastFormat, sizeof *lastFormat, 0, sizeof *lastFormat);
+  curFormat->palette = palette;
+  return true;
+}
+
+// Fills the caller's record from cur_data and cur_format with fresh blocks.
+// On failure the record is left zeroed, holding no block.
+bool PgsSubNewSubData(PGSDecode_Handle *hsnd, PgsSubData *out) {
+  // What the record held is the caller's: it is overwritten, not released.
+  SUBDEC_MEMSET_S("PgsSubNewSubData", out, sizeof *out, 0, sizeof *out);
+  out->data.pixels = nullptr;
+  out->format.palette = nullptr;
+  out->format.reserved = nullptr;
+  const PgsBitmapData &cur = hsnd->cur_data;
+  const PgsBitmapFormat &curFormat = hsnd->cur_format;
+  if (cur.size == 0) return false;
+  out->data.pixels = static_cast<uint8_t *>(malloc(cur.size));
+  if (out->data.pixels == nullptr) return false;
+  uint32_t *palette = AllocPalette(curFormat.color_count);
+  if (palette == nullptr) {
+    free(out->data.pixels);
+    out->data.pixels = nullptr;
+    return false;
+  }
+  out->format.palette = palette;
+  CopyOrZero("PgsSubNewSubData", out->data.pixels, cur.pixels, cur.size);
+  out->data.reserved = cur.reserved;
+  out->data.size = cur.size;
+  out->data.pts = cur.pts;
+  CopyOrZero("PgsSubNewSubData", palette, curFormat.palette,
+             curFormat.color_count * sizeof(uint32_t));
+  CopyFormatFields(&out->format, curFormat);
+  return true;
+}
+
+int32_t PgssubSetData(PGSDecode_Handle *hsnd, PgsSubData *out, bool reshowLast) {
+  hsnd->state = PGS_STATE_FINISHED;
+  if (out == nullptr) return 1;
+  if (reshowLast && !PgsSubGetLasData(hsnd)) return 1;
+  if (!PgsSubNewSubData(hsnd, out)) return 1;
+  const PgsBitmapFormat &f = hsnd->cur_format;
+  if (f.width > f.video_width || f.height > f.video_height) {
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgssubSetData",
+               "Warning: Bitmap dimensions(%d * %d) larger then video(%d * %d) while subtitle "
+               "decode finished.\n",
+               static_cast<int>(f.width), static_cast<int>(f.height),
+               static_cast<int>(f.video_width), static_cast<int>(f.video_height));
+  }
+  return 2;
+}
+
+}  // namespace
+
+int32_t PgssubCompleteDisplaySet(PGSDecode_Handle *hsnd, PgsSubData *out, int32_t result) {
+  if (hsnd->state != PGS_STATE_GATHERING || hsnd->display_flag != 1 || hsnd->palette_flag == 2 ||
+      hsnd->presentation_flag == 2 || hsnd->picture_flag == 2) {
+    return result;
+  }
+  if (hsnd->palette_flag == 1 && hsnd->presentation_flag == 1 && hsnd->window_flag == 1 &&
+      hsnd->picture_flag == 1 && hsnd->new_data_flag == 0) {
+    hsnd->new_data_flag = 2;
+  }
+  if (hsnd->new_data_flag == 2) {
+    hsnd->new_data_flag = 1;
+    result = PgssubSetData(hsnd, out, false);
+  } else if (hsnd->last_data_flag == 2) {
+    hsnd->last_data_flag = 1;
+    result = PgssubSetData(hsnd, out, true);
+  } else {
+    hsnd->state = PGS_STATE_FINISHED;
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgsSubDecode",
+               "Error: There have error in this subtitle, it has lose or error in some "
+               "segment!\n");
+    result = 1;
+  }
+  if (out != nullptr && hsnd->pgs_data.object_count == 0) {
+    // A composition without objects clears the screen: no bitmap goes out.
+    free(out->data.pixels);
+    out->data.pixels = nullptr;
+    SUBDEC_MEMSET_S("PgsSubDecode", &out->data, sizeof out->data, 0, kDataHeadLen);
+  }
+  if (hsnd->state == PGS_STATE_FINISHED) PgssubReset(hsnd);
+  return result;
+}
+
+}  // namespace pgs
+}  // namespace subdec
