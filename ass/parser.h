@@ -1,0 +1,63 @@
+// Internal steps of the ASS parser, shared between its files.
+#ifndef SUBDEC_ASS_PARSER_H
+#define SUBDEC_ASS_PARSER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "subdec/ass.h"
+
+namespace subdec {
+namespace ass {
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kFail = -1;
+
+// The soft-failure line most steps log at trace level.
+constexpr const char *kCheckFail = "ass check return fail.";
+
+// Size of the name and value work buffers of the Format and Style lines.
+constexpr size_t kWorkLen = 256;
+
+extern const char *const SCRIPT_INFO_KEYS[ASS_SCRIPT_INFO_NUM];
+extern const char *const STYLE_FIELD_NAMES[ASS_STYLE_FIELD_NUM];
+extern const char *const EVENT_FIELD_NAMES[ASS_EVENT_FIELD_NUM];
+
+// ---- allocation (alloc.cc)
+void *AssMallocSet(size_t size);
+void AssFreeStruct(char **ppszList, int32_t count);
+void AssFreeStyleList(AssStyle *pstStyle);
+void AssFreeDialogList(AssDialog *pstDialog);
+void AssDestroyEventMap(AssParseHand *pstHand);
+
+// ---- bounded searches (search.cc). Each stops at a zero byte or at end,
+// whichever comes first, so it never reads past either.
+const char *AssFindNoCase(const char *from, const char *end, const char *key);
+const char *AssFindChar(const char *from, const char *end, char c);
+size_t AssKeyLen(const char *key);
+
+// ---- header (extra_data.cc, script_info.cc, styles.cc, events.cc)
+int32_t AssInputParse(const AssInput *pstInput);
+// Sets *pbChanged to whether the header steps must run.
+int32_t AssParseExtraData(const AssInput *pstInput, AssParseHand *pstHand, bool *pbChanged);
+int32_t AssInitScript(AssParseHand *pstHand);
+int32_t AssInitStyles(AssParseHand *pstHand);
+int32_t BulidStyleMap(AssParseHand *pstHand, const char *p);
+int32_t ParseStyles(AssParseHand *pstHand, const char *p, const char *end);
+int32_t AssInitEvents(AssParseHand *pstHand);
+int32_t BulidEventMap(AssParseHand *pstHand, const char *p);
+// Looks a Format name up in a field-name table; -1 when none matches.
+int32_t AssLookupField(const char *const *names, int32_t count, const char *name);
+
+// ---- packet (dialogue.cc)
+int32_t AssParseDialog(const AssInput *pstInput, AssParseHand *pstHand);
+int32_t ParseDialog(const AssEventMap *pstMap, const char *s, const char *end,
+                    AssDialog *pstDialog);
+
+// ---- text (dialog_text.cc)
+int32_t AssIgnoreTextStyle(const char *pszText, size_t textCap, char *pszDest, int32_t space);
+
+}  // namespace ass
+}  // namespace subdec
+
+#endif
