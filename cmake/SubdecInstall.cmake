@@ -83,3 +83,15 @@ if(SUBDEC_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/tests/install/check_install.cma
   # the unit tests when ctest runs in parallel.
   set_tests_properties(install.consumer PROPERTIES LABELS install TIMEOUT 600 RUN_SERIAL ON)
 endif()
+
+# The C library functions the library imports must all exist in Android's
+# bionic. Sanitizer builds import their runtime's hooks: not checked there.
+if(SUBDEC_TESTS AND NOT SUBDEC_SANITIZE
+   AND EXISTS ${PROJECT_SOURCE_DIR}/tests/install/check_libc_imports.cmake)
+  find_program(SUBDEC_IMPORTS_NM NAMES ${CMAKE_NM} nm)
+  add_test(NAME artefact.libc_imports
+    COMMAND ${CMAKE_COMMAND} -DNM=${SUBDEC_IMPORTS_NM} -DLIB=$<TARGET_FILE:subdec>
+            -DALLOWED=${PROJECT_SOURCE_DIR}/tests/install/bionic_libc.txt
+            -P ${PROJECT_SOURCE_DIR}/tests/install/check_libc_imports.cmake)
+  set_tests_properties(artefact.libc_imports PROPERTIES LABELS artefact)
+endif()

@@ -2,6 +2,7 @@
 # and runs tests/install/consumer against it twice: through the CMake package
 # and through pkg-config (a plain compiler call, as a Makefile would).
 # Run by ctest as install.consumer; every -D is set in cmake/SubdecInstall.cmake.
+cmake_minimum_required(VERSION 3.20)
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
