@@ -38,6 +38,8 @@ std::string EventsJson(const TrackSummary &summary, const std::vector<Event> &ev
     e["height"] = ev.picture.height;
     e["display_width"] = ev.display_width;
     e["display_height"] = ev.display_height;
+    // A picture event without pixels clears the screen (PGS, DVB empty pages).
+    e["clear"] = !ev.is_text && ev.picture.width == 0;
     e["png"] = ev.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(ev.png);
     e["result"] = ev.result;
     e["forced"] = ev.forced;
