@@ -24,7 +24,7 @@ toolchain=$top/cmake/toolchains/$target.cmake
 build=$top/build/cross-$target
 jobs=$(nproc)
 
-packages=(cmake ninja-build googletest qemu-user "gcc-$triplet" "g++-$triplet" "binutils-$triplet")
+packages=(cmake ninja-build pkg-config googletest qemu-user "gcc-$triplet" "g++-$triplet" "binutils-$triplet")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
