@@ -1,5 +1,7 @@
 // The 31-byte packet decoded end to end, and what a successful call writes
 // and leaves alone in the caller's record.
+#include <thread>
+
 #include "tests/idxsub/idxsub_fixture.h"
 
 namespace idxtest {
@@ -65,6 +67,38 @@ TEST_F(ExampleTest, EachCallStartsAfresh) {
   EXPECT_EQ(Rows(), first);
   EXPECT_EQ(PaletteBytes(), firstColors);
   ExpectLines({BrokenCtrl()});
+}
+
+// No state is shared between calls: threads decoding into their own records
+// all get the same picture and colours.
+TEST(IdxsubThreads, ConcurrentDecodesAgree) {
+  rec::Reset();
+  constexpr int kThreads = 4;
+  int mismatches[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &mismatches] {
+      const uint8_t expectedPic[8] = {0, 3, 3, 3, 1, 1, 1, 1};
+      const uint8_t expectedColors[16] = {0x10, 0x20, 0x30, 0x00, 0x11, 0x21, 0x31, 0x00,
+                                          0x12, 0x22, 0x32, 0xFF, 0x13, 0x23, 0x33, 0xFF};
+      for (int i = 0; i < 200; ++i) {
+        IdxPacket packet = {};
+        packet.u32Len = static_cast<uint32_t>(kExample.size());
+        packet.pu8Addr = kExample.data();
+        IdxSubInfo info;
+        memset(&info, 0, sizeof info);
+        if (IdxsubDecode(&packet, &info, Colors()) != 0 || info.u32PicSize != 8 ||
+            memcmp(info.pu8PicData, expectedPic, 8) != 0 ||
+            memcmp(info.au32Palette, expectedColors, 16) != 0) {
+          ++mismatches[t];
+        }
+        free(info.pu8PicData);
+      }
+    });
+  }
+  for (std::thread &th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+  EXPECT_EQ(rec::CountText("WARNING! broken control data! dismissed ctrloffset!"), kThreads * 200);
 }
 
 }  // namespace

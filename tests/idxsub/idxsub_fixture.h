@@ -102,11 +102,12 @@ class SpuBuilder {
 };
 
 // Caller colours with distinct upper 24 bits: entry i = 10+i 20+i 30+i 00.
+// Constant, so threads may share it.
 inline const uint32_t *Colors() {
-  static uint32_t colors[16];
-  for (uint32_t i = 0; i < 16; ++i) {
-    colors[i] = ((0x10 + i) << 24) | ((0x20 + i) << 16) | ((0x30 + i) << 8);
-  }
+  static const uint32_t colors[16] = {0x10203000, 0x11213100, 0x12223200, 0x13233300,
+                                      0x14243400, 0x15253500, 0x16263600, 0x17273700,
+                                      0x18283800, 0x19293900, 0x1A2A3A00, 0x1B2B3B00,
+                                      0x1C2C3C00, 0x1D2D3D00, 0x1E2E3E00, 0x1F2F3F00};
   return colors;
 }
 
