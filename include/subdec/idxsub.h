@@ -52,7 +52,7 @@ typedef struct IdxSubInfo {
  *  codes apart: colour in the upper 24 bits, low byte left for the alpha,
  *  each word in the machine's byte order. */
 #ifdef __cplusplus
-SUBDEC_API const uint32_t g_defaultColor[4]; /* the linkage specification makes it extern */
+SUBDEC_API const uint32_t g_defaultColor[4]; /* extern "C" already makes it a declaration */
 #else
 SUBDEC_API extern const uint32_t g_defaultColor[4];
 #endif

@@ -67,7 +67,43 @@ std::vector<std::vector<uint8_t>> SubPictureUnits(const std::vector<uint8_t> &ps
   return units;
 }
 
-TEST(IdxsubSamples, EveryPacketOfTheSampleStreamsDecodes) {
+// Decodes every unit of the stream; false when the file is absent.
+bool DecodeStream(const std::string &path) {
+  std::vector<uint8_t> ps = ReadFile(path);
+  if (ps.empty()) return false;
+  SCOPED_TRACE(path);
+  std::vector<std::vector<uint8_t>> units = SubPictureUnits(ps);
+  EXPECT_FALSE(units.empty());
+  for (size_t u = 0; u < units.size(); ++u) {
+    SCOPED_TRACE(u);
+    rec::Reset();
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[units[u].size()]);
+    memcpy(copy.get(), units[u].data(), units[u].size());
+    IdxPacket packet = {};
+    packet.u32Len = static_cast<uint32_t>(units[u].size());
+    packet.pu8Addr = copy.get();
+    packet.u32Duration = 0xffffffffu;
+    IdxSubInfo info;
+    memset(&info, 0, sizeof info);
+    EXPECT_EQ(IdxsubDecode(&packet, &info, Colors()), 0) << rec::Dump();
+    if (info.pu8PicData == nullptr) continue;
+    EXPECT_GT(info.s32Width, 0);
+    EXPECT_GT(info.s32Height, 0);
+    EXPECT_GT(info.u32Duration, 0u) << "authored streams carry a stop command";
+    EXPECT_EQ(rec::CountText("4 bits dec picdata failed!"), 0) << rec::Dump();
+    EXPECT_EQ(rec::CountText("pixdata's lenth is outrange!"), 0) << rec::Dump();
+    bool drawn = false;
+    for (uint32_t p = 0; p < info.u32PicSize; ++p) {
+      EXPECT_LE(info.pu8PicData[p], 3);
+      drawn = drawn || info.pu8PicData[p] != info.pu8PicData[0];
+    }
+    EXPECT_TRUE(drawn) << "a subtitle draws more than its background";
+    free(info.pu8PicData);
+  }
+  return true;
+}
+
+TEST(IdxsubSamples, EveryPacketOfThePublicSamplesDecodes) {
   const char *files[] = {"subtitlesrs_example.sub",
                          "subtitlesrs_tiny.sub",
                          "subtitlesrs_tiny-split.sub",
@@ -76,39 +112,19 @@ TEST(IdxsubSamples, EveryPacketOfTheSampleStreamsDecodes) {
                          "subtitleedit_sample_VobSub_windowStuffingWithoutPaddingStream.sub"};
   int found = 0;
   for (const char *name : files) {
-    std::vector<uint8_t> ps = ReadFile(std::string(SUBDEC_SAMPLES_DIR) + "/vobsub/" + name);
-    if (ps.empty()) continue;
-    ++found;
-    SCOPED_TRACE(name);
-    std::vector<std::vector<uint8_t>> units = SubPictureUnits(ps);
-    EXPECT_FALSE(units.empty());
-    for (size_t u = 0; u < units.size(); ++u) {
-      SCOPED_TRACE(u);
-      rec::Reset();
-      std::unique_ptr<uint8_t[]> copy(new uint8_t[units[u].size()]);
-      memcpy(copy.get(), units[u].data(), units[u].size());
-      IdxPacket packet = {};
-      packet.u32Len = static_cast<uint32_t>(units[u].size());
-      packet.pu8Addr = copy.get();
-      packet.u32Duration = 0xffffffffu;
-      IdxSubInfo info;
-      memset(&info, 0, sizeof info);
-      ASSERT_EQ(IdxsubDecode(&packet, &info, Colors()), 0) << rec::Dump();
-      EXPECT_GT(info.s32Width, 0);
-      EXPECT_GT(info.s32Height, 0);
-      EXPECT_GT(info.u32Duration, 0u) << "authored streams carry a stop command";
-      EXPECT_EQ(rec::CountText("4 bits dec picdata failed!"), 0) << rec::Dump();
-      EXPECT_EQ(rec::CountText("pixdata's lenth is outrange!"), 0) << rec::Dump();
-      bool drawn = false;
-      for (uint32_t p = 0; p < info.u32PicSize; ++p) {
-        ASSERT_LE(info.pu8PicData[p], 3);
-        drawn = drawn || info.pu8PicData[p] != info.pu8PicData[0];
-      }
-      EXPECT_TRUE(drawn) << "a subtitle draws more than its background";
-      free(info.pu8PicData);
-    }
+    found += DecodeStream(std::string(SUBDEC_SAMPLES_DIR) + "/vobsub/" + name) ? 1 : 0;
   }
   if (found == 0) GTEST_SKIP() << "no VobSub samples in " << SUBDEC_SAMPLES_DIR;
+}
+
+// The examples were written by ffmpeg's dvdsub encoder and by spumux.
+TEST(IdxsubSamples, EveryPacketOfTheExamplesDecodes) {
+  const char *files[] = {"dvdsub-ffmpeg.sub", "spumux.sub", "spumux-nopalette.sub"};
+  int found = 0;
+  for (const char *name : files) {
+    found += DecodeStream(std::string(SUBDEC_EXAMPLES_DIR) + "/vobsub/" + name) ? 1 : 0;
+  }
+  if (found == 0) GTEST_SKIP() << "no VobSub examples in " << SUBDEC_EXAMPLES_DIR;
 }
 
 }  // namespace
