@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 for tool in ffmpeg spumux mkvmerge mkvextract python3; do
   command -v "$tool" >/dev/null || { echo "make-examples: $tool is missing" >&2; exit 1; }
 done
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y -fflags +bitexact "$@"; }
 
 # ------------------------------------------------------------------ sources
 rm -rf "$here/src/sd" "$here/src/hd"
@@ -55,18 +55,36 @@ sed "1a size: 720x576\\npalette: $palette" "$work/spumux.idx" >"$here/vobsub/spu
 # The same stream as a ripper without the IFO leaves it: no palette, no size.
 cp "$work/spumux.sub" "$here/vobsub/spumux-nopalette.sub"
 cp "$work/spumux.idx" "$here/vobsub/spumux-nopalette.idx"
-mkvmerge -q -o "$here/mkv/vobsub-spumux.mks" "$here/vobsub/spumux.idx"
+mkvmerge -q --deterministic 6 -o "$here/mkv/vobsub-spumux.mks" "$here/vobsub/spumux.idx"
 
 # ffmpeg's dvdsub encoder maps every colour to its own fixed 16-colour palette.
 ffpal=$(echo "$palette" | tr -d ' ')
 ff -copyts -palette "$ffpal" -i "$work/dvd.mpg" -map 0:s -c:s dvdsub -s:s 720x576 \
-  -f matroska "$here/mkv/dvdsub-ffmpeg.mks"
+  -fflags +bitexact -f matroska "$here/mkv/dvdsub-ffmpeg.mks"
 mkvextract "$here/mkv/dvdsub-ffmpeg.mks" tracks "0:$here/vobsub/dvdsub-ffmpeg.idx" >/dev/null
 
 # ------------------------------------------------------------------ DVB (ffmpeg)
 ff -copyts -palette "$ffpal" -i "$work/dvd.mpg" -map 0:s -c:s dvbsub -s:s 720x576 \
   -muxdelay 0 -muxpreload 0 -metadata:s:s:0 language=eng -f mpegts "$here/ts/dvbsub-ffmpeg.ts"
-mkvmerge -q -o "$here/mkv/dvbsub-ffmpeg.mks" "$here/ts/dvbsub-ffmpeg.ts"
+mkvmerge -q --deterministic 6 -o "$here/mkv/dvbsub-ffmpeg.mks" "$here/ts/dvbsub-ffmpeg.ts"
+# Two services on one PID (English on page 1, a second language on page 2
+# showing the pictures in another order), as the issue of shared PIDs needs.
+{
+  echo '<subpictures><stream>'
+  order=(3 1 2)
+  for i in 0 1 2; do
+    read -r start end <<<"${times[$i]}"
+    printf '<spu start="00:00:0%s" end="00:00:0%s" image="%s"/>\n' \
+      "$start" "$end" "$here/src/sd/sub${order[$i]}.png"
+  done
+  echo '</stream></subpictures>'
+} >"$work/spu2.xml"
+spumux -m dvd -s 0 "$work/spu2.xml" <"$work/video.mpg" >"$work/dvd2.mpg" 2>"$work/spumux2.log" ||
+  { cat "$work/spumux2.log" >&2; exit 1; }
+ff -copyts -palette "$ffpal" -i "$work/dvd2.mpg" -map 0:s -c:s dvbsub -s:s 720x576 \
+  -muxdelay 0 -muxpreload 0 -f mpegts "$work/dvbsub-second.ts"
+python3 "$top/tools/subdec/tests/make_dvb_services.py" "$here/ts/dvbsub-two-services.ts" \
+  "eng:$here/ts/dvbsub-ffmpeg.ts" "deu:$work/dvbsub-second.ts"
 if [ -f "$here/dvb/make-examples.sh" ]; then bash "$here/dvb/make-examples.sh"; fi
 
 # ------------------------------------------------------------------ PGS (own writer)
@@ -78,7 +96,7 @@ for i in 1 2 3; do
   pgs_args+=("$start:$end:$mark$here/src/hd/sub$i.png")
 done
 python3 "$top/tools/subdec/tests/make_pgs.py" "$here/pgs/subdec-hd.sup" "${pgs_args[@]}"
-mkvmerge -q -o "$here/mkv/pgs.mks" "$here/pgs/subdec-hd.sup"
+mkvmerge -q --deterministic 6 -o "$here/mkv/pgs.mks" "$here/pgs/subdec-hd.sup"
 
 # ------------------------------------------------------------------ ASS
 if [ -f "$here/ass/make-examples.sh" ]; then bash "$here/ass/make-examples.sh"; fi
@@ -97,6 +115,6 @@ of text
 <b>Bold</b> and plain
 SRT
 ff -i "$work/lines.srt" -c:s ass "$work/lines.ass"
-mkvmerge -q -o "$here/mkv/ass.mks" --language 0:eng "$work/lines.ass"
+mkvmerge -q --deterministic 6 -o "$here/mkv/ass.mks" --language 0:eng "$work/lines.ass"
 
 echo "examples written under $here"

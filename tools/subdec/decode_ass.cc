@@ -120,6 +120,14 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *event
       ev.margin_v = ToInt(dialog->aszField[7]);
       ev.effect = Trimmed(dialog->aszField[8]);
     }
+    // The script's PlayResX/PlayResY (script-info keys 12 and 11) size the canvas.
+    if (hand->ppszScriptInfo != nullptr) {
+      const char *res_x = hand->ppszScriptInfo[12], *res_y = hand->ppszScriptInfo[11];
+      if (res_x != nullptr && res_y != nullptr && atoi(res_x) > 0 && atoi(res_y) > 0) {
+        ev.display_width = atoi(res_x);
+        ev.display_height = atoi(res_y);
+      }
+    }
     if (text_result == 0 && text != nullptr) ev.text.assign(text, static_cast<size_t>(text_len));
     free(text);  // also the empty string a failed flattening leaves behind
     if (dialog != nullptr) ZQ_SO_SUBTITLE_ASS_FreeDialog(&dialog);

@@ -44,6 +44,11 @@ EXAMPLES = {
     # dvbsub: RGB -> YCbCr in the encoder and back in the decoder.
     "ts/dvbsub-ffmpeg.ts": dict(src="sd", colours="exact", tol=6, ends="timeout"),
     "mkv/dvbsub-ffmpeg.mks": dict(src="sd", colours="exact", tol=6, ends="timeout"),
+    # One PID, two services: each stream must show only its own page's pictures.
+    "ts/dvbsub-two-services.ts": dict(src="sd", colours="exact", tol=6, ends="timeout",
+                                      language="eng"),
+    "ts/dvbsub-two-services.ts#1": dict(src="sd", colours="exact", tol=6, ends="timeout",
+                                        order=[3, 1, 2], language="deu"),
     # make_pgs.py: BT.601 limited range both ways.
     "pgs/subdec-hd.sup": dict(src="hd", colours="exact", tol=3, forced=True, ends="next"),
     "mkv/pgs.mks": dict(src="hd", colours="exact", tol=3, forced=True, ends="next"),
@@ -190,10 +195,11 @@ def check_times(where, family, events, packets, spec):
 
 def check_example(tool, examples, rel, spec, have_ffprobe):
     where = rel
+    rel, _, stream = rel.partition("#")
     path = os.path.join(examples, rel)
     out = tempfile.mkdtemp(prefix="subdec-e2e-")
     try:
-        r = decode(tool, path, out)
+        r = decode(tool, path, out, ["--stream", stream] if stream else [])
         if not check(r.returncode == 0, where, "exit %d: %s" % (r.returncode, r.stderr.strip())):
             return
         doc = json.load(open(os.path.join(out, "events.json")))
@@ -223,8 +229,11 @@ def check_example(tool, examples, rel, spec, have_ffprobe):
             return
         palette = idx_palette(path if path.endswith(".idx") else
                               os.path.join(examples, "vobsub/dvdsub-ffmpeg.idx"))
+        if "language" in spec:
+            check(doc["language"] == spec["language"], where, "language %r" % doc["language"])
+        order = spec.get("order", [1, 2, 3])
         for i, ev in enumerate(pictures):
-            src = os.path.join(examples, "src", spec["src"], "sub%d.png" % (i + 1))
+            src = os.path.join(examples, "src", spec["src"], "sub%d.png" % order[i])
             compare_picture("%s event %d" % (where, ev["number"]), ev,
                             os.path.join(out, ev["png"]), src, spec, palette)
             start, end = SCHEDULE[i]
@@ -247,7 +256,8 @@ def cmd_examples(tool, examples):
     if not have_ffprobe:
         print("ffprobe absent: packet counts and times are not compared")
     for rel, spec in EXAMPLES.items():
-        if check(os.path.exists(os.path.join(examples, rel)), rel, "example missing"):
+        if check(os.path.exists(os.path.join(examples, rel.partition("#")[0])), rel,
+                 "example missing"):
             check_example(tool, examples, rel, spec, have_ffprobe)
     # The DVB and ASS families' own examples: timing against ffprobe and sanity.
     for sub in ("dvb", "ass"):
