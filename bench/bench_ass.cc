@@ -1,0 +1,98 @@
+// ASS parsing: a 2,000-event script as a player feeds it, the header with
+// every packet (parsed once, then recognised as unchanged), one Dialogue line
+// per packet, each list flattened to plain text and released.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/ass_script.h"
+#include "bench/bench_common.h"
+#include "subdec/ass.h"
+
+namespace {
+
+struct Script {
+  std::string header;
+  std::vector<std::string> lines;
+};
+
+const Script &TheScript() {
+  static const Script s{bench::AssHeader(), bench::AssDialogues(2000)};
+  return s;
+}
+
+AssInput Packet(const Script &s, const std::string &line) {
+  AssInput in{};
+  in.uiType = 2;
+  in.uiDataLen = uint32_t(line.size());
+  in.pszData = line.c_str();
+  in.uiExtraDataLen = uint32_t(s.header.size());
+  in.pExtraData = reinterpret_cast<const uint8_t *>(s.header.data());
+  return in;
+}
+
+// One line through the whole path; returns the flattened length, -1 on failure.
+int OneLine(AssParseHand *h, const AssInput &in, bool flatten) {
+  AssDialog *list = nullptr;
+  if (ZQ_SO_SUBTITLE_ASS_StartParse(&in, &list, h) != 0) return -1;
+  int32_t len = 0;
+  if (flatten) {
+    char *text = nullptr;
+    if (ZQ_SO_SUBTITLE_ASS_GetDialogText(list, &text, &len) != 0) len = -1;
+    benchmark::DoNotOptimize(text);
+    free(text);
+  }
+  ZQ_SO_SUBTITLE_ASS_FreeDialog(&list);
+  return len;
+}
+
+void Run(benchmark::State &state, bool flatten) {
+  SubdecHostSetLogLevel(0);
+  const Script &s = TheScript();
+  AssParseHand *h = nullptr;
+  if (ZQ_SO_SUBTITLE_ASS_InitParseHand(&h) != 0) {
+    state.SkipWithError("InitParseHand failed");
+    return;
+  }
+  std::vector<AssInput> packets;
+  for (const std::string &l : s.lines) packets.push_back(Packet(s, l));
+  double textBytes = 0;
+  for (const AssInput &in : packets) {  // also parses the header, once
+    int n = OneLine(h, in, true);
+    if (n < 0) {
+      state.SkipWithError("a Dialogue line does not parse");
+      ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
+      return;
+    }
+    textBytes += n;
+  }
+  bench::Reporter rep(state);
+  for (auto _ : state)
+    for (const AssInput &in : packets) benchmark::DoNotOptimize(OneLine(h, in, flatten));
+  rep.Finish(double(packets.size()), flatten ? textBytes : 0);
+  ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
+}
+
+void BM_Ass_Script2000_ParseAndFlatten(benchmark::State &state) { Run(state, true); }
+void BM_Ass_Script2000_ParseOnly(benchmark::State &state) { Run(state, false); }
+
+// The first packet of a stream: a new handle parses the header.
+void BM_Ass_HeaderParse(benchmark::State &state) {
+  SubdecHostSetLogLevel(0);
+  const Script &s = TheScript();
+  AssInput in = Packet(s, s.lines[0]);
+  bench::Reporter rep(state);
+  for (auto _ : state) {
+    AssParseHand *h = nullptr;
+    ZQ_SO_SUBTITLE_ASS_InitParseHand(&h);
+    benchmark::DoNotOptimize(OneLine(h, in, false));
+    ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
+  }
+  rep.Finish(1, 0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Ass_Script2000_ParseAndFlatten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ass_Script2000_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ass_HeaderParse);

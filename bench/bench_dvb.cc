@@ -1,0 +1,96 @@
+// DVB subtitle decoding: one PES data field per DvbsubtDecode call, as a
+// player passes it (first sync byte to the 0xFF end marker), at 720x576 and
+// 1920x1080 with 2-, 4- and 8-bit regions, one or several per page.
+#include <cstdlib>
+
+#include "bench/bench_common.h"
+#include "bench/dvb_writer.h"
+#include "subdec/dvb.h"
+#include "subdec/host.h"
+
+namespace {
+
+struct Input {
+  bench::Bytes pes;
+  size_t outBytes;
+};
+
+// `regions` text regions of w x h stacked at the bottom of the display, each
+// with its own CLUT id when `ownCluts` (the decoder then merges palettes).
+Input Make(int dispW, int dispH, int depth, int regions, int w, int h, bool ownCluts) {
+  bench::DvbPageSpec page;
+  page.displayWidth = dispW;
+  page.displayHeight = dispH;
+  int colours = 1 << depth;
+  int y = dispH - regions * (h + 8) - dispH / 20;
+  for (int i = 0; i < regions; ++i) {
+    bench::DvbRegionSpec r;
+    r.x = (dispW - w) / 2;
+    r.y = y + i * (h + 8);
+    r.depth = depth;
+    r.clutId = ownCluts ? 1 + i : 1;
+    r.img = bench::MakeTextImage(w, h, regions == 1 ? 2 : 1, colours, uint32_t(11 + i));
+    page.regions.push_back(std::move(r));
+  }
+  Input in;
+  in.pes = bench::DvbPage(page);
+  // Stacked regions with the gaps between them.
+  in.outBytes = size_t(w) * size_t(regions * (h + 8) - 8);
+  return in;
+}
+
+void Decode(benchmark::State &state, const Input &in, bool bound) {
+  SubdecHostSetLogLevel(0);
+  DvbsubtOutput out{};
+  if (DvbsubtDecode(in.pes.data(), uint32_t(in.pes.size()), &out) != 0 || out.pu8Data == nullptr ||
+      size_t(out.u32Width) * out.u32Height != in.outBytes) {
+    state.SkipWithError("page does not decode whole");
+    free(out.pu8Data);
+    return;
+  }
+  free(out.pu8Data);
+  bench::Reporter rep(state);
+  for (auto _ : state) {
+    out.pu8Data = nullptr;
+    DvbsubtDecode(in.pes.data(), uint32_t(in.pes.size()), &out);
+    benchmark::DoNotOptimize(out.pu8Data);
+    free(out.pu8Data);
+  }
+  rep.Finish(1, double(in.outBytes), bound ? in.outBytes : 0);
+}
+
+#define DVB_CASE(name, dw, dh, depth, regions, w, h, own, bound)     \
+  void BM_Dvb_##name(benchmark::State &state) {                      \
+    static const Input in = Make(dw, dh, depth, regions, w, h, own); \
+    Decode(state, in, bound);                                        \
+  }                                                                  \
+  BENCHMARK(BM_Dvb_##name)
+
+DVB_CASE(720x576_2bit_1region, 720, 576, 2, 1, 640, 96, false, false);
+DVB_CASE(720x576_4bit_1region, 720, 576, 4, 1, 640, 96, false, false);
+DVB_CASE(720x576_8bit_1region, 720, 576, 8, 1, 640, 96, false, false);
+DVB_CASE(720x576_4bit_2regions, 720, 576, 4, 2, 640, 48, false, false);
+DVB_CASE(720x576_4bit_2regions_2cluts, 720, 576, 4, 2, 640, 48, true, false);
+DVB_CASE(1920x1080_2bit_1region, 1920, 1080, 2, 1, 1600, 200, false, true);
+DVB_CASE(1920x1080_4bit_1region, 1920, 1080, 4, 1, 1600, 200, false, true);
+DVB_CASE(1920x1080_8bit_1region, 1920, 1080, 8, 1, 1600, 200, false, true);
+DVB_CASE(1920x1080_4bit_3regions, 1920, 1080, 4, 3, 1600, 100, false, true);
+DVB_CASE(1920x1080_8bit_large, 1920, 1080, 8, 1, 1920, 316, false, true);
+BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/1600x200")->Arg(1600 * 200);
+BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/1920x316")->Arg(1920 * 316);
+
+// What every call pays before its first segment is decoded: the region
+// buffer, allocated through the host, cleared again, released.
+void BM_Dvb_RegionBufferAllocClear(benchmark::State &state) {
+  bench::Reporter rep(state);
+  for (auto _ : state) {
+    void *p = PlayerMallocZ(614400);
+    memset_s(p, 614400, 0, 614400);
+    benchmark::DoNotOptimize(p);
+    free(p);
+  }
+  rep.Finish(1, 614400);
+}
+BENCHMARK(BM_Dvb_RegionBufferAllocClear);
+
+}  // namespace
