@@ -1,0 +1,93 @@
+// Palette segments: the colour conversion of each entry, the clamp table and
+// the whole-palette replacement.
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include "pgs/clamp_table.h"
+#include "tests/pgs/pgs_builder.h"
+#include "tests/support/recording_host.h"
+
+namespace {
+
+using namespace pgstest;
+using subdec::pgs::g_pgsClampTable;
+
+TEST(PgsClampTable, ZerosRampAndSaturation) {
+  for (uint32_t i = 0; i < 1024; ++i) ASSERT_EQ(g_pgsClampTable.value[i], 0) << i;
+  for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(g_pgsClampTable.value[1024 + i], i) << i;
+  for (uint32_t i = 1280; i < 2304; ++i) ASSERT_EQ(g_pgsClampTable.value[i], 255) << i;
+}
+
+struct ColourCase {
+  uint8_t y, cr, cb, alpha;
+  uint32_t word;
+};
+
+class PgsColour : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(PgsColour, EntryBecomesArgbWord) {
+  const ColourCase &c = GetParam();
+  EXPECT_EQ(subdec::pgs::PgssubYcrcbToArgb(c.y, c.cr, c.cb, c.alpha), c.word);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedEntries, PgsColour,
+    ::testing::Values(ColourCase{16, 128, 128, 255, 0xFF000000u},   // black
+                      ColourCase{235, 128, 128, 255, 0xFFFFFFFFu},  // white
+                      ColourCase{81, 240, 90, 255, 0xFFFE0000u},    // red; blue sum negative
+                      ColourCase{81, 90, 240, 255, 0xFF0F3FFFu},    // blue; blue sum saturates
+                      ColourCase{0, 128, 128, 255, 0xFF000000u},    // below black clamps
+                      ColourCase{255, 128, 128, 0, 0x00FFFFFFu},    // alpha kept as is
+                      ColourCase{126, 128, 128, 0x80, 0x80808080u}  // mid grey, rounded
+                      ));
+
+class PgsPalette : public ::testing::Test {
+ protected:
+  void SetUp() override { rec::Reset(); }
+  Handle h;
+};
+
+TEST_F(PgsPalette, EntriesLandAtTheirIndexOthersStayZero) {
+  ASSERT_EQ(h.Decode(Palette({{3, 235, 128, 128, 200}, {250, 16, 128, 128, 255}})), 0);
+  EXPECT_EQ(h->palette_flag, 1);
+  ASSERT_NE(h->cur_format.palette, nullptr);
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t want = i == 3 ? 0xC8FFFFFFu : i == 250 ? 0xFF000000u : 0u;
+    ASSERT_EQ(h->cur_format.palette[i], want) << i;
+  }
+}
+
+TEST_F(PgsPalette, NoWholeEntryGivesAllZeroPalette) {
+  ASSERT_EQ(h.Decode(Segment(0x14, {0, 0, 9, 9, 9, 9})), 0);  // 6 bytes: no whole entry
+  EXPECT_EQ(h->palette_flag, 1);
+  ASSERT_NE(h->cur_format.palette, nullptr);
+  for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(h->cur_format.palette[i], 0u);
+}
+
+TEST_F(PgsPalette, TrailingPartialEntryIgnoredAndLaterDuplicateWins) {
+  // Three tail bytes would name entry 9 if read; the second entry 2 replaces the first.
+  Bytes packet = Palette({{2, 16, 128, 128, 255}, {2, 235, 128, 128, 255}}, {9, 235, 128});
+  ASSERT_EQ(h.Decode(packet), 0);
+  EXPECT_EQ(h->cur_format.palette[2], 0xFFFFFFFFu);
+  EXPECT_EQ(h->cur_format.palette[9], 0u);
+}
+
+TEST_F(PgsPalette, SecondSegmentReplacesTheWholePalette) {
+  ASSERT_EQ(h.Decode(Palette({{1, 235, 128, 128, 255}})), 0);
+  ASSERT_EQ(h.Decode(Palette({{2, 235, 128, 128, 255}})), 0);
+  EXPECT_EQ(h->cur_format.palette[1], 0u);
+  EXPECT_EQ(h->cur_format.palette[2], 0xFFFFFFFFu);
+}
+
+TEST_F(PgsPalette, FailedCopyIsLoggedAndTheStepGoesOn) {
+  rec::FailCallAt("memcpy_s", 1);
+  ASSERT_EQ(h.Decode(Palette({{1, 235, 128, 128, 255}})), 0);
+  EXPECT_EQ(h->palette_flag, 1);
+  ASSERT_EQ(rec::Lines().size(), 1u) << rec::Dump();
+  rec::LogLine l = rec::Lines()[0];
+  EXPECT_EQ(l.level, 3);
+  EXPECT_EQ(l.name, "PgssubParsePaletteSegment");
+  EXPECT_EQ(l.text, "[PgssubParsePaletteSegment:" + std::to_string(l.line) + "] memcpy_s failed\n");
+}
+
+}  // namespace
