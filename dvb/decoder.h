@@ -1,0 +1,199 @@
+// The DVB decoder's working records and steps. Everything lives in one
+// per-call context; show regions live back to back in one region buffer.
+#ifndef SUBDEC_DVB_DECODER_H
+#define SUBDEC_DVB_DECODER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "subdec/dvb.h"
+
+namespace subdec {
+namespace dvb {
+
+constexpr uint32_t SUBT_SEGMENT_NUM_MAX = 50;
+constexpr uint32_t SUBT_CLUT_NUM_MAX = 10;
+constexpr uint32_t SUBT_REGION_NUM_IN_PAGE_MAX = 10;
+constexpr uint32_t SUBT_OBJ_NUM_IN_REGN_MAX = 50;
+
+constexpr uint32_t SUBT_REGION_BUFFER_SMALL = 204800;
+constexpr uint32_t SUBT_REGION_BUFFER_LARGE = 614400;
+constexpr uint32_t SUBT_SHOW_BUFFER_MAX = 2073600;  // 1920 x 1080
+
+constexpr uint8_t SUBT_SEG_PAGE = 0x10;
+constexpr uint8_t SUBT_SEG_REGION = 0x11;
+constexpr uint8_t SUBT_SEG_CLUT = 0x12;
+constexpr uint8_t SUBT_SEG_OBJECT = 0x13;
+constexpr uint8_t SUBT_SEG_DISPLAY = 0x14;
+
+constexpr uint8_t SUBT_CLUT_FREE_VERSION = 0xFF;
+
+struct SubtSegment {
+  uint8_t u8Type;          // segment type byte
+  uint16_t u16Len;         // segment length; 0 = no usable segment
+  const uint8_t *pu8Data;  // first byte after the 6-byte header, in the payload
+  SubtSegment *pstNext;    // next slot; null in the last
+};
+
+struct SubtClut {
+  uint8_t u8ClutId;         // 0 in a free record
+  uint8_t u8Version;        // version decoded into it; 0xFF = free
+  uint8_t au8Clut2[4 * 4];  // 2-bit table
+  uint8_t au8Clut4[16 * 4];
+  uint8_t au8Clut8[256 * 4];
+};
+
+struct SubtDisplayDef {
+  uint16_t u16DisplayWidth;   // as coded: width - 1; 0 without a display definition
+  uint16_t u16DisplayHeight;  // as coded: height - 1
+};
+
+struct SubtPageRegion {
+  uint8_t u8RegionId;
+  uint16_t u16X;  // display position, moved right by the crop
+  uint16_t u16Y;
+};
+
+struct SubtRegionObject {
+  uint16_t u16ObjectId;
+  uint32_t u32ObjectType;  // 0 to 3
+  uint16_t u16X;           // position inside the (cropped) region
+  uint16_t u16Y;
+  uint8_t u8FgPixelCode;  // object types 1 and 2 only
+  uint8_t u8BgPixelCode;
+  uint16_t u16ClipX;  // pixels cut off each line: the object began left of the crop
+};
+
+struct SubtRegion {
+  uint8_t u8RegionId;
+  uint8_t u8FillFlag;
+  uint16_t u16Width;   // at most 1920
+  uint16_t u16Height;  // at most 1080
+  uint8_t u8Depth;     // 2, 4, 8; 0 for an unknown depth code
+  uint8_t u8ClutId;
+  uint8_t u8PixelCode;  // fill value
+  uint8_t u8ObjNum;
+  SubtRegionObject astObject[SUBT_OBJ_NUM_IN_REGN_MAX];
+};
+
+struct SubtShowRegion {
+  uint8_t regionId;
+  uint16_t x;
+  uint16_t y;
+  uint16_t width;
+  uint16_t heigth;
+  uint8_t depth;
+  uint8_t clutId;
+  uint16_t paletteNum;
+  uint8_t *palette;
+  uint8_t *showData;  // width x heigth bytes
+  uint16_t charLen;
+  uint8_t fgPixelCode;
+  uint8_t bgPixelCode;
+  SubtShowRegion *next;  // null in the last, empty, show region
+};
+
+// Show-region headers and pixel memory start on this boundary: 4 on the
+// 32-bit target, the header's own alignment where pointers are wider.
+constexpr uintptr_t SUBT_REGION_ALIGN = alignof(SubtShowRegion) > 4 ? alignof(SubtShowRegion) : 4;
+
+struct SubtParseCtx {
+  uint8_t u8PageTimeOut;
+  uint8_t u8PageVersion;
+  uint32_t u32PageState;  // 0 normal case, 1 acquisition point, 2 mode change
+  SubtSegment astSegment[SUBT_SEGMENT_NUM_MAX];
+  SubtClut astClut[SUBT_CLUT_NUM_MAX + 1];  // 0: defaults and merge table
+  SubtShowRegion *pstShowRegion;
+  SubtDisplayDef stDisplayDef;
+  uint8_t *pu8RegionBuffer;
+  uint32_t u32RegionBufferLen;
+  uint8_t *pu8ShowBuffer;  // null once handed over to the caller
+  uint32_t u32ShowBufferLen;
+  DvbsubtCallbackFn pfnCallback;
+  void *pCallbackArg;
+};
+
+struct SubtPixelCtx {
+  uint8_t u8Depth;
+  uint16_t u16RegionWidth;
+  uint16_t u16RegionHeight;
+  uint8_t *pu8RegionBuf;
+  uint16_t u16StartLine;
+  uint16_t u16StartX;
+  uint8_t *pu8Write;
+  uint16_t u16ClipX;  // pixels dropped at the start of every object line
+};
+
+// Bounded reads of one segment: a byte at or past the segment's end reads 0.
+inline uint32_t SegByte(const SubtSegment &seg, uint32_t pos) {
+  return pos < seg.u16Len ? seg.pu8Data[pos] : 0u;
+}
+inline uint32_t SegBe16(const SubtSegment &seg, uint32_t pos) {
+  return (SegByte(seg, pos) << 8) | SegByte(seg, pos + 1);
+}
+
+// Logging a pointer under a "0x%x" text: its low 32 bits.
+inline unsigned int PtrBits(const void *p) {
+  return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(p));
+}
+
+// Framing (framing.cc).
+void SubtParseSyncByte(SubtParseCtx *ctx, const uint8_t *pu8Data, uint32_t u32Len);
+int32_t SubtParseParseSegment(SubtParseCtx *ctx);
+
+// Display definition and region buffer (display_definition.cc).
+int32_t SubtParseFindAndParseDisplayDefinition(SubtParseCtx *ctx);
+int32_t SubtParseParseDisplayDefinition(SubtParseCtx *ctx, const SubtSegment &seg);
+int32_t RegionBufferReAlloc(SubtParseCtx *ctx, uint32_t u32Size);
+
+// Page (page.cc). Fills pages[0..*pu8Num).
+void SubtToParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPageRegion *pages,
+                            uint8_t *pu8Num);
+void SubtParseParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPageRegion *pages,
+                               uint8_t *pu8Num);
+
+// Regions (region.cc, show_region.cc).
+int32_t SubtParseFindAndParseSegment(SubtParseCtx *ctx, SubtSegment *pstPageSeg,
+                                     SubtPageRegion *pages, uint8_t u8Num);
+void SubtParseParseRegionSegment(const SubtParseCtx &ctx, const SubtSegment &seg,
+                                 SubtRegion *region, SubtPageRegion *page);
+void SubSetRegionObject(const SubtParseCtx &ctx, const SubtSegment &seg, SubtRegion *region,
+                        SubtPageRegion *page);
+SubtShowRegion *SubtLastShowRegion(const SubtParseCtx &ctx);
+int32_t SubtParseCreateShowRegion(SubtParseCtx *ctx, const SubtRegion &region,
+                                  const SubtPageRegion &page);
+void InitSubLastRegion(SubtParseCtx *ctx, SubtShowRegion *last, const SubtRegion &region,
+                       const SubtPageRegion &page);
+int32_t SubtParseSetNextRegionAddr(SubtParseCtx *ctx);
+uint8_t *SubtPixelMemory(SubtShowRegion *show);
+
+// CLUTs (default_clut.cc, clut.cc, clut_merge.cc).
+void SubtLoadDefaultClut(SubtClut *clut, const char *step);
+void SubtResetClut(SubtParseCtx *ctx);
+SubtClut *SubtParseFindClutId(SubtParseCtx *ctx, uint8_t u8ClutId);
+SubtClut *SubtFindDecodedClut(SubtParseCtx *ctx, uint8_t u8ClutId);
+void SubtParseParseClutSegment(SubtParseCtx *ctx, const SubtSegment &seg);
+void SubtParseClutRgb(SubtClut *clut, uint8_t u8EntryId, uint8_t u8Flags, int32_t s32Y,
+                      int32_t s32Cr, int32_t s32Cb, int32_t s32T);
+void SubtCommixClut(SubtParseCtx *ctx, uint8_t **ppu8Palette, uint16_t *pu16PaletteItem);
+
+// Objects (object.cc).
+int32_t SubtParseFindAndParseClutObject(SubtParseCtx *ctx, SubtSegment *pstPageSeg,
+                                        const SubtRegion &region);
+int32_t SubtParseParseObjectSegment(SubtParseCtx *ctx, const SubtSegment &seg,
+                                    const SubtRegionObject &obj);
+int32_t SubtParseDecodingPixels(SubtParseCtx *ctx, const SubtSegment &seg,
+                                const SubtRegionObject &obj);
+int32_t SubtParseDecodingCharacter(SubtParseCtx *ctx, const SubtSegment &seg,
+                                   const SubtRegionObject &obj);
+
+// Pixel data (pixel_block.cc).
+void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uint32_t u32Len);
+
+// Composition and output (display.cc).
+int32_t SubtDataParseDisplay(SubtParseCtx *ctx);
+
+}  // namespace dvb
+}  // namespace subdec
+
+#endif

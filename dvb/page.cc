@@ -1,0 +1,53 @@
+// Page composition: time-out, state, the region list, and the page reset.
+// Every call starts from an empty context, so the reset runs for every page:
+// skipping it (same version as the stored one) would leave the CLUT records
+// all zero, as no earlier payload of this call can have filled them.
+#include "dvb/decoder.h"
+#include "host/log.h"
+
+namespace subdec {
+namespace dvb {
+
+void SubtParseParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPageRegion *pages,
+                               uint8_t *pu8Num) {
+  constexpr const char *kStep = "SubtParseParsePageSegment";
+  SUBDEC_LOG(4, kStep, "segment data = 0x%x, len = %u ", PtrBits(seg.pu8Data),
+             static_cast<unsigned int>(seg.u16Len));
+  SUBDEC_LOG(4, kStep, "call SUBT_Parse_ParsePageSegment ");
+  const uint32_t timeout = SegByte(seg, 0);
+  ctx->u8PageTimeOut = static_cast<uint8_t>(timeout == 0 ? 5 : timeout);
+  const uint32_t flags = SegByte(seg, 1);  // 0 when the segment is 1 byte long
+  ctx->u8PageVersion = static_cast<uint8_t>(flags >> 4);
+  ctx->u32PageState = (flags >> 2) & 3u;
+
+  // A segment shorter than 2 bytes has no room for any region entry.
+  uint32_t n = seg.u16Len >= 2 ? (seg.u16Len - 2u) / 6u : 0u;
+  SUBDEC_LOG(4, kStep, "Data length is %u, which should have %d region in that page.",
+             static_cast<unsigned int>(seg.u16Len), static_cast<int>(n));
+  if (n > SUBT_REGION_NUM_IN_PAGE_MAX) n = SUBT_REGION_NUM_IN_PAGE_MAX;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t at = 2 + 6 * i;
+    pages[i].u8RegionId = static_cast<uint8_t>(SegByte(seg, at));
+    pages[i].u16X = static_cast<uint16_t>(SegBe16(seg, at + 2));
+    pages[i].u16Y = static_cast<uint16_t>(SegBe16(seg, at + 4));
+  }
+  *pu8Num = static_cast<uint8_t>(n);
+}
+
+void SubtToParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPageRegion *pages,
+                            uint8_t *pu8Num) {
+  constexpr const char *kStep = "SubtToParsePageSegment";
+  SUBDEC_LOG(4, kStep, "call SubtToParsePageSegment ");
+  SubtParseParsePageSegment(ctx, seg, pages, pu8Num);
+  SUBDEC_LOG(4, kStep, "show region = 0x%x ", PtrBits(ctx->pstShowRegion));
+
+  if (ctx->u32PageState == 0 && *pu8Num != 0) {
+    SUBDEC_LOG(4, kStep, "update the region which are changed to show");
+  }
+  if (ctx->pstShowRegion != nullptr) ctx->pstShowRegion->next = nullptr;
+  SUBDEC_LOG(4, kStep, "have %hhu region in page", *pu8Num);
+  SubtResetClut(ctx);
+}
+
+}  // namespace dvb
+}  // namespace subdec

@@ -1,0 +1,336 @@
+// Pixel-data sub-blocks: 2-, 4- and 8-bit code strings and the map tables,
+// decoded straight into a region's pixel memory. The reader stops at the
+// sub-block's end (a code cut off there is dropped) and every write is
+// checked against the region's own memory: runs stop at the right edge,
+// lines below the region's last line are dropped.
+#include "dvb/decoder.h"
+#include "host/checked.h"
+#include "host/log.h"
+
+namespace subdec {
+namespace dvb {
+
+namespace {
+
+constexpr const char *kStep2 = "Pixel2BlockDecode";
+constexpr const char *kStep4 = "Pixel4BlockDecode";
+constexpr const char *kStep8 = "Pixel8BlockDecode";
+
+// The sub-block cursor with the 2-bit and nibble readers' state.
+struct SubtPixelReader {
+  const uint8_t *pu8Data;
+  uint32_t u32Len;
+  uint32_t u32Count;  // bytes consumed
+  uint8_t u8Byte;     // byte being read in 2- or 4-bit units
+  uint8_t u8Left;     // units of it not yet returned
+  bool bCut;          // a read was refused at the end
+};
+
+struct SubtPixelWalk {
+  SubtPixelCtx *ctx;
+  SubtPixelReader rd;
+  uint32_t u32Line;   // line counter: region lines from u16StartLine
+  uint64_t u64Write;  // write offset in the region's pixel memory
+  uint32_t u32Skip;   // pixels still to drop on this object line
+  uint8_t au8Map2To4[4];
+  uint8_t au8Map2To8[4];
+  uint8_t au8Map4To8[16];
+};
+
+uint8_t ReadByte(SubtPixelReader *rd) {
+  if (rd->u32Count >= rd->u32Len) {
+    rd->bCut = true;
+    return 0;
+  }
+  return rd->pu8Data[rd->u32Count++];
+}
+
+// Next 2-bit group, most significant first; reset drops the rest of the byte.
+uint8_t ReadNext2BitPixel(SubtPixelReader *rd, int reset) {
+  if (reset != 0) {
+    rd->u8Left = 0;
+    return 0;
+  }
+  if (rd->u8Left == 0) {
+    rd->u8Byte = ReadByte(rd);
+    if (rd->bCut) return 0;
+    rd->u8Left = 4;
+  }
+  --rd->u8Left;
+  return static_cast<uint8_t>((rd->u8Byte >> (2 * rd->u8Left)) & 3u);
+}
+
+uint8_t ReadNextNibble(SubtPixelReader *rd) {
+  if (rd->u8Left == 0) {
+    rd->u8Byte = ReadByte(rd);
+    if (rd->bCut) return 0;
+    rd->u8Left = 2;
+  }
+  --rd->u8Left;
+  return static_cast<uint8_t>((rd->u8Byte >> (4 * rd->u8Left)) & 0x0Fu);
+}
+
+void DropRest(SubtPixelReader *rd) { rd->u8Left = 0; }
+
+void SyncWritePointer(SubtPixelWalk *w) {
+  // Kept as an address for the record; formed by integer arithmetic because
+  // it may lie past the region while writes are being dropped.
+  w->ctx->pu8Write = reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(w->ctx->pu8RegionBuf) +
+                                                 static_cast<uintptr_t>(w->u64Write));
+}
+
+// Writes run pixels of value on the current object line. Returns false when
+// no room is left on the line: the code string then ends.
+bool PutRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *step, bool twoBit) {
+  SubtPixelCtx *ctx = w->ctx;
+  if (w->u32Skip != 0) {
+    const uint32_t d = run < w->u32Skip ? run : w->u32Skip;
+    w->u32Skip -= d;
+    run -= d;
+  }
+  if (run == 0) return true;
+  const uint32_t width = ctx->u16RegionWidth;
+  const uint32_t line = ctx->u16StartLine + w->u32Line;
+  const bool visible = line < ctx->u16RegionHeight;
+  const uint64_t memory = static_cast<uint64_t>(width) * ctx->u16RegionHeight;
+  const uint64_t end = static_cast<uint64_t>(width) * (line + 1u);
+  if (w->u64Write >= end || run > end - w->u64Write) {
+    SUBDEC_LOG(3, step, "\nobject width is over range");
+    if (twoBit && visible && width != 0) {
+      const uint64_t at = end - width;
+      SUBDEC_MEMSET_S(step, ctx->pu8RegionBuf + static_cast<size_t>(at),
+                      static_cast<size_t>(memory - at), 0, width);
+    }
+    // Also when the write position lies past the edge: nothing fits there.
+    if (w->u64Write >= end) return false;
+    run = static_cast<uint32_t>(end - w->u64Write);
+  }
+  if (visible) {
+    SUBDEC_MEMSET_S(step, ctx->pu8RegionBuf + static_cast<size_t>(w->u64Write),
+                    static_cast<size_t>(memory - w->u64Write), value, run);
+  }
+  w->u64Write += run;
+  return true;
+}
+
+uint8_t From2Bit(const SubtPixelWalk &w, uint8_t v) {
+  const uint8_t depth = w.ctx->u8Depth;
+  if (depth != 4 && depth != 8) return v;
+  if (v > 3) {
+    SUBDEC_LOG(3, kStep2, "[%s:%d] colorEntry[%u] is outrange[%u]", kStep2, __LINE__,
+               static_cast<unsigned int>(v), 4u);
+    return 0;
+  }
+  return depth == 4 ? w.au8Map2To4[v] : w.au8Map2To8[v];
+}
+
+uint8_t From4Bit(const SubtPixelWalk &w, uint8_t v) {
+  switch (w.ctx->u8Depth) {
+    case 2:
+      return static_cast<uint8_t>(((v & 0x8u) ? 2u : 0u) | ((v & 0x7u) ? 1u : 0u));
+    case 8:
+      return w.au8Map4To8[v & 0x0Fu];
+    default:
+      return v;
+  }
+}
+
+uint8_t From8Bit(const SubtPixelWalk &w, uint8_t v) {
+  switch (w.ctx->u8Depth) {
+    case 2:
+      return static_cast<uint8_t>(((v & 0x80u) ? 2u : 0u) | ((v & 0x70u) ? 1u : 0u));
+    case 4:
+      return static_cast<uint8_t>(v >> 4);
+    default:
+      return v;
+  }
+}
+
+void Decode2BitString(SubtPixelWalk *w) {
+  SubtPixelReader *rd = &w->rd;
+  for (;;) {
+    uint8_t value = 0;
+    uint32_t run = 0;
+    const uint8_t g1 = ReadNext2BitPixel(rd, 0);
+    if (g1 != 0) {
+      value = g1;
+      run = 1;
+    } else {
+      const uint8_t g2 = ReadNext2BitPixel(rd, 0);
+      if (g2 >= 2) {
+        const uint8_t g3 = ReadNext2BitPixel(rd, 0);
+        value = ReadNext2BitPixel(rd, 0);
+        run = 3u + 4u * (g2 & 1u) + g3;
+      } else if (g2 == 1) {
+        run = 1;
+      } else {
+        const uint8_t g3 = ReadNext2BitPixel(rd, 0);
+        if (g3 == 0) break;  // end of string
+        if (g3 == 1) {
+          run = 2;
+        } else if (g3 == 2) {
+          const uint8_t a = ReadNext2BitPixel(rd, 0);
+          const uint8_t b = ReadNext2BitPixel(rd, 0);
+          value = ReadNext2BitPixel(rd, 0);
+          run = 12u + 4u * a + b;
+        } else {
+          const uint8_t a = ReadNext2BitPixel(rd, 0);
+          const uint8_t b = ReadNext2BitPixel(rd, 0);
+          const uint8_t c = ReadNext2BitPixel(rd, 0);
+          const uint8_t d = ReadNext2BitPixel(rd, 0);
+          value = ReadNext2BitPixel(rd, 0);
+          run = 29u + 64u * a + 16u * b + 4u * c + d;
+        }
+      }
+    }
+    if (rd->bCut) break;  // code cut off by the end of the sub-block
+    if (!PutRun(w, From2Bit(*w, value), run, kStep2, true)) break;
+  }
+  ReadNext2BitPixel(rd, 1);
+}
+
+void Decode4BitString(SubtPixelWalk *w) {
+  SubtPixelReader *rd = &w->rd;
+  for (;;) {
+    uint8_t value = 0;
+    uint32_t run = 0;
+    const uint8_t c = ReadNextNibble(rd);
+    if (c != 0) {
+      value = c;
+      run = 1;
+    } else {
+      const uint8_t s = ReadNextNibble(rd);
+      if (s == 0) break;  // end of string (or cut)
+      if (s <= 7) {
+        run = s + 2u;
+      } else if (s <= 11) {
+        value = ReadNextNibble(rd);
+        run = (s & 3u) + 4u;
+      } else if (s == 12) {
+        run = 1;
+      } else if (s == 13) {
+        run = 2;
+      } else if (s == 14) {
+        const uint8_t r = ReadNextNibble(rd);
+        value = ReadNextNibble(rd);
+        run = r + 9u;
+      } else {
+        const uint8_t h = ReadNextNibble(rd);
+        const uint8_t l = ReadNextNibble(rd);
+        value = ReadNextNibble(rd);
+        run = 16u * h + l + 25u;
+      }
+    }
+    if (rd->bCut) break;
+    if (!PutRun(w, From4Bit(*w, value), run, kStep4, false)) break;
+  }
+  DropRest(rd);
+}
+
+void Decode8BitString(SubtPixelWalk *w) {
+  SubtPixelReader *rd = &w->rd;
+  for (;;) {
+    uint8_t value = 0;
+    uint32_t run = 0;
+    const uint8_t b1 = ReadByte(rd);
+    if (b1 != 0) {
+      value = b1;
+      run = 1;
+    } else {
+      const uint8_t b2 = ReadByte(rd);
+      if (b2 == 0) break;  // end of string (or cut)
+      if (b2 < 128) {
+        run = b2;
+      } else {
+        value = ReadByte(rd);
+        if (b2 == 128) break;  // end of string, its three bytes consumed
+        run = b2 - 128u;
+      }
+    }
+    if (rd->bCut) break;
+    if (!PutRun(w, From8Bit(*w, value), run, kStep8, false)) break;
+    if (rd->u32Count >= rd->u32Len) break;
+  }
+}
+
+void EndOfLine(SubtPixelWalk *w) {
+  const SubtPixelCtx &ctx = *w->ctx;
+  if (w->u32Line + 2 <= ctx.u16RegionHeight) w->u32Line += 2;
+  w->u64Write =
+      static_cast<uint64_t>(ctx.u16RegionWidth) * (ctx.u16StartLine + w->u32Line) + ctx.u16StartX;
+  w->u32Skip = ctx.u16ClipX;
+}
+
+// Copies n map-table bytes; a table cut off by the end is not applied.
+bool ReadTable(SubtPixelReader *rd, uint8_t *table, uint32_t n) {
+  if (rd->u32Len - rd->u32Count < n) {
+    rd->u32Count = rd->u32Len;
+    rd->bCut = true;
+    return false;
+  }
+  for (uint32_t i = 0; i < n; ++i) table[i] = rd->pu8Data[rd->u32Count++];
+  return true;
+}
+
+void ReadMap2To4(SubtPixelWalk *w) {
+  SubtPixelReader *rd = &w->rd;
+  if (rd->u32Len - rd->u32Count < 2) {
+    rd->u32Count = rd->u32Len;
+    rd->bCut = true;
+    return;
+  }
+  for (uint32_t i = 0; i < 4; ++i) w->au8Map2To4[i] = ReadNextNibble(rd);
+  DropRest(rd);
+}
+
+}  // namespace
+
+void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uint32_t u32Len) {
+  if (pu8Data == nullptr || pstCtx == nullptr || u32Len == 0) return;
+  SubtPixelWalk w = {};
+  w.ctx = pstCtx;
+  w.rd.pu8Data = pu8Data;
+  w.rd.u32Len = u32Len;
+  w.u64Write = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pstCtx->pu8Write) -
+                                     reinterpret_cast<uintptr_t>(pstCtx->pu8RegionBuf));
+  w.u32Skip = pstCtx->u16ClipX;
+  const uint8_t map2To4[4] = {0x0, 0x7, 0x8, 0xF};
+  const uint8_t map2To8[4] = {0x00, 0x77, 0x88, 0xFF};
+  for (uint32_t i = 0; i < 4; ++i) {
+    w.au8Map2To4[i] = map2To4[i];
+    w.au8Map2To8[i] = map2To8[i];
+  }
+  for (uint32_t i = 0; i < 16; ++i) w.au8Map4To8[i] = static_cast<uint8_t>(i * 0x11u);
+
+  while (w.rd.u32Count < u32Len && !w.rd.bCut) {
+    switch (ReadByte(&w.rd)) {
+      case 0x10:
+        Decode2BitString(&w);
+        break;
+      case 0x11:
+        Decode4BitString(&w);
+        break;
+      case 0x12:
+        Decode8BitString(&w);
+        break;
+      case 0x20:
+        ReadMap2To4(&w);
+        break;
+      case 0x21:
+        ReadTable(&w.rd, w.au8Map2To8, 4);
+        break;
+      case 0x22:
+        ReadTable(&w.rd, w.au8Map4To8, 16);
+        break;
+      case 0xF0:
+        EndOfLine(&w);
+        break;
+      default:
+        break;  // unknown data type: skipped
+    }
+  }
+  SyncWritePointer(&w);
+}
+
+}  // namespace dvb
+}  // namespace subdec
