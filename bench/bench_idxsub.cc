@@ -4,6 +4,7 @@
 
 #include "bench/bench_common.h"
 #include "bench/spu_writer.h"
+#include "subdec/host.h"
 #include "subdec/idxsub.h"
 
 namespace {
@@ -72,10 +73,45 @@ void BM_Idxsub_TextBox_720x576(benchmark::State &state) {
   Decode(state, in, false);
 }
 
+// The host calls the decoder must make for the 1920x1080 unit and nothing
+// else: the zero-filled picture from PlayerMallocZ and one memset_s per
+// run-length code (runs of at most 255, a line's last run one code).
+void BM_Idxsub_FullFrame_1920x1080_HostCallFloor(benchmark::State &state) {
+  bench::IndexImage frame;
+  frame.width = 1920;
+  frame.height = 1080;
+  frame.px.assign(size_t(1920) * 1080, 0);
+  bench::IndexImage img = bench::MakeTextImage(1920, 1080 / 5, 2, 4);
+  memcpy(&frame.px[size_t(1080 - img.height - 54) * 1920], img.px.data(), img.px.size());
+  std::vector<bench::Fill> fills;
+  for (const bench::Fill &f : bench::CodeFills(frame, 255, 0)) {
+    // One code covers the rest of a line.
+    uint32_t lineEnd = (f.offset / 1920 + 1) * 1920;
+    if (!fills.empty() && fills.back().colour == f.colour &&
+        fills.back().offset + fills.back().length == f.offset && f.offset + f.length == lineEnd &&
+        fills.back().offset / 1920 == f.offset / 1920 && fills.back().length == 255)
+      continue;
+    fills.push_back(f);
+  }
+  const uint32_t size = 1920 * 1079;
+  bench::Reporter rep(state);
+  for (auto _ : state) {
+    uint8_t *pic = static_cast<uint8_t *>(PlayerMallocZ(size));
+    for (const bench::Fill &f : fills)
+      if (f.offset + f.length <= size)
+        memset_s(pic + f.offset, size - f.offset, f.colour, f.length);
+    benchmark::DoNotOptimize(pic);
+    free(pic);
+  }
+  state.counters["fills"] = double(fills.size());
+  rep.Finish(1, double(size), size);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Idxsub_FullFrame_720x576);
 BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/720x575")->Arg(720 * 575);
 BENCHMARK(BM_Idxsub_FullFrame_1920x1080);
+BENCHMARK(BM_Idxsub_FullFrame_1920x1080_HostCallFloor);
 BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/1920x1079")->Arg(1920 * 1079);
 BENCHMARK(BM_Idxsub_TextBox_720x576);

@@ -120,4 +120,25 @@ size_t CountRuns(const IndexImage &img) {
   return runs;
 }
 
+std::vector<Fill> CodeFills(const IndexImage &img, uint32_t maxRun, uint32_t singles) {
+  std::vector<Fill> fills;
+  for (int y = 0; y < img.height; ++y) {
+    uint32_t base = uint32_t(y) * uint32_t(img.width);
+    const uint8_t *row = &img.px[base];
+    for (int x = 0; x < img.width;) {
+      int e = x + 1;
+      while (e < img.width && row[e] == row[x]) ++e;
+      uint32_t len = uint32_t(e - x), at = base + uint32_t(x);
+      if (row[x] != 0 && len <= singles) {
+        for (uint32_t i = 0; i < len; ++i) fills.push_back({at + i, 1, row[x]});
+      } else {
+        for (uint32_t done = 0; done < len; done += maxRun)
+          fills.push_back({at + done, std::min(maxRun, len - done), row[x]});
+      }
+      x = e;
+    }
+  }
+  return fills;
+}
+
 }  // namespace bench

@@ -28,6 +28,15 @@ IndexImage MakeBusyImage(int width, int height, int colours, uint32_t seed = 7);
 // Number of maximal same-colour runs, a measure of how much work an RLE has.
 size_t CountRuns(const IndexImage &img);
 
+// The fills a run-length decoder makes for the picture, one per code: runs
+// split at maxRun, and runs of at most `singles` pixels of a colour other
+// than 0 written as that many one-pixel codes (PGS writes them so).
+struct Fill {
+  uint32_t offset, length;
+  uint8_t colour;
+};
+std::vector<Fill> CodeFills(const IndexImage &img, uint32_t maxRun, uint32_t singles);
+
 }  // namespace bench
 
 #endif
