@@ -3,10 +3,11 @@
 #   src/sd, src/hd     the source pictures (RGBA PNG, made by src/make_sources.py)
 #   vobsub/            DVD sub-pictures from spumux (dvdauthor), extracted to .idx/.sub;
 #                      the same pictures re-encoded by ffmpeg's dvdsub encoder
-#   pgs/               PGS from tools/subdec/tests/make_pgs.py (no packaged PGS encoder)
+#   pgs/               PGS from tools/subdec/tests/make_pgs.py (no packaged PGS encoder),
+#                      as .sup and in M2TS
 #   mkv/               Matroska files holding each kind (mkvmerge / ffmpeg)
 #   ts/                DVB subtitles in MPEG-TS from ffmpeg's dvbsub encoder
-#   dvb/, ass/         made by those families' own scripts when present
+#   dvb/, ass/         made by those families' own make.sh when present
 # Usage: examples/make-examples.sh   (needs ffmpeg, dvdauthor, mkvtoolnix, python3)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -85,7 +86,10 @@ ff -copyts -palette "$ffpal" -i "$work/dvd2.mpg" -map 0:s -c:s dvbsub -s:s 720x5
   -muxdelay 0 -muxpreload 0 -f mpegts "$work/dvbsub-second.ts"
 python3 "$top/tools/subdec/tests/make_dvb_services.py" "$here/ts/dvbsub-two-services.ts" \
   "eng:$here/ts/dvbsub-ffmpeg.ts" "deu:$work/dvbsub-second.ts"
-if [ -f "$here/dvb/make-examples.sh" ]; then bash "$here/dvb/make-examples.sh"; fi
+# The other families' scripts are theirs; a failure there is reported, not fatal.
+if [ -f "$here/dvb/make.sh" ]; then
+  bash "$here/dvb/make.sh" || echo "make-examples: examples/dvb/make.sh failed" >&2
+fi
 
 # ------------------------------------------------------------------ PGS (own writer)
 pgs_args=()
@@ -97,9 +101,14 @@ for i in 1 2 3; do
 done
 python3 "$top/tools/subdec/tests/make_pgs.py" "$here/pgs/subdec-hd.sup" "${pgs_args[@]}"
 mkvmerge -q --deterministic 6 -o "$here/mkv/pgs.mks" "$here/pgs/subdec-hd.sup"
+# Blu-ray's own container: ffmpeg's TS muxer in M2TS mode (192-byte packets).
+ff -copyts -i "$here/pgs/subdec-hd.sup" -map 0 -c copy -muxdelay 0 -muxpreload 0 -mpegts_m2ts_mode 1 \
+  -f mpegts "$here/pgs/subdec-hd.m2ts"
 
 # ------------------------------------------------------------------ ASS
-if [ -f "$here/ass/make-examples.sh" ]; then bash "$here/ass/make-examples.sh"; fi
+if [ -f "$here/ass/make.sh" ]; then
+  sh "$here/ass/make.sh" || echo "make-examples: examples/ass/make.sh failed" >&2
+fi
 cat >"$work/lines.srt" <<'SRT'
 1
 00:00:01,000 --> 00:00:03,000

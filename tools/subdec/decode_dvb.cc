@@ -59,7 +59,10 @@ bool DecodeDvb(const Track &track, DecodeContext &ctx, std::vector<Event> *event
     ev.y = static_cast<int>(out.u32Y);
     ev.display_width = static_cast<int>(out.u32DisplayWidth);
     ev.display_height = static_cast<int>(out.u32DisplayHeight);
-    if (ev.start_ms != kNoTime && ev.result == 0)
+    // DvbsubtCallback always writes the bit depth: zero means the decoder
+    // delivered nothing for this payload (an empty page it does not report).
+    const bool delivered = out.u32BitDepth != 0;
+    if (ev.start_ms != kNoTime && delivered)
       ev.end_ms = ev.start_ms + static_cast<int64_t>(out.u32Duration);
     if (out.pu8Data != nullptr && out.u32Width > 0 && out.u32Height > 0 && out.u32Width <= 8192 &&
         out.u32Height <= 8192) {

@@ -61,7 +61,7 @@ std::string IndexHtml(const TrackSummary &summary, const std::vector<Event> &eve
        ".ev{margin:0 0 1.2em 0}\n"
        ".meta{font-size:90%;margin-bottom:.3em}\n"
        ".meta .bad{color:#f66;font-weight:bold}.meta .forced{color:#fc6;font-weight:bold}\n"
-       ".stage{position:relative;max-width:960px;border:1px solid #555;"
+       ".stage{position:relative;max-width:720px;border:1px solid #555;"
        "background:repeating-conic-gradient(#3a3a3a 0 25%,#2e2e2e 0 50%) 0 0/16px 16px}\n"
        ".stage img{position:absolute;image-rendering:pixelated}\n"
        ".text{position:absolute;left:0;right:0;bottom:6%;text-align:center;white-space:pre-wrap;"
@@ -77,14 +77,20 @@ std::string IndexHtml(const TrackSummary &summary, const std::vector<Event> &eve
     h += "<div class=\"ev\" id=\"e" + std::to_string(ev.number) + "\"><div class=\"meta\">#" +
          std::to_string(ev.number) + " &nbsp; " + FormatTime(ev.start_ms) + " &rarr; " +
          FormatTime(ev.end_ms);
-    if (!ev.is_text)
+    const bool clear = !ev.is_text && ev.picture.width == 0;
+    if (!ev.is_text && !clear)
       h += " &nbsp; " + std::to_string(ev.picture.width) + "&times;" +
            std::to_string(ev.picture.height) + " at (" + std::to_string(ev.x) + "," +
            std::to_string(ev.y) + ") on " + std::to_string(dw) + "&times;" + std::to_string(dh);
     if (ev.forced) h += " &nbsp; <span class=\"forced\">forced</span>";
     if (ev.damaged)
       h += " &nbsp; <span class=\"bad\">damaged (result " + std::to_string(ev.result) + ")</span>";
-    if (!ev.is_text && ev.png.empty()) h += " &nbsp; (nothing shown)";
+    if (clear) h += " &nbsp; clears the screen";
+    if (!ev.is_text && !clear && ev.png.empty()) h += " &nbsp; (picture not written)";
+    if (clear) {
+      h += "</div></div>\n";
+      continue;
+    }
     h += "</div>\n<div class=\"stage\" style=\"aspect-ratio:" + std::to_string(dw) + "/" +
          std::to_string(dh) + "\">";
     if (!ev.png.empty())

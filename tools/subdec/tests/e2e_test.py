@@ -51,6 +51,7 @@ EXAMPLES = {
                                         order=[3, 1, 2], language="deu"),
     # make_pgs.py: BT.601 limited range both ways.
     "pgs/subdec-hd.sup": dict(src="hd", colours="exact", tol=3, forced=True, ends="next"),
+    "pgs/subdec-hd.m2ts": dict(src="hd", colours="exact", tol=3, forced=True, ends="next"),
     "mkv/pgs.mks": dict(src="hd", colours="exact", tol=3, forced=True, ends="next"),
     "mkv/ass.mks": dict(texts=["First line, in italics", "Two lines\nof text", "Bold and plain"]),
 }
@@ -188,8 +189,9 @@ def check_times(where, family, events, packets, spec):
         if family == "ass" and dur is not None:
             check(abs(ev["end_ms"] - (pts + dur)) <= 10, where,
                   "event %d ends at %s, packet at %s" % (ev["number"], ev["end_ms"], pts + dur))
-        if family == "dvb" and not ev["damaged"]:
-            check(ev["end_ms"] is not None and ev["end_ms"] > ev["start_ms"], where,
+        if family == "dvb" and not ev["clear"]:
+            # Shown until the page time-out (ffmpeg's encoder writes 30 s).
+            check(ev["end_ms"] is not None and ev["end_ms"] - ev["start_ms"] >= 1000, where,
                   "event %d has no page time-out end" % ev["number"])
 
 

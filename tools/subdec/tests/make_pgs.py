@@ -44,7 +44,7 @@ def rle_line(indices):
 
 
 def segment(pts, kind, payload):
-    return b"PG" + struct.pack(">IIBH", pts, 0, kind, len(payload)) + payload
+    return b"PG" + struct.pack(">IIBH", pts, pts, kind, len(payload)) + payload
 
 
 def display_sets(width, height, number, start, end, forced, rows):
