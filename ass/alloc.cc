@@ -1,5 +1,6 @@
 // Allocation and release of the parser's blocks.
 #include <stdlib.h>
+#include <string.h>
 
 #include "ass/parser.h"
 #include "host/checked.h"
@@ -10,7 +11,11 @@ namespace ass {
 void *AssMallocSet(size_t size) {
   if (size == 0) return nullptr;
   void *block = malloc(size);
-  if (block != nullptr) SUBDEC_MEMSET_S("AssMallocSet", block, size, 0, size);
+  if (block != nullptr && !SUBDEC_MEMSET_S("AssMallocSet", block, size, 0, size)) {
+    // Every caller relies on the zeros (null pointers, cleared records), so a
+    // refused fill is logged and then done anyway.
+    memset(block, 0, size);
+  }
   return block;
 }
 
