@@ -1,7 +1,7 @@
 #!/bin/sh
 # Makes the streams of the peer comparison: PGS .sup files from our own
 # encoder (no Debian tool writes PGS), and from them DVD sub-pictures (.mkv)
-# and DVB subtitles (.ts) re-encoded by ffmpeg's dvdsub and dvbsub encoders,
+# and DVB subtitles (.ts, 2-bit) re-encoded by ffmpeg's dvdsub and dvbsub encoders,
 # at 720x576 and 1920x1080.
 #
 # Usage: bench/make-data.sh BUILD_DIR [OUT_DIR]
@@ -18,6 +18,9 @@ mkdir -p "$out"
 ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 for size in 720x576 1920x1080; do
   ff -i "$out/pgs_text_$size.sup" -c:s dvdsub "$out/dvd_text_$size.mkv"
-  ff -i "$out/pgs_text_$size.sup" -c:s dvbsub -f mpegts "$out/dvb_text_$size.ts"
+  # From the four-colour DVD pictures: the dvbsub encoder then writes 2-bit
+  # objects. From 256-colour input it writes 8-bit strings ending in 00 F0
+  # rather than 00 00, which a decoder that follows EN 300 743 reads as a run.
+  ff -i "$out/dvd_text_$size.mkv" -c:s dvbsub -f mpegts "$out/dvb_text_$size.ts"
 done
 ls -l "$out"

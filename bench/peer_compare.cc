@@ -415,7 +415,8 @@ struct Comparison {
 // Compares a peer rect with the subdec bitmap where they overlap on the
 // display. DVB indices are compared modulo the region's palette size, since
 // subdec shifts the indices of regions whose CLUTs it merges.
-bool SameRect(const Pic &peer, const Pic &mine, bool modulo, size_t &diff, size_t &outside) {
+bool SameRect(const Pic &peer, const Pic &mine, bool modulo, size_t &diff, size_t &outside,
+              std::string *first) {
   size_t bad = 0, out = 0;
   unsigned mask =
       modulo && peer.colours > 0 && peer.colours <= 256 ? unsigned(peer.colours - 1) : 0xFFu;
@@ -428,7 +429,12 @@ bool SameRect(const Pic &peer, const Pic &mine, bool modulo, size_t &diff, size_
         continue;
       }
       uint8_t mv = mine.px[size_t(my) * size_t(mine.w) + size_t(mx)];
-      if ((mv & mask) != pv) ++bad;
+      if ((mv & mask) != pv && bad++ == 0 && first != nullptr) {
+        char b[160];
+        snprintf(b, sizeof b, "first difference at display (%d,%d): peer %u, subdec %u", peer.x + x,
+                 peer.y + y, pv, mv);
+        *first = b;
+      }
     }
   }
   diff += bad;
@@ -464,7 +470,13 @@ Comparison Compare(const Stream &s) {
       for (const Pic &r : b[i].rects) {
         size_t outside = 0;
         ++c.compared;
-        if (SameRect(r, m, true, c.differentPixels, outside)) ++c.equal;
+        std::string first;
+        if (SameRect(r, m, true, c.differentPixels, outside, &first))
+          ++c.equal;
+        else if (c.notes.size() < 8)
+          c.notes.push_back("picture " + std::to_string(i) + " region at " + std::to_string(r.x) +
+                            "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+                            std::to_string(r.h) + ": " + first);
         if (outside != 0 && c.notes.size() < 8)
           c.notes.push_back("picture " + std::to_string(i) + ": " + std::to_string(outside) +
                             " visible peer pixels outside subdec's bitmap");
@@ -480,7 +492,8 @@ Comparison Compare(const Stream &s) {
     const Pic &r = b[i].rects[0];
     ++c.compared;
     size_t outside = 0, before = c.differentPixels;
-    bool same = SameRect(r, m, false, c.differentPixels, outside);
+    std::string first;
+    bool same = SameRect(r, m, false, c.differentPixels, outside, &first);
     if (s.family == Family::kPgs && (r.w != m.w || r.h != m.h)) same = false;
     // subdec's DVD picture is one line shorter than the display area
     // (height = bottom - top), and libavcodec crops to the visible part:
@@ -500,7 +513,7 @@ Comparison Compare(const Stream &s) {
                         std::to_string(r.h) + "@" + std::to_string(r.x) + "," +
                         std::to_string(r.y) + " subdec " + std::to_string(m.w) + "x" +
                         std::to_string(m.h) + "@" + std::to_string(m.x) + "," +
-                        std::to_string(m.y) + " differ");
+                        std::to_string(m.y) + " differ" + (first.empty() ? "" : ": " + first));
   }
   return c;
 }
