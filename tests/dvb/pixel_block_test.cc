@@ -1,0 +1,257 @@
+// Pixel-data sub-blocks decoded into a region's pixel memory.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "dvb/decoder.h"
+#include "tests/support/recording_host.h"
+
+namespace {
+
+using subdec::dvb::SubtParsePixelBlockDecode;
+using subdec::dvb::SubtPixelCtx;
+using Bytes = std::vector<uint8_t>;
+
+// A region's pixel memory with guard bytes on both sides: any write outside
+// the region shows up as a changed guard.
+class Region {
+ public:
+  Region(uint8_t depth, uint16_t width, uint16_t height)
+      : mem_(kGuard * 2 + static_cast<size_t>(width) * height, 0xEE) {
+    memset(Pixels(), 0, static_cast<size_t>(width) * height);
+    ctx_.u8Depth = depth;
+    ctx_.u16RegionWidth = width;
+    ctx_.u16RegionHeight = height;
+    ctx_.pu8RegionBuf = Pixels();
+  }
+  uint8_t *Pixels() { return mem_.data() + kGuard; }
+  uint8_t At(uint32_t x, uint32_t y) { return Pixels()[y * ctx_.u16RegionWidth + x]; }
+  SubtPixelCtx *Ctx(uint16_t startLine = 0, uint16_t startX = 0) {
+    ctx_.u16StartLine = startLine;
+    ctx_.u16StartX = startX;
+    ctx_.pu8Write = Pixels() + ctx_.u16RegionWidth * startLine + startX;
+    return &ctx_;
+  }
+  void Run(const Bytes &b, uint16_t startLine = 0, uint16_t startX = 0) {
+    SubtParsePixelBlockDecode(b.data(), Ctx(startLine, startX), static_cast<uint32_t>(b.size()));
+  }
+  bool GuardsIntact() const {
+    for (size_t i = 0; i < kGuard; ++i) {
+      if (mem_[i] != 0xEE || mem_[mem_.size() - 1 - i] != 0xEE) return false;
+    }
+    return true;
+  }
+  std::vector<uint8_t> Row(uint32_t y, uint32_t n) {
+    return std::vector<uint8_t>(Pixels() + y * ctx_.u16RegionWidth,
+                                Pixels() + y * ctx_.u16RegionWidth + n);
+  }
+  SubtPixelCtx ctx_ = {};
+
+ private:
+  static constexpr size_t kGuard = 64;
+  std::vector<uint8_t> mem_;
+};
+
+class PixelBlock : public ::testing::Test {
+ protected:
+  void SetUp() override { rec::Reset(); }
+};
+
+TEST_F(PixelBlock, TwoBitStringAtEachDepth) {
+  struct Case {
+    uint8_t depth;
+    std::vector<uint8_t> want;
+  };
+  const Case cases[] = {{2, {1, 2, 2, 2}}, {4, {7, 8, 8, 8}}, {8, {0x77, 0x88, 0x88, 0x88}}};
+  for (const Case &c : cases) {
+    Region r(c.depth, 8, 4);
+    r.Run({0x10, 0x48, 0x80, 0xF0});
+    EXPECT_EQ(r.Row(0, 5), (std::vector<uint8_t>{c.want[0], c.want[1], c.want[2], c.want[3], 0}))
+        << int(c.depth);
+    // The end of line moved the write position two region lines down.
+    EXPECT_EQ(r.ctx_.pu8Write, r.Pixels() + 2 * 8);
+    EXPECT_TRUE(r.GuardsIntact());
+  }
+}
+
+TEST_F(PixelBlock, TwoBitLongRuns) {
+  Region r(2, 300, 2);
+  // 0,0,2: 12 + 4a + b of g: a=3, b=3 -> 27 of 1. 0,0,3: 29 + ... a..d=0 -> 29 of 3.
+  // 0,0,1: two of 0. 0,1: one of 0. then end 0,0,0.
+  // groups: 00 00 10 11 | 11 01 00 00 | 11 00 00 00 | 00 11 00 00 | 01 00 01 00 | 00 00 00 00
+  r.Run({0x10, 0x0B, 0xD0, 0xC0, 0x30, 0x44, 0x00});
+  std::vector<uint8_t> want(27, 1);
+  want.insert(want.end(), 29, 3);
+  want.insert(want.end(), 3, 0);
+  EXPECT_EQ(r.Row(0, 59), want);
+}
+
+TEST_F(PixelBlock, FourBitStrings) {
+  Region r4(4, 16, 2);
+  r4.Run({0x11, 0x30, 0x95, 0x00});
+  EXPECT_EQ(r4.Row(0, 7), (std::vector<uint8_t>{3, 5, 5, 5, 5, 5, 0}));
+  Region r8(8, 16, 2);
+  r8.Run({0x11, 0x30, 0x95, 0x00});
+  EXPECT_EQ(r8.Row(0, 6), (std::vector<uint8_t>{0x33, 0x55, 0x55, 0x55, 0x55, 0x55}));
+
+  // 0,14,r,v: r + 9 of v; 0,15,h,l,v: 16h + l + 25 of v; 0,12 / 0,13 zeros.
+  Region big(4, 64, 2);
+  big.Run({0x11, 0x0E, 0x16, 0x0F, 0x11, 0x20, 0xC0, 0xD0, 0x00});
+  std::vector<uint8_t> want(10, 6);
+  want.insert(want.end(), 42, 2);
+  want.insert(want.end(), 3, 0);
+  EXPECT_EQ(big.Row(0, 55), want);
+}
+
+TEST_F(PixelBlock, EightBitStringAndDepthConversions) {
+  const Bytes block = {0x12, 0x05, 0x00, 0x03, 0x00, 0x84, 0x20, 0x00, 0x00};
+  Region r8(8, 16, 2);
+  r8.Run(block);
+  EXPECT_EQ(r8.Row(0, 8), (std::vector<uint8_t>{5, 0, 0, 0, 0x20, 0x20, 0x20, 0x20}));
+  Region r4(4, 16, 2);
+  r4.Run(block);
+  EXPECT_EQ(r4.Row(0, 8), (std::vector<uint8_t>{0, 0, 0, 0, 2, 2, 2, 2}));
+
+  Region r2(2, 8, 2);
+  r2.Run({0x12, 0x90, 0x80, 0x10, 0x0F, 0x00, 0x00});
+  EXPECT_EQ(r2.Row(0, 4), (std::vector<uint8_t>{3, 2, 1, 0}));
+  Region f2(2, 8, 2);
+  f2.Run({0x11, 0x98, 0x10, 0x00});
+  EXPECT_EQ(f2.Row(0, 3), (std::vector<uint8_t>{3, 2, 1}));
+}
+
+TEST_F(PixelBlock, EightBitEndWithValueByte) {
+  Region r(8, 8, 2);
+  // 0,128,v ends the string with its three bytes; a new string follows.
+  r.Run({0x12, 0x07, 0x00, 0x80, 0x33, 0x12, 0x09, 0x00, 0x00});
+  EXPECT_EQ(r.Row(0, 3), (std::vector<uint8_t>{7, 9, 0}));
+}
+
+TEST_F(PixelBlock, MapTables) {
+  Region r(8, 8, 2);
+  r.Run({0x21, 0x10, 0x20, 0x30, 0x40, 0x10, 0xC0, 0x00});  // one 2-bit pixel of 3
+  EXPECT_EQ(r.At(0, 0), 0x40);
+
+  Region r4(4, 8, 2);
+  r4.Run({0x20, 0x12, 0x34, 0x10, 0x6C, 0x00});  // pixels 1, 2, 3 (table entries 1..3)
+  EXPECT_EQ(r4.Row(0, 3), (std::vector<uint8_t>{2, 3, 4}));
+
+  Region m(8, 8, 2);
+  Bytes table = {0x22};
+  for (int i = 0; i < 16; ++i) table.push_back(static_cast<uint8_t>(0xA0 + i));
+  table.insert(table.end(), {0x11, 0x12, 0x00, 0x00});
+  m.Run(table);
+  EXPECT_EQ(m.Row(0, 2), (std::vector<uint8_t>{0xA1, 0xA2}));
+}
+
+TEST_F(PixelBlock, MapTablesDoNotCarryIntoTheNextCall) {
+  Region r(8, 8, 4);
+  r.Run({0x21, 0x10, 0x20, 0x30, 0x40});
+  r.Run({0x10, 0xC0, 0x00});
+  EXPECT_EQ(r.At(0, 0), 0xFF);  // default 2-to-8 entry 3
+}
+
+TEST_F(PixelBlock, RunsStopAtTheRightEdge) {
+  Region c(4, 8, 2);
+  // 0, 11 (s & 3 = 3 -> 7 pixels), value 9, starting two pixels before the edge.
+  c.Run({0x11, 0x0B, 0x90, 0x00}, 0, 6);
+  EXPECT_EQ(c.Row(0, 8), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 9, 9}));
+  EXPECT_EQ(c.Row(1, 8), std::vector<uint8_t>(8, 0));
+  EXPECT_EQ(rec::CountText("\nobject width is over range", "Pixel4BlockDecode"), 1);
+  EXPECT_TRUE(c.GuardsIntact());
+}
+
+TEST_F(PixelBlock, TwoBitOverRunClearsTheLine) {
+  Region r(2, 8, 2);
+  memset(r.Pixels(), 1, 16);
+  // 3-10 run: 0, g2=3 (bit 1 -> +4), g3=3 -> 10 pixels of 2, from x 6.
+  r.Run({0x10, 0x3E, 0x00}, 0, 6);
+  EXPECT_EQ(r.Row(0, 8), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 2, 2}));
+  EXPECT_EQ(r.Row(1, 8), std::vector<uint8_t>(8, 1));
+  EXPECT_EQ(rec::CountText("\nobject width is over range", "Pixel2BlockDecode"), 1);
+
+  // A further pixel code on the full line clears it again and ends the string.
+  Region s(2, 8, 2);
+  s.Run({0x10, 0x3E, 0x40, 0x00}, 0, 6);
+  EXPECT_EQ(s.Row(0, 8), std::vector<uint8_t>(8, 0));
+  EXPECT_EQ(rec::CountText("\nobject width is over range", "Pixel2BlockDecode"), 3);
+}
+
+TEST_F(PixelBlock, EndOfLineAtTheBottomStaysOnTheLine) {
+  Region r(4, 4, 3);
+  // Line counter 0 + 2 <= 3 moves to line 2; the next end of line would pass
+  // the height, so it returns to the start of line 2.
+  r.Run({0xF0, 0x11, 0x10, 0x00, 0xF0, 0x11, 0x20, 0x00});
+  EXPECT_EQ(r.Row(2, 4), (std::vector<uint8_t>{2, 0, 0, 0}));
+  EXPECT_EQ(r.ctx_.pu8Write, r.Pixels() + 2 * 4 + 1);
+  EXPECT_EQ(r.Row(0, 4), std::vector<uint8_t>(4, 0));
+  EXPECT_TRUE(r.GuardsIntact());
+}
+
+// Lines below the region's last line are dropped, never written.
+TEST_F(PixelBlock, LinesBelowTheRegionAreDropped) {
+  Region r(4, 4, 4);
+  Bytes b;
+  for (int i = 0; i < 6; ++i) b.insert(b.end(), {0x11, 0x77, 0x77, 0x00, 0x00, 0xF0});
+  r.Run(b, 3);  // bottom field of an object at line 2
+  EXPECT_EQ(r.Row(3, 4), std::vector<uint8_t>(4, 7));
+  for (uint32_t y = 0; y < 3; ++y) EXPECT_EQ(r.Row(y, 4), std::vector<uint8_t>(4, 0));
+  EXPECT_TRUE(r.GuardsIntact());
+
+  Region far(4, 4, 4);
+  far.Run({0x11, 0x77, 0x77, 0x00, 0x00}, 200);
+  EXPECT_TRUE(far.GuardsIntact());
+  for (uint32_t y = 0; y < 4; ++y) EXPECT_EQ(far.Row(y, 4), std::vector<uint8_t>(4, 0));
+}
+
+// An object that starts right of the region's edge writes nothing.
+TEST_F(PixelBlock, StartPastTheRightEdgeWritesNothing) {
+  Region r(4, 4, 2);
+  r.Run({0x11, 0x77, 0x00, 0x00}, 0, 9);
+  EXPECT_EQ(r.Row(0, 4), std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(r.Row(1, 4), std::vector<uint8_t>(4, 0));
+  EXPECT_TRUE(r.GuardsIntact());
+}
+
+TEST_F(PixelBlock, LeftClipDropsTheFirstPixelsOfEachLine) {
+  Region r(4, 8, 4);
+  r.ctx_.u16ClipX = 3;
+  r.Run({0x11, 0x12, 0x34, 0x56, 0x00, 0x00, 0xF0, 0x11, 0x77, 0x77, 0x00, 0x00});
+  EXPECT_EQ(r.Row(0, 4), (std::vector<uint8_t>{4, 5, 6, 0}));
+  EXPECT_EQ(r.Row(2, 4), (std::vector<uint8_t>{7, 0, 0, 0}));
+}
+
+TEST_F(PixelBlock, CutCodesAndTablesAreDropped) {
+  // A 2-bit run code whose value group lies past the end.
+  Region r(2, 8, 2);
+  r.Run({0x10, 0x40, 0x3C});  // one pixel of 1, end; then... 0x3C read as data type
+  EXPECT_EQ(r.At(0, 0), 1);
+  Region cut(2, 8, 2);
+  cut.Run({0x10, 0x0B});  // 0,0,2,3 then b and g missing
+  EXPECT_EQ(cut.Row(0, 8), std::vector<uint8_t>(8, 0));
+
+  Region t(8, 8, 2);
+  t.Run({0x10, 0xC0, 0x00, 0x21, 0x01, 0x02});  // a 2-to-8 table cut off at the end
+  EXPECT_EQ(t.At(0, 0), 0xFF);
+  EXPECT_EQ(t.At(1, 0), 0);
+
+  Region e(8, 8, 2);
+  e.Run({0x12, 0x00, 0x85});  // run of 5 whose value byte is missing
+  EXPECT_EQ(e.Row(0, 8), std::vector<uint8_t>(8, 0));
+  EXPECT_TRUE(e.GuardsIntact());
+}
+
+TEST_F(PixelBlock, NothingToDo) {
+  Region r(4, 4, 2);
+  r.Run({});
+  SubtParsePixelBlockDecode(nullptr, r.Ctx(), 4);
+  const uint8_t b[] = {0x11, 0x77, 0x00, 0x00};
+  SubtParsePixelBlockDecode(b, nullptr, 4);
+  r.Run({0x30, 0x11, 0x70, 0x00});  // unknown data type skipped
+  EXPECT_EQ(r.At(0, 0), 7);
+  EXPECT_EQ(r.At(1, 0), 0);
+}
+
+}  // namespace
