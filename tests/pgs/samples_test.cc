@@ -2,7 +2,6 @@
 // segment, as a player demuxing the file would feed them, and what can be
 // checked without a reference picture is checked. Files that are absent are
 // skipped.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -44,18 +43,6 @@ bool ReadSup(const std::string &path, std::vector<SupSegment> *out) {
     at += 13 + len;
   }
   return at == all.size();
-}
-
-std::vector<std::string> SupFiles(const std::string &dir) {
-  std::vector<std::string> files;
-  DIR *d = opendir(dir.c_str());
-  if (d == nullptr) return files;
-  while (struct dirent *e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".sup") == 0) files.push_back(name);
-  }
-  closedir(d);
-  return files;
 }
 
 // Display sets a file is known to deliver (result 2) and to fail (result 1
@@ -175,16 +162,26 @@ void CheckFile(const std::string &dir, const std::string &name) {
   }
 }
 
+bool Exists(const std::string &path) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f != nullptr) fclose(f);
+  return f != nullptr;
+}
+
+// The files are named rather than listed from the directory: a 32-bit
+// readdir can fail on file systems with 64-bit inode numbers.
 TEST(PgsSamples, EveryDisplaySetOfEveryFile) {
-  int files = 0;
-  for (const std::string &dir :
-       {std::string(SUBDEC_SAMPLES_DIR) + "/pgs", std::string(SUBDEC_EXAMPLES_DIR) + "/pgs"}) {
-    for (const std::string &name : SupFiles(dir)) {
-      CheckFile(dir, name);
-      ++files;
-    }
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto &k : Known())
+    files.push_back({std::string(SUBDEC_SAMPLES_DIR) + "/pgs", k.first});
+  files.push_back({std::string(SUBDEC_EXAMPLES_DIR) + "/pgs", "subdec-hd.sup"});
+  int found = 0;
+  for (const auto &f : files) {
+    if (!Exists(f.first + "/" + f.second)) continue;
+    CheckFile(f.first, f.second);
+    ++found;
   }
-  if (files == 0) GTEST_SKIP() << "no .sup files";
+  if (found == 0) GTEST_SKIP() << "no .sup files";
 }
 
 }  // namespace
