@@ -40,15 +40,21 @@ page="$out/.index.html.part"
 status=0
 while IFS= read -r file; do
   rel=${file#examples/}
-  name=$(echo "${rel%.*}" | tr '/' '-')
-  if "$tool" decode "$file" -o "$out/$name" --quiet; then
-    count=$(grep -c '"number"' "$out/$name/events.json" || true)
-    echo "<li><a href=\"$name/index.html\">$rel</a> ($count events)</li>" >>"$page"
-    printf '  %-40s -> %s/%s/index.html\n' "$rel" "$out" "$name"
-  else
-    echo "<li>$rel: failed</li>" >>"$page"
-    status=1
-  fi
+  streams=$("$tool" info --quiet "$file" 2>/dev/null | grep -c '^  stream ' || true)
+  [ "$streams" -gt 0 ] || streams=1
+  for ((n = 0; n < streams; n++)); do
+    name=$(echo "$rel" | tr '/.' '--')
+    label=$rel
+    if [ "$streams" -gt 1 ]; then name="$name-stream$n"; label="$rel, stream $n"; fi
+    if "$tool" decode "$file" --stream "$n" -o "$out/$name" --quiet; then
+      count=$(grep -c '"number"' "$out/$name/events.json" || true)
+      echo "<li><a href=\"$name/index.html\">$label</a> ($count events)</li>" >>"$page"
+      printf '  %-44s -> %s/%s/index.html\n' "$label" "$out" "$name"
+    else
+      echo "<li>$label: failed</li>" >>"$page"
+      status=1
+    fi
+  done
 done < <(find examples -type f \( -name '*.idx' -o -name '*.sup' -o -name '*.ts' -o -name '*.mks' \
   -o -name '*.mkv' -o -name '*.ass' -o -name '*.ssa' -o -name '*.m2ts' \) | sort)
 echo '</ul></body></html>' >>"$page"

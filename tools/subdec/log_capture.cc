@@ -43,6 +43,8 @@ std::vector<LogLine> LogCapture::End() {
   char chunk[4096];
   size_t got;
   while ((got = fread(chunk, 1, sizeof chunk, sink_)) > 0) all.append(chunk, got);
+  // On a terminal a progress bar may stand on the current line: clear it first.
+  bool cleared = !isatty(2);
   size_t start = 0;
   while (start < all.size()) {
     size_t end = all.find('\n', start);
@@ -53,7 +55,11 @@ std::vector<LogLine> LogCapture::End() {
     LogLine entry;
     entry.text = line;
     if (line.compare(0, 7, "subdec[") == 0) entry.level = atoi(line.c_str() + 7);
-    if (entry.level <= echo_level_) fprintf(stderr, "%s\n", line.c_str());
+    if (entry.level <= echo_level_) {
+      if (!cleared) fputs("\r\033[K", stderr);
+      cleared = true;
+      fprintf(stderr, "%s\n", line.c_str());
+    }
     lines.push_back(entry);
   }
   return lines;
