@@ -433,6 +433,7 @@ TEST_F(AssFormatMaps, FailedBoundsCheckedCallsOfTheEventStep) {
                                               rc = Parse(fresh.get(), asst::kV4PlusHeader, kLine,
                                                          &list);
                                               destroyed = fresh->pstEventMap == nullptr;
+                                              ZQ_SO_SUBTITLE_ASS_FreeDialog(&list);
                                             }),
               0);
     const auto lines = asst::LinesUnder("BulidEventMap");

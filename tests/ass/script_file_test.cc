@@ -1,9 +1,11 @@
 // Whole scripts driven as a player drives the parser: the header (up to the
 // events Format line) with every packet, one packet per Dialogue line.
 #include <dirent.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <strings.h>
 
 #include <string>
@@ -148,6 +150,7 @@ TEST_F(AssScriptFile, PublicSamples) {
   DIR *d = opendir(dir.c_str());
   if (d == nullptr) GTEST_SKIP() << "no samples in " << dir;
   std::vector<std::string> names;
+  errno = 0;
   while (dirent *e = readdir(d)) {
     const std::string name = e->d_name;
     if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".ass") == 0 ||
@@ -155,7 +158,13 @@ TEST_F(AssScriptFile, PublicSamples) {
       names.push_back(name);
     }
   }
+  const int listError = errno;
   closedir(d);
+  // A 32-bit build without 64-bit file offsets cannot list folders under
+  // qemu-user (EOVERFLOW): say so rather than pass quietly.
+  if (names.empty() && listError != 0) {
+    GTEST_SKIP() << "cannot list " << dir << ": " << strerror(listError);
+  }
   if (names.empty()) GTEST_SKIP() << "no .ass or .ssa files in " << dir;
 
   for (const std::string &name : names) {
