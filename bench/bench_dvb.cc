@@ -18,13 +18,13 @@ struct Input {
 // `regions` text regions of w x h stacked at the bottom of the display, each
 // with its own CLUT id when `ownCluts` (the decoder then merges palettes).
 Input Make(int dispW, int dispH, int depth, int regions, int w, int h, bool ownCluts) {
-  bench::DvbPageSpec page;
+  bench::DvbPageLayout page;
   page.displayWidth = dispW;
   page.displayHeight = dispH;
   int colours = 1 << depth;
   int y = dispH - regions * (h + 8) - dispH / 20;
   for (int i = 0; i < regions; ++i) {
-    bench::DvbRegionSpec r;
+    bench::DvbRegionLayout r;
     r.x = (dispW - w) / 2;
     r.y = y + i * (h + 8);
     r.depth = depth;

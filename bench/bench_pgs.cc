@@ -15,15 +15,15 @@ struct Input {
 };
 
 Input Make(int w, int h, bool full) {
-  bench::PgsDisplaySetSpec spec;
-  spec.videoWidth = w;
-  spec.videoHeight = h;
-  spec.colours = full ? 64 : 4;
+  bench::PgsDisplaySetLayout layout;
+  layout.videoWidth = w;
+  layout.videoHeight = h;
+  layout.colours = full ? 64 : 4;
   bench::IndexImage img =
       full ? bench::MakeBusyImage(w, h, 64) : bench::MakeTextImage(w * 3 / 5, h / 8, 2, 4);
-  spec.x = (w - img.width) / 2;
-  spec.y = full ? 0 : h - img.height - h / 20;
-  return Input{bench::PgsDisplaySet(img, spec), img.px.size()};
+  layout.x = (w - img.width) / 2;
+  layout.y = full ? 0 : h - img.height - h / 20;
+  return Input{bench::PgsDisplaySet(img, layout), img.px.size()};
 }
 
 // withOutput false passes no output record: the display set is decoded and

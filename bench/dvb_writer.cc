@@ -183,24 +183,24 @@ Bytes DvbPixelBlock(const IndexImage &img, int depth, int firstLine) {
   return out;
 }
 
-Bytes DvbPage(const DvbPageSpec &spec) {
+Bytes DvbPage(const DvbPageLayout &layout) {
   Bytes out;
-  if (spec.displayWidth > 0) {
+  if (layout.displayWidth > 0) {
     Bytes d = {0x07};
-    Be16(d, unsigned(spec.displayWidth - 1));
-    Be16(d, unsigned(spec.displayHeight - 1));
+    Be16(d, unsigned(layout.displayWidth - 1));
+    Be16(d, unsigned(layout.displayHeight - 1));
     Segment(out, 0x14, d);
   }
-  Bytes page = {uint8_t(spec.timeout), uint8_t(0x03 | (spec.pageState << 2))};
-  for (size_t i = 0; i < spec.regions.size(); ++i) {
+  Bytes page = {uint8_t(layout.timeout), uint8_t(0x03 | (layout.pageState << 2))};
+  for (size_t i = 0; i < layout.regions.size(); ++i) {
     page.push_back(uint8_t(i));
     page.push_back(0xFF);
-    Be16(page, unsigned(spec.regions[i].x));
-    Be16(page, unsigned(spec.regions[i].y));
+    Be16(page, unsigned(layout.regions[i].x));
+    Be16(page, unsigned(layout.regions[i].y));
   }
   Segment(out, 0x10, page);
-  for (size_t i = 0; i < spec.regions.size(); ++i) {
-    const DvbRegionSpec &r = spec.regions[i];
+  for (size_t i = 0; i < layout.regions.size(); ++i) {
+    const DvbRegionLayout &r = layout.regions[i];
     int code = r.depth == 2 ? 1 : r.depth == 4 ? 2 : 3;
     Bytes reg = {uint8_t(i), 0x08 | 0x07};  // fill flag set, fill with 0
     Be16(reg, unsigned(r.img.width));
@@ -216,12 +216,12 @@ Bytes DvbPage(const DvbPageSpec &spec) {
     reg.push_back(0x00);
     Segment(out, 0x11, reg);
   }
-  for (size_t i = 0; i < spec.regions.size(); ++i) {
-    const DvbRegionSpec &r = spec.regions[i];
+  for (size_t i = 0; i < layout.regions.size(); ++i) {
+    const DvbRegionLayout &r = layout.regions[i];
     if (r.clutId != 0) Segment(out, 0x12, Clut(r.clutId, r.depth));
   }
-  for (size_t i = 0; i < spec.regions.size(); ++i) {
-    const DvbRegionSpec &r = spec.regions[i];
+  for (size_t i = 0; i < layout.regions.size(); ++i) {
+    const DvbRegionLayout &r = layout.regions[i];
     Bytes top = DvbPixelBlock(r.img, r.depth, 0);
     Bytes bottom = DvbPixelBlock(r.img, r.depth, 1);
     Bytes obj;
@@ -238,8 +238,8 @@ Bytes DvbPage(const DvbPageSpec &spec) {
   return out;
 }
 
-Bytes DvbClearPage(const DvbPageSpec &spec) {
-  DvbPageSpec empty = spec;
+Bytes DvbClearPage(const DvbPageLayout &layout) {
+  DvbPageLayout empty = layout;
   empty.regions.clear();
   return DvbPage(empty);
 }

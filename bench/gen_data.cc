@@ -20,20 +20,20 @@ bool WriteFile(const std::string &path, const bench::Bytes &b) {
 bench::Bytes Stream(int w, int h, int count, bool fullScreen, int colours) {
   bench::Bytes file;
   for (int i = 0; i < count; ++i) {
-    bench::PgsDisplaySetSpec spec;
-    spec.videoWidth = w;
-    spec.videoHeight = h;
-    spec.colours = colours;
-    spec.composition = uint16_t(2 * i);
+    bench::PgsDisplaySetLayout layout;
+    layout.videoWidth = w;
+    layout.videoHeight = h;
+    layout.colours = colours;
+    layout.composition = uint16_t(2 * i);
     bench::IndexImage img =
         fullScreen ? bench::MakeBusyImage(w, h, colours, uint32_t(7 + i))
                    : bench::MakeTextImage(w * 3 / 5, h / 8, 2, colours, uint32_t(1 + i));
-    spec.x = (w - img.width) / 2;
-    spec.y = fullScreen ? 0 : h - img.height - h / 20;
+    layout.x = (w - img.width) / 2;
+    layout.y = fullScreen ? 0 : h - img.height - h / 20;
     uint32_t pts = uint32_t(90000 * (2 + 3 * i));
-    bench::AppendSup(file, bench::PgsDisplaySet(img, spec), pts);
-    spec.composition = uint16_t(2 * i + 1);
-    bench::AppendSup(file, bench::PgsClearSet(spec), pts + 180000);
+    bench::AppendSup(file, bench::PgsDisplaySet(img, layout), pts);
+    layout.composition = uint16_t(2 * i + 1);
+    bench::AppendSup(file, bench::PgsClearSet(layout), pts + 180000);
   }
   return file;
 }

@@ -63,12 +63,12 @@ Bytes Palette(int colours) {
   return p;
 }
 
-Bytes Presentation(const PgsDisplaySetSpec &spec, bool withObject) {
+Bytes Presentation(const PgsDisplaySetLayout &layout, bool withObject) {
   Bytes p;
-  Be16(p, unsigned(spec.videoWidth));
-  Be16(p, unsigned(spec.videoHeight));
+  Be16(p, unsigned(layout.videoWidth));
+  Be16(p, unsigned(layout.videoHeight));
   p.push_back(0x10);  // 23.976 fps
-  Be16(p, spec.composition);
+  Be16(p, layout.composition);
   p.push_back(withObject ? 0x80 : 0x00);  // epoch start / normal
   p.push_back(0);                         // palette update flag
   p.push_back(0);                         // palette id
@@ -77,16 +77,16 @@ Bytes Presentation(const PgsDisplaySetSpec &spec, bool withObject) {
     Be16(p, 0);  // object id
     p.push_back(0);
     p.push_back(0);
-    Be16(p, unsigned(spec.x));
-    Be16(p, unsigned(spec.y));
+    Be16(p, unsigned(layout.x));
+    Be16(p, unsigned(layout.y));
   }
   return p;
 }
 
-Bytes Window(const PgsDisplaySetSpec &spec, int w, int h) {
+Bytes Window(const PgsDisplaySetLayout &layout, int w, int h) {
   Bytes p = {1, 0};
-  Be16(p, unsigned(spec.x));
-  Be16(p, unsigned(spec.y));
+  Be16(p, unsigned(layout.x));
+  Be16(p, unsigned(layout.y));
   Be16(p, unsigned(w));
   Be16(p, unsigned(h));
   return p;
@@ -112,11 +112,11 @@ Bytes PgsRleEncode(const IndexImage &img) {
   return out;
 }
 
-std::vector<Bytes> PgsDisplaySet(const IndexImage &img, const PgsDisplaySetSpec &spec) {
+std::vector<Bytes> PgsDisplaySet(const IndexImage &img, const PgsDisplaySetLayout &layout) {
   std::vector<Bytes> set;
-  set.push_back(Segment(0x16, Presentation(spec, true)));
-  set.push_back(Segment(0x17, Window(spec, img.width, img.height)));
-  set.push_back(Segment(0x14, Palette(spec.colours)));
+  set.push_back(Segment(0x16, Presentation(layout, true)));
+  set.push_back(Segment(0x17, Window(layout, img.width, img.height)));
+  set.push_back(Segment(0x14, Palette(layout.colours)));
   Bytes rle = PgsRleEncode(img);
   const size_t firstRoom = 0xFFFF - 11, nextRoom = 0xFFFF - 4;
   size_t done = 0;
@@ -143,10 +143,10 @@ std::vector<Bytes> PgsDisplaySet(const IndexImage &img, const PgsDisplaySetSpec 
   return set;
 }
 
-std::vector<Bytes> PgsClearSet(const PgsDisplaySetSpec &spec) {
+std::vector<Bytes> PgsClearSet(const PgsDisplaySetLayout &layout) {
   std::vector<Bytes> set;
-  set.push_back(Segment(0x16, Presentation(spec, false)));
-  set.push_back(Segment(0x17, Window(spec, 1, 1)));
+  set.push_back(Segment(0x16, Presentation(layout, false)));
+  set.push_back(Segment(0x17, Window(layout, 1, 1)));
   set.push_back(Segment(0x80, {}));
   return set;
 }

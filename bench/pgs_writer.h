@@ -15,7 +15,7 @@ using Bytes = std::vector<uint8_t>;
 // Run-length codes of the picture, every line ended by 00 00.
 Bytes PgsRleEncode(const IndexImage &img);
 
-struct PgsDisplaySetSpec {
+struct PgsDisplaySetLayout {
   int videoWidth = 1920;
   int videoHeight = 1080;
   int x = 0, y = 0;          // object position
@@ -26,11 +26,11 @@ struct PgsDisplaySetSpec {
 // One segment (type, 16-bit length, payload) per element, as libavformat's
 // .sup demuxer hands them over: presentation, window, palette, object
 // (split into continuation segments when its data exceeds a segment), end.
-std::vector<Bytes> PgsDisplaySet(const IndexImage &img, const PgsDisplaySetSpec &spec);
+std::vector<Bytes> PgsDisplaySet(const IndexImage &img, const PgsDisplaySetLayout &layout);
 
 // The display set that clears the screen: presentation without objects,
 // window, end.
-std::vector<Bytes> PgsClearSet(const PgsDisplaySetSpec &spec);
+std::vector<Bytes> PgsClearSet(const PgsDisplaySetLayout &layout);
 
 // Appends segments to a .sup file image ("PG", 90 kHz pts and dts, segment).
 void AppendSup(Bytes &file, const std::vector<Bytes> &segments, uint32_t pts90k);
