@@ -26,6 +26,15 @@ macro(subdec_debian_cross processor triplet qemu)
   set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
   set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+  if("${processor}" STREQUAL "arm")
+    # 64-bit file offsets for the 32-bit target. Under qemu-user the host
+    # kernel hands out 64-bit directory cookies, which glibc's 32-bit readdir
+    # turns into EOVERFLOW; the tests that list sample folders need this.
+    # The library's ABI has no off_t in it.
+    set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+    set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+  endif()
+
   find_program(SUBDEC_QEMU NAMES ${qemu})
   if(SUBDEC_QEMU)
     # -L lets qemu find the target's dynamic loader and libc.
