@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <initializer_list>
 #include <vector>
@@ -138,8 +139,15 @@ struct Handle {
   }
   Handle(const Handle &) = delete;
   Handle &operator=(const Handle &) = delete;
+  // The packet goes in an exact-size heap block, so a read past it shows
+  // under the address sanitizer.
   int32_t Decode(const Bytes &packet, int64_t pts = 0, PgsSubData *out = nullptr) {
-    return PgsSubDecode(h, packet.data(), static_cast<uint32_t>(packet.size()), pts, out);
+    uint8_t *copy = static_cast<uint8_t *>(malloc(packet.empty() ? 1 : packet.size()));
+    if (copy == nullptr) return -1;
+    if (!packet.empty()) memcpy(copy, packet.data(), packet.size());
+    int32_t r = PgsSubDecode(h, copy, static_cast<uint32_t>(packet.size()), pts, out);
+    free(copy);
+    return r;
   }
   PGSDecode_Handle *operator->() { return h; }
 };
