@@ -10,22 +10,34 @@
 
 namespace subdec {
 
+// Logs the failed-call line; returns false. Kept out of line and off the hot
+// path: the macros below call it only when the call failed.
+bool ReportFailed(const char *step, int line, const char *callee);
+
 // Logs the failed-call line when !ok; returns ok.
-bool ReportChecked(bool ok, const char *step, int line, const char *callee);
+inline bool ReportChecked(bool ok, const char *step, int line, const char *callee) {
+  return ok || ReportFailed(step, line, callee);
+}
 
 // Logs the failed-call line when result < 0; returns result.
-int CheckedCount(int result, const char *step, int line, const char *callee);
+inline int CheckedCount(int result, const char *step, int line, const char *callee) {
+  if (result < 0) ReportFailed(step, line, callee);
+  return result;
+}
 
 }  // namespace subdec
 
-#define SUBDEC_MEMCPY_S(step, dest, destMax, src, count) \
-  ::subdec::ReportChecked(memcpy_s((dest), (destMax), (src), (count)) == 0, (step), __LINE__, "memcpy_s")
+#define SUBDEC_MEMCPY_S(step, dest, destMax, src, count)                  \
+  (memcpy_s((dest), (destMax), (src), (count)) == 0 ||                     \
+   ::subdec::ReportFailed((step), __LINE__, "memcpy_s"))
 
-#define SUBDEC_MEMSET_S(step, dest, destMax, c, count) \
-  ::subdec::ReportChecked(memset_s((dest), (destMax), (c), (count)) == 0, (step), __LINE__, "memset_s")
+#define SUBDEC_MEMSET_S(step, dest, destMax, c, count)                    \
+  (memset_s((dest), (destMax), (c), (count)) == 0 ||                       \
+   ::subdec::ReportFailed((step), __LINE__, "memset_s"))
 
-#define SUBDEC_STRNCPY_S(step, dest, destMax, src, count) \
-  ::subdec::ReportChecked(strncpy_s((dest), (destMax), (src), (count)) == 0, (step), __LINE__, "strncpy_s")
+#define SUBDEC_STRNCPY_S(step, dest, destMax, src, count)                 \
+  (strncpy_s((dest), (destMax), (src), (count)) == 0 ||                    \
+   ::subdec::ReportFailed((step), __LINE__, "strncpy_s"))
 
 // The formatted calls return their own result (negative = failed), since
 // callers need the count.
