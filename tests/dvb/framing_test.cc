@@ -15,7 +15,9 @@ class DvbFraming : public ::testing::Test {
  protected:
   void SetUp() override { rec::Reset(); }
   // The slots a payload fills, without decoding it.
-  subdec::dvb::SubtParseCtx *Frame(const Bytes &b) {
+  subdec::dvb::SubtParseCtx *Frame(const Bytes &payload) {
+    bytes_ = payload;  // the slots point into it
+    const Bytes &b = bytes_;
     memset(&ctx_, 0, sizeof ctx_);
     for (uint32_t i = 0; i < subdec::dvb::SUBT_SEGMENT_NUM_MAX; ++i)
       ctx_.astSegment[i].pstNext = i + 1 < 50 ? &ctx_.astSegment[i + 1] : nullptr;
@@ -23,6 +25,7 @@ class DvbFraming : public ::testing::Test {
     return &ctx_;
   }
   subdec::dvb::SubtParseCtx ctx_;
+  Bytes bytes_;
 };
 
 void ExpectNoSegmentFailure() {

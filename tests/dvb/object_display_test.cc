@@ -211,8 +211,10 @@ TEST_F(DvbDisplay, DataLengthOfTheLayout) {
   struct Seen {
     uint32_t len = 0;
     uint16_t w = 0, h = 0;
+    uint8_t *bitmap = nullptr;
     static int32_t Cb(void *arg, SubtDisplayInfo *info) {
       Seen *s = static_cast<Seen *>(arg);
+      s->bitmap = info->pu8Data;
       s->len = info->u32DataLen;
       s->w = info->u16Width;
       s->h = info->u16Height;
@@ -227,6 +229,8 @@ TEST_F(DvbDisplay, DataLengthOfTheLayout) {
   EXPECT_EQ(seen.w, 600u);
   EXPECT_EQ(seen.h, 100u);
   EXPECT_EQ(ctx->pu8ShowBuffer, nullptr);  // handed over
+  EXPECT_NE(seen.bitmap, nullptr);
+  free(seen.bitmap);
   free(ctx->pu8RegionBuffer);
   free(ctx);
 }
