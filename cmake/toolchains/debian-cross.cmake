@@ -4,7 +4,6 @@
 macro(subdec_debian_cross processor triplet qemu)
   set(CMAKE_SYSTEM_NAME Linux)
   set(CMAKE_SYSTEM_PROCESSOR ${processor})
-  set(SUBDEC_CROSS_TRIPLET ${triplet})
 
   set(CMAKE_C_COMPILER ${triplet}-gcc)
   set(CMAKE_CXX_COMPILER ${triplet}-g++)
