@@ -38,9 +38,9 @@ uint32_t *AllocPalette(uint32_t count) {
 // there is no source.
 void CopyOrZero(const char *step, void *dest, const void *src, size_t size) {
   if (src != nullptr) {
-    ::subdec::ReportChecked(memcpy_s(dest, size, src, size) == 0, step, __LINE__, "memcpy_s");
+    SUBDEC_MEMCPY_S(step, dest, size, src, size);
   } else {
-    ::subdec::ReportChecked(memset_s(dest, size, 0, size) == 0, step, __LINE__, "memset_s");
+    SUBDEC_MEMSET_S(step, dest, size, 0, size);
   }
 }
 
