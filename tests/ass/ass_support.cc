@@ -147,7 +147,6 @@ int g_failCountdown = 0;
 }  // namespace
 
 namespace asst {
-bool MallocSeamAvailable() { return ASST_SEAM != 0; }
 void FailMallocOfSize(size_t size, int nth) {
   g_failSize = size;
   g_failCountdown = nth;
@@ -155,6 +154,24 @@ void FailMallocOfSize(size_t size, int nth) {
 void ClearMallocFailure() {
   g_failSize = 0;
   g_failCountdown = 0;
+}
+// Also probed at run time: under valgrind (or any allocator that replaces
+// malloc by preloading) the definition below is never called.
+bool MallocSeamAvailable() {
+  if (ASST_SEAM == 0) return false;
+  static const bool works = [] {
+    constexpr size_t kProbeSize = 12347;
+    FailMallocOfSize(kProbeSize, 1);
+    // Through a pointer, so the definition below cannot be inlined here and
+    // the probe sees whatever the program's malloc really is.
+    void *(*volatile allocate)(size_t) = malloc;
+    void *probe = allocate(kProbeSize);
+    const bool failed = probe == nullptr;
+    free(probe);
+    ClearMallocFailure();
+    return failed;
+  }();
+  return works;
 }
 }  // namespace asst
 

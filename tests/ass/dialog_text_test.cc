@@ -25,6 +25,10 @@ struct FlattenCase {
   std::string text;
 };
 
+// Named in failure output; gtest would otherwise dump the record's bytes,
+// padding included.
+void PrintTo(const FlattenCase &c, std::ostream *os) { *os << c.name; }
+
 class AssFlatten : public ::testing::TestWithParam<FlattenCase> {};
 
 TEST_P(AssFlatten, Text) {
