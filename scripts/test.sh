@@ -16,13 +16,19 @@ jobs=$(nproc)
 
 bash scripts/deps.sh
 
-configure() {  # configure NAME [cmake args...]
+configure() {  # configure NAME [cmake args...]: configure and build, quiet unless it fails
   local name=$1
   shift
-  cmake -S "$top" -B "build/$name" -G Ninja "$@" >"build-$name.log" 2>&1 ||
-    { cat "build-$name.log"; return 1; }
-  rm -f "build-$name.log"
-  cmake --build "build/$name" -j "$jobs"
+  local log
+  log=$(mktemp)
+  if ! { cmake -S "$top" -B "build/$name" -G Ninja "$@" && cmake --build "build/$name" -j "$jobs"; } \
+      >"$log" 2>&1; then
+    tail -n 80 "$log"
+    rm -f "$log"
+    return 1
+  fi
+  grep -E 'warning:' "$log" | sort -u | head -n 20 || true
+  rm -f "$log"
 }
 
 for stage in "${stages[@]}"; do
