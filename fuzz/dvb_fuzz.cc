@@ -8,6 +8,17 @@
 
 #include "subdec/dvb.h"
 
+namespace {
+
+// Not instrumented: a traced compare per pixel would cost most of the run.
+__attribute__((no_sanitize("coverage"))) void TouchPixels(const uint8_t *pixels, uint32_t count) {
+  volatile uint32_t sum = 0;
+  for (uint32_t i = 0; i < count; ++i) sum += pixels[i];
+  (void)sum;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 0x40000) return 0;
   uint8_t *payload = static_cast<uint8_t *>(malloc(size == 0 ? 1 : size));
@@ -21,9 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (out.pu8Data != nullptr) {
     if (out.u32Width == 0 || out.u32Height == 0 || out.u32Width * out.u32Height > 2073600u) abort();
     // Touch every pixel: the bitmap must hold width x height bytes.
-    volatile uint32_t sum = 0;
-    for (uint32_t i = 0; i < out.u32Width * out.u32Height; ++i) sum += out.pu8Data[i];
-    (void)sum;
+    TouchPixels(out.pu8Data, out.u32Width * out.u32Height);
   }
   free(out.pu8Data);
   free(payload);

@@ -17,6 +17,9 @@
 extern "C" const char *__asan_default_options() {
   return "allocator_may_return_null=1:max_allocation_size_mb=32";
 }
+extern "C" const char *__msan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=32";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   PGSDecode_Handle *handle = nullptr;

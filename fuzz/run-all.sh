@@ -76,6 +76,10 @@ for variant in "${variants[@]}"; do
 done
 wait "${pids[@]}" 2>/dev/null
 
+logs=$base.logs
+rm -rf "$logs"
+mkdir -p "$logs"
+total=0
 printf '%-18s %14s %8s %s\n' target executions edges findings
 for entry in "${runs[@]}"; do
   IFS=: read -r run exe target <<<"$entry"
@@ -85,6 +89,8 @@ for entry in "${runs[@]}"; do
   edges=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | awk '{print $2}')
   findings=$(find "$work/$run/artifacts" -type f | wc -l)
   printf '%-18s %14s %8s %s\n' "$run" "${execs:-?}" "${edges:-?}" "$findings"
+  total=$((total + ${execs:-0}))
+  cp "$log" "$logs/$run.log"
   if [ "$rc" != 0 ] || [ "$findings" != 0 ]; then
     status=1
     echo "---- $run failed (exit $rc); last lines:" >&2
@@ -98,4 +104,5 @@ for entry in "${runs[@]}"; do
     "$exe" -merge=1 "$top/fuzz/corpus/$target" "$work/$run/corpus" >/dev/null 2>&1 || true
   fi
 done
+printf '%-18s %14s   (%s s per target, logs in %s)\n' total "$total" "$seconds" "$logs"
 exit $status
