@@ -11,30 +11,6 @@ namespace subdec {
 namespace pgs {
 namespace {
 
-struct RleCode {
-  uint32_t bytes;  // 0: the code runs past the data
-  uint32_t run;    // pixels; 0 with an escape byte is an end of line
-  uint32_t colour;
-  bool escaped;  // began with 0x00
-};
-
-RleCode ReadCode(const uint8_t *rle, uint32_t len, uint32_t at) {
-  RleCode code{0, 0, 0, false};
-  uint32_t left = len - at;
-  if (rle[at] != 0) return RleCode{1, 1, rle[at], false};
-  if (left < 2) return code;
-  uint32_t flags = rle[at + 1];
-  bool longRun = (flags & 0x40) != 0;
-  bool coloured = (flags & 0x80) != 0;
-  uint32_t need = 2 + (longRun ? 1u : 0u) + (coloured ? 1u : 0u);
-  if (left < need) return code;
-  code.bytes = need;
-  code.escaped = true;
-  code.run = longRun ? ((flags & 0x3F) << 8) | rle[at + 2] : flags & 0x3F;
-  code.colour = coloured ? rle[at + need - 1] : 0;
-  return code;
-}
-
 void PgssubDecodeCheckLine(uint32_t written, uint32_t line, uint32_t width) {
   if (width != 0 && written % width != 0) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgssubDecodeCheckLine",
@@ -68,18 +44,35 @@ int32_t PgssubDecodeGetbmpDataBuf(PGSDecode_Handle *hsnd) {
 RleResult PgssubDecodeRle(const uint8_t *rle, uint32_t rleLen, uint8_t *pixels, uint32_t picSize,
                           uint32_t width, uint32_t height) {
   RleResult r{0, 0};
-  uint32_t at = 0;
-  while (r.lines < height && at < rleLen) {
-    RleCode code = ReadCode(rle, rleLen, at);
-    if (code.bytes == 0) break;
-    at += code.bytes;
-    if (code.escaped && code.run == 0) {
-      PgssubDecodeCheckLine(r.pixels, r.lines, width);
-      ++r.lines;
-    } else if (uint64_t{r.pixels} + code.run <= picSize) {
+  const uint8_t *at = rle;
+  const uint8_t *const end = rle + rleLen;
+  while (r.lines < height && at < end) {
+    uint32_t run = 1;
+    uint32_t colour = *at;
+    if (colour != 0) {
+      // The common case: one pixel of a non-zero colour in one byte.
+      ++at;
+    } else {
+      // 00 flags [run low] [colour]: bit 6 of flags = long run, bit 7 = coloured.
+      const size_t left = static_cast<size_t>(end - at);
+      if (left < 2) break;
+      const uint32_t flags = at[1];
+      const size_t need = 2 + ((flags >> 6) & 1u) + (flags >> 7);
+      if (left < need) break;
+      run = (flags & 0x40) != 0 ? ((flags & 0x3F) << 8) | at[2] : flags & 0x3F;
+      colour = (flags & 0x80) != 0 ? at[need - 1] : 0;
+      at += need;
+      if (run == 0) {
+        PgssubDecodeCheckLine(r.pixels, r.lines, width);
+        ++r.lines;
+        continue;
+      }
+    }
+    // Runs that would end past the bitmap are dropped whole.
+    if (run <= picSize - r.pixels) {
       SUBDEC_MEMSET_S("PgssubDecodeRle", pixels + r.pixels, picSize - r.pixels,
-                      static_cast<int>(code.colour), code.run);
-      r.pixels += code.run;
+                      static_cast<int>(colour), run);
+      r.pixels += run;
     }
   }
   return r;
