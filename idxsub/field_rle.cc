@@ -27,9 +27,14 @@ bool ReadNibble(const IdxBytes &bytes, uint32_t u32FieldStart, uint32_t *pu32Nib
   return true;
 }
 
-}  // namespace
+// 0 0 x y with x != 0 has no meaning: the short forms cover those values.
+int32_t BadCode() {
+  SUBDEC_DBG(kGetByteStep, "4 bits dec picdata failed!", -1);
+  return -1;
+}
 
-int32_t SvrFillColorGetByte(const IdxBytes &bytes, uint32_t u32FieldStart, uint32_t *pu32Nibble) {
+// Nibble by nibble, for a code near the packet end.
+int32_t ReadCodeSlow(const IdxBytes &bytes, uint32_t u32FieldStart, uint32_t *pu32Nibble) {
   uint32_t value = 0;
   uint32_t count = 0;
   uint32_t nibble = 0;
@@ -39,12 +44,42 @@ int32_t SvrFillColorGetByte(const IdxBytes &bytes, uint32_t u32FieldStart, uint3
     ++count;
     if (count < kMaxNibbles && value >= kNeedMore[count - 1]) break;
   }
-  // 0 0 x y with x != 0 has no meaning: the short forms cover those values.
-  if (count == kMaxNibbles && value >= 0x10 && value < 0x100) {
-    SUBDEC_DBG(kGetByteStep, "4 bits dec picdata failed!", -1);
-    return -1;
-  }
+  if (count == kMaxNibbles && value >= 0x10 && value < 0x100) return BadCode();
   return static_cast<int32_t>(value);
+}
+
+// The code at *pu32Nibble when all four nibbles it could take lie inside
+// the packet: one window of the four, and the code length from how small the
+// window is (the leading zero nibbles). Otherwise nibble by nibble.
+inline int32_t ReadCode(const IdxBytes &bytes, uint32_t u32FieldStart, uint32_t *pu32Nibble) {
+  const uint32_t at = *pu32Nibble;
+  const uint64_t first = uint64_t{u32FieldStart} + at / 2;
+  if (first + (at & 1u) + 1 >= bytes.u32Len) return ReadCodeSlow(bytes, u32FieldStart, pu32Nibble);
+  const uint8_t *p = bytes.pu8Data + first;
+  uint32_t window = (uint32_t{p[0]} << 8) | p[1];
+  if ((at & 1u) != 0) window = ((window << 4) | (p[2] >> 4)) & 0xffffu;
+  // After k nibbles a value at or above kNeedMore[k - 1] is complete.
+  if (window >= 0x4000u) {
+    *pu32Nibble = at + 1;
+    return static_cast<int32_t>(window >> 12);
+  }
+  if (window >= 0x1000u) {
+    *pu32Nibble = at + 2;
+    return static_cast<int32_t>(window >> 8);
+  }
+  if (window >= 0x0400u) {
+    *pu32Nibble = at + 3;
+    return static_cast<int32_t>(window >> 4);
+  }
+  *pu32Nibble = at + 4;
+  if (window >= 0x10 && window < 0x100) return BadCode();
+  return static_cast<int32_t>(window);
+}
+
+}  // namespace
+
+int32_t SvrFillColorGetByte(const IdxBytes &bytes, uint32_t u32FieldStart, uint32_t *pu32Nibble) {
+  return ReadCode(bytes, u32FieldStart, pu32Nibble);
 }
 
 int32_t SvrFillColor(const IdxCtrlInfo &ctrl, const IdxBytes &bytes, uint8_t *pu8Pic,
@@ -66,8 +101,9 @@ int32_t SvrFillColor(const IdxCtrlInfo &ctrl, const IdxBytes &bytes, uint8_t *pu
     uint32_t nibble = 0;
     uint32_t column = 0;
     uint32_t line = 0;
+    uint64_t row = uint64_t{field} * width;  // offset of the current line
     while (line < lines) {
-      const int32_t value = SvrFillColorGetByte(bytes, start, &nibble);
+      const int32_t value = ReadCode(bytes, start, &nibble);
       if (value < 0) {
         SUBDEC_DBG(kFillStep, "", background);
         return background;
@@ -79,7 +115,7 @@ int32_t SvrFillColor(const IdxCtrlInfo &ctrl, const IdxBytes &bytes, uint8_t *pu
       // Values below 4 fill to the end of the line; no run wraps into the next.
       uint32_t run = value >= 4 ? static_cast<uint32_t>(value) / 4 : width;
       if (run > width - column) run = width - column;
-      const uint64_t offset = (2ull * line + field) * width + column;
+      const uint64_t offset = row + column;
       if (offset + run > size) {
         SUBDEC_DBG(kFillStep, "pixdata's lenth is outrange!", background);
         return background;
@@ -90,6 +126,7 @@ int32_t SvrFillColor(const IdxCtrlInfo &ctrl, const IdxBytes &bytes, uint8_t *pu
       column += run;
       if (column == width) {
         ++line;
+        row += 2ull * width;
         column = 0;
         nibble += nibble & 1u;  // each line's data starts on a byte boundary
       }

@@ -60,6 +60,56 @@ TEST(IdxsubCodes, TwoZeroNibblesThenNonZeroAreMalformed) {
   }
 }
 
+// Every four-nibble window at both nibble parities, read once with bytes to
+// spare after it (the whole window is in the packet) and once from a packet
+// that ends with the code's last byte (nibble by nibble), against the code
+// rules written out here.
+TEST(IdxsubCodes, EveryWindowReadsAsTheCodeRulesSay) {
+  rec::Reset();
+  uint32_t malformed = 0;
+  for (uint32_t odd = 0; odd < 2; ++odd) {
+    for (uint32_t window = 0; window < 0x10000; ++window) {
+      const uint32_t n[4] = {window >> 12, (window >> 8) & 15, (window >> 4) & 15, window & 15};
+      uint32_t value = 0;
+      uint32_t count = 0;
+      while (count < 4) {
+        value = (value << 4) | n[count];
+        ++count;
+        if ((count == 1 && value >= 0x4) || (count == 2 && value >= 0x10) ||
+            (count == 3 && value >= 0x40)) {
+          break;
+        }
+      }
+      const bool bad = count == 4 && value >= 0x10 && value < 0x100;
+      malformed += bad ? 2 : 0;
+      const int32_t expected = bad ? -1 : static_cast<int32_t>(value);
+      uint8_t bytes[5] = {0xA5, 0xA5, 0xA5, 0xA5, 0xA5};
+      if (odd == 0) {
+        bytes[0] = static_cast<uint8_t>(window >> 8);
+        bytes[1] = static_cast<uint8_t>(window);
+      } else {
+        bytes[0] = static_cast<uint8_t>(0xA0 | (window >> 12));
+        bytes[1] = static_cast<uint8_t>(window >> 4);
+        bytes[2] = static_cast<uint8_t>(((window & 15) << 4) | 0x5);
+      }
+      const uint32_t lastByte = (odd + count - 1) / 2;
+      for (uint32_t len : {5u, lastByte + 1}) {
+        std::unique_ptr<uint8_t[]> data(new uint8_t[len]);
+        memcpy(data.get(), bytes, len);
+        const IdxBytes view = {data.get(), len};
+        uint32_t nibble = odd;
+        ASSERT_EQ(subdec::idxsub::SvrFillColorGetByte(view, 0, &nibble), expected)
+            << std::hex << window << " odd " << odd << " len " << len;
+        ASSERT_EQ(nibble - odd, count) << std::hex << window << " odd " << odd << " len " << len;
+      }
+    }
+  }
+  EXPECT_EQ(rec::Lines().size(), malformed);
+  EXPECT_EQ(
+      static_cast<uint32_t>(rec::CountText("4 bits dec picdata failed!", "SvrFillColorGetByte")),
+      malformed);
+}
+
 TEST(IdxsubCodes, FieldStartCountsFromThePacketStart) {
   const uint8_t bytes[3] = {0xFF, 0xFF, 0x04};
   const IdxBytes view = {bytes, 3};
