@@ -24,16 +24,10 @@ void PlayerDbgPrintf(int, const char *func, int, const char *msg, int) {
   (void)n;
 }
 
-void *PlayerMallocZ(uint32_t size) { return calloc(1, size == 0 ? 1 : size); }
+void *PlayerMallocZ(uint32_t size) { return subdec::bounded::AllocZeroed(size); }
 
 void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
-  void *p = realloc(old, newSize == 0 ? 1 : newSize);
-  if (p == nullptr) {
-    free(old);
-    return nullptr;
-  }
-  if (newSize > oldSize) memset(static_cast<char *>(p) + oldSize, 0, newSize - oldSize);
-  return p;
+  return subdec::bounded::ReallocZeroed(old, oldSize, newSize);
 }
 
 int memcpy_s(void *d, size_t m, const void *s, size_t n) { return subdec::bounded::MemCopy(d, m, s, n); }

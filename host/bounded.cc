@@ -84,6 +84,18 @@ int VFormat(char *dest, size_t destMax, size_t count, const char *fmt, va_list a
   return want;
 }
 
+void *AllocZeroed(uint32_t size) { return calloc(1, size == 0 ? 1 : size); }
+
+void *ReallocZeroed(void *old, uint32_t oldSize, uint32_t newSize) {
+  void *p = realloc(old, newSize == 0 ? 1 : newSize);
+  if (p == nullptr) {
+    free(old);
+    return nullptr;
+  }
+  if (newSize > oldSize) memset(static_cast<char *>(p) + oldSize, 0, newSize - oldSize);
+  return p;
+}
+
 namespace {
 
 // A tiny scanf. It knows the conversions a subtitle parser needs: d i u x X o

@@ -53,20 +53,14 @@ HOST_EXPORT void PlayerDbgPrintf(int level, const char *func, int line,
 }
 
 HOST_EXPORT void *PlayerMallocZ(uint32_t size) {
-  void *p = calloc(1, size == 0 ? 1 : size);
+  void *p = subdec::bounded::AllocZeroed(size);
   if (p != nullptr) g_allocCount.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
 
-HOST_EXPORT void *PlayerReallocS(void *old, uint32_t oldSize,
-                                                            uint32_t newSize) {
-  void *p = realloc(old, newSize == 0 ? 1 : newSize);
-  if (p == nullptr) {
-    free(old);  // the caller drops its pointer either way
-    return nullptr;
-  }
-  if (newSize > oldSize) memset(static_cast<char *>(p) + oldSize, 0, newSize - oldSize);
-  g_allocCount.fetch_add(1, std::memory_order_relaxed);
+HOST_EXPORT void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
+  void *p = subdec::bounded::ReallocZeroed(old, oldSize, newSize);
+  if (p != nullptr) g_allocCount.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
 

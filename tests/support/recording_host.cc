@@ -143,7 +143,7 @@ HOST_EXPORT void PlayerDbgPrintf(int level, const char *func, int line, const ch
 
 HOST_EXPORT void *PlayerMallocZ(uint32_t size) {
   if (rec::NextAllocFails()) return nullptr;
-  return calloc(1, size == 0 ? 1 : size);
+  return subdec::bounded::AllocZeroed(size);
 }
 
 HOST_EXPORT void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
@@ -151,13 +151,7 @@ HOST_EXPORT void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) 
     free(old);  // the caller drops its pointer either way
     return nullptr;
   }
-  void *p = realloc(old, newSize == 0 ? 1 : newSize);
-  if (p == nullptr) {
-    free(old);
-    return nullptr;
-  }
-  if (newSize > oldSize) memset(static_cast<char *>(p) + oldSize, 0, newSize - oldSize);
-  return p;
+  return subdec::bounded::ReallocZeroed(old, oldSize, newSize);
 }
 
 HOST_EXPORT int memcpy_s(void *dest, size_t destMax, const void *src, size_t count) {
