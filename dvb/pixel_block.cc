@@ -29,9 +29,12 @@ struct SubtPixelReader {
 struct SubtPixelWalk {
   SubtPixelCtx *ctx;
   SubtPixelReader rd;
-  uint32_t u32Line;   // line counter: region lines from u16StartLine
-  uint64_t u64Write;  // write offset in the region's pixel memory
-  uint32_t u32Skip;   // pixels still to drop on this object line
+  uint32_t u32Line;     // line counter: region lines from u16StartLine
+  uint64_t u64Write;    // write offset in the region's pixel memory
+  uint32_t u32Skip;     // pixels still to drop on this object line
+  uint64_t u64LineEnd;  // end of the current line: width * (line + 1)
+  uint64_t u64Memory;   // the region's pixel memory: width * height
+  bool bVisible;        // the current line lies inside the region
   uint8_t au8Map2To4[4];
   uint8_t au8Map2To8[4];
   uint8_t au8Map4To8[16];
@@ -43,21 +46,6 @@ uint8_t ReadByte(SubtPixelReader *rd) {
     return 0;
   }
   return rd->pu8Data[rd->u32Count++];
-}
-
-// Next 2-bit group, most significant first; reset drops the rest of the byte.
-uint8_t ReadNext2BitPixel(SubtPixelReader *rd, int reset) {
-  if (reset != 0) {
-    rd->u8Left = 0;
-    return 0;
-  }
-  if (rd->u8Left == 0) {
-    rd->u8Byte = ReadByte(rd);
-    if (rd->bCut) return 0;
-    rd->u8Left = 4;
-  }
-  --rd->u8Left;
-  return static_cast<uint8_t>((rd->u8Byte >> (2 * rd->u8Left)) & 3u);
 }
 
 uint8_t ReadNextNibble(SubtPixelReader *rd) {
@@ -72,6 +60,58 @@ uint8_t ReadNextNibble(SubtPixelReader *rd) {
 
 void DropRest(SubtPixelReader *rd) { rd->u8Left = 0; }
 
+// A code string's reader in locals, so that it stays in registers across the
+// fills: the string starts on a byte boundary and its end drops the rest of
+// the last byte. One bound check per byte fetched.
+struct StringBits {
+  const uint8_t *pu8At;
+  const uint8_t *pu8End;
+  uint32_t u32Byte;
+  uint32_t u32Left;  // bits of u32Byte not yet returned
+  bool bCut;
+};
+
+StringBits BeginString(const SubtPixelReader &rd) {
+  return StringBits{rd.pu8Data + rd.u32Count, rd.pu8Data + rd.u32Len, 0, 0, false};
+}
+
+void EndString(const StringBits &b, SubtPixelReader *rd) {
+  rd->u32Count = static_cast<uint32_t>(b.pu8At - rd->pu8Data);
+  rd->u8Left = 0;
+  if (b.bCut) rd->bCut = true;
+}
+
+// Next unit of bits (2 or 4) bits wide, most significant first.
+template <uint32_t kBits>
+inline uint32_t TakeBits(StringBits &b) {
+  if (b.u32Left == 0) {
+    if (b.pu8At >= b.pu8End) {
+      b.bCut = true;
+      return 0;
+    }
+    b.u32Byte = *b.pu8At++;
+    b.u32Left = 8;
+  }
+  b.u32Left -= kBits;
+  return (b.u32Byte >> b.u32Left) & ((1u << kBits) - 1u);
+}
+
+inline uint32_t TakeByte(StringBits &b) {
+  if (b.pu8At >= b.pu8End) {
+    b.bCut = true;
+    return 0;
+  }
+  return *b.pu8At++;
+}
+
+// The line the walk is on: its end and whether it lies in the region.
+void SetLine(SubtPixelWalk *w) {
+  const SubtPixelCtx &ctx = *w->ctx;
+  const uint32_t line = ctx.u16StartLine + w->u32Line;
+  w->bVisible = line < ctx.u16RegionHeight;
+  w->u64LineEnd = static_cast<uint64_t>(ctx.u16RegionWidth) * (line + 1u);
+}
+
 void SyncWritePointer(SubtPixelWalk *w) {
   // Kept as an address for the record; formed by integer arithmetic because
   // it may lie past the region while writes are being dropped.
@@ -79,35 +119,43 @@ void SyncWritePointer(SubtPixelWalk *w) {
                                                  static_cast<uintptr_t>(w->u64Write));
 }
 
+// A run that reaches past the line's right edge: cut at the edge.
+bool PutClippedRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *step, bool twoBit) {
+  SubtPixelCtx *ctx = w->ctx;
+  const uint32_t width = ctx->u16RegionWidth;
+  const uint64_t end = w->u64LineEnd;
+  SUBDEC_LOG(3, step, "\nobject width is over range");
+  if (twoBit && w->bVisible && width != 0) {
+    const uint64_t at = end - width;
+    SUBDEC_MEMSET_S(step, ctx->pu8RegionBuf + static_cast<size_t>(at),
+                    static_cast<size_t>(w->u64Memory - at), 0, width);
+  }
+  // Also when the write position lies past the edge: nothing fits there.
+  if (w->u64Write >= end) return false;
+  run = static_cast<uint32_t>(end - w->u64Write);
+  if (w->bVisible) {
+    SUBDEC_MEMSET_S(step, ctx->pu8RegionBuf + static_cast<size_t>(w->u64Write),
+                    static_cast<size_t>(w->u64Memory - w->u64Write), value, run);
+  }
+  w->u64Write += run;
+  return true;
+}
+
 // Writes run pixels of value on the current object line. Returns false when
 // no room is left on the line: the code string then ends.
-bool PutRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *step, bool twoBit) {
-  SubtPixelCtx *ctx = w->ctx;
+inline bool PutRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *step, bool twoBit) {
   if (w->u32Skip != 0) {
     const uint32_t d = run < w->u32Skip ? run : w->u32Skip;
     w->u32Skip -= d;
     run -= d;
   }
   if (run == 0) return true;
-  const uint32_t width = ctx->u16RegionWidth;
-  const uint32_t line = ctx->u16StartLine + w->u32Line;
-  const bool visible = line < ctx->u16RegionHeight;
-  const uint64_t memory = static_cast<uint64_t>(width) * ctx->u16RegionHeight;
-  const uint64_t end = static_cast<uint64_t>(width) * (line + 1u);
-  if (w->u64Write >= end || run > end - w->u64Write) {
-    SUBDEC_LOG(3, step, "\nobject width is over range");
-    if (twoBit && visible && width != 0) {
-      const uint64_t at = end - width;
-      SUBDEC_MEMSET_S(step, ctx->pu8RegionBuf + static_cast<size_t>(at),
-                      static_cast<size_t>(memory - at), 0, width);
-    }
-    // Also when the write position lies past the edge: nothing fits there.
-    if (w->u64Write >= end) return false;
-    run = static_cast<uint32_t>(end - w->u64Write);
+  if (w->u64Write >= w->u64LineEnd || run > w->u64LineEnd - w->u64Write) {
+    return PutClippedRun(w, value, run, step, twoBit);
   }
-  if (visible) {
-    SUBDEC_MEMSET_S(step, ctx->pu8RegionBuf + static_cast<size_t>(w->u64Write),
-                    static_cast<size_t>(memory - w->u64Write), value, run);
+  if (w->bVisible) {
+    SUBDEC_MEMSET_S(step, w->ctx->pu8RegionBuf + static_cast<size_t>(w->u64Write),
+                    static_cast<size_t>(w->u64Memory - w->u64Write), value, run);
   }
   w->u64Write += run;
   return true;
@@ -147,110 +195,116 @@ uint8_t From8Bit(const SubtPixelWalk &w, uint8_t v) {
 }
 
 void Decode2BitString(SubtPixelWalk *w) {
-  SubtPixelReader *rd = &w->rd;
+  // The maps cannot change inside a string: convert through a table.
+  uint8_t out[4];
+  for (uint8_t v = 0; v < 4; ++v) out[v] = From2Bit(*w, v);
+  StringBits b = BeginString(w->rd);
   for (;;) {
-    uint8_t value = 0;
+    uint32_t value = 0;
     uint32_t run = 0;
-    const uint8_t g1 = ReadNext2BitPixel(rd, 0);
+    const uint32_t g1 = TakeBits<2>(b);
     if (g1 != 0) {
       value = g1;
       run = 1;
     } else {
-      const uint8_t g2 = ReadNext2BitPixel(rd, 0);
+      const uint32_t g2 = TakeBits<2>(b);
       if (g2 >= 2) {
-        const uint8_t g3 = ReadNext2BitPixel(rd, 0);
-        value = ReadNext2BitPixel(rd, 0);
+        const uint32_t g3 = TakeBits<2>(b);
+        value = TakeBits<2>(b);
         run = 3u + 4u * (g2 & 1u) + g3;
       } else if (g2 == 1) {
         run = 1;
       } else {
-        const uint8_t g3 = ReadNext2BitPixel(rd, 0);
+        const uint32_t g3 = TakeBits<2>(b);
         if (g3 == 0) break;  // end of string
         if (g3 == 1) {
           run = 2;
         } else if (g3 == 2) {
-          const uint8_t a = ReadNext2BitPixel(rd, 0);
-          const uint8_t b = ReadNext2BitPixel(rd, 0);
-          value = ReadNext2BitPixel(rd, 0);
-          run = 12u + 4u * a + b;
+          const uint32_t hi = TakeBits<2>(b);
+          const uint32_t lo = TakeBits<2>(b);
+          value = TakeBits<2>(b);
+          run = 12u + 4u * hi + lo;
         } else {
-          const uint8_t a = ReadNext2BitPixel(rd, 0);
-          const uint8_t b = ReadNext2BitPixel(rd, 0);
-          const uint8_t c = ReadNext2BitPixel(rd, 0);
-          const uint8_t d = ReadNext2BitPixel(rd, 0);
-          value = ReadNext2BitPixel(rd, 0);
-          run = 29u + 64u * a + 16u * b + 4u * c + d;
+          const uint32_t p1 = TakeBits<2>(b);
+          const uint32_t p2 = TakeBits<2>(b);
+          const uint32_t p3 = TakeBits<2>(b);
+          const uint32_t p4 = TakeBits<2>(b);
+          value = TakeBits<2>(b);
+          run = 29u + 64u * p1 + 16u * p2 + 4u * p3 + p4;
         }
       }
     }
-    if (rd->bCut) break;  // code cut off by the end of the sub-block
-    if (!PutRun(w, From2Bit(*w, value), run, kStep2, true)) break;
+    if (b.bCut) break;  // code cut off by the end of the sub-block
+    if (!PutRun(w, out[value], run, kStep2, true)) break;
   }
-  ReadNext2BitPixel(rd, 1);
+  EndString(b, &w->rd);
 }
 
 void Decode4BitString(SubtPixelWalk *w) {
-  SubtPixelReader *rd = &w->rd;
+  uint8_t out[16];
+  for (uint8_t v = 0; v < 16; ++v) out[v] = From4Bit(*w, v);
+  StringBits b = BeginString(w->rd);
   for (;;) {
-    uint8_t value = 0;
+    uint32_t value = 0;
     uint32_t run = 0;
-    const uint8_t c = ReadNextNibble(rd);
+    const uint32_t c = TakeBits<4>(b);
     if (c != 0) {
       value = c;
       run = 1;
     } else {
-      const uint8_t s = ReadNextNibble(rd);
+      const uint32_t s = TakeBits<4>(b);
       if (s == 0) break;  // end of string (or cut)
       if (s <= 7) {
         run = s + 2u;
       } else if (s <= 11) {
-        value = ReadNextNibble(rd);
+        value = TakeBits<4>(b);
         run = (s & 3u) + 4u;
       } else if (s == 12) {
         run = 1;
       } else if (s == 13) {
         run = 2;
       } else if (s == 14) {
-        const uint8_t r = ReadNextNibble(rd);
-        value = ReadNextNibble(rd);
+        const uint32_t r = TakeBits<4>(b);
+        value = TakeBits<4>(b);
         run = r + 9u;
       } else {
-        const uint8_t h = ReadNextNibble(rd);
-        const uint8_t l = ReadNextNibble(rd);
-        value = ReadNextNibble(rd);
+        const uint32_t h = TakeBits<4>(b);
+        const uint32_t l = TakeBits<4>(b);
+        value = TakeBits<4>(b);
         run = 16u * h + l + 25u;
       }
     }
-    if (rd->bCut) break;
-    if (!PutRun(w, From4Bit(*w, value), run, kStep4, false)) break;
+    if (b.bCut) break;
+    if (!PutRun(w, out[value], run, kStep4, false)) break;
   }
-  DropRest(rd);
+  EndString(b, &w->rd);
 }
 
 void Decode8BitString(SubtPixelWalk *w) {
-  SubtPixelReader *rd = &w->rd;
+  StringBits b = BeginString(w->rd);
   for (;;) {
-    uint8_t value = 0;
+    uint32_t value = 0;
     uint32_t run = 0;
-    const uint8_t b1 = ReadByte(rd);
+    const uint32_t b1 = TakeByte(b);
     if (b1 != 0) {
       value = b1;
       run = 1;
     } else {
-      const uint8_t b2 = ReadByte(rd);
+      const uint32_t b2 = TakeByte(b);
       if (b2 == 0) break;  // end of string (or cut)
       if (b2 < 128) {
         run = b2;
       } else {
-        value = ReadByte(rd);
+        value = TakeByte(b);
         if (b2 == 128) break;  // end of string, its three bytes consumed
         run = b2 - 128u;
       }
     }
-    if (rd->bCut) break;
-    if (!PutRun(w, From8Bit(*w, value), run, kStep8, false)) break;
-    if (rd->u32Count >= rd->u32Len) break;
+    if (b.bCut) break;
+    if (!PutRun(w, From8Bit(*w, static_cast<uint8_t>(value)), run, kStep8, false)) break;
+    if (b.pu8At >= b.pu8End) break;
   }
+  EndString(b, &w->rd);
 }
 
 void EndOfLine(SubtPixelWalk *w) {
@@ -259,6 +313,7 @@ void EndOfLine(SubtPixelWalk *w) {
   w->u64Write =
       static_cast<uint64_t>(ctx.u16RegionWidth) * (ctx.u16StartLine + w->u32Line) + ctx.u16StartX;
   w->u32Skip = ctx.u16ClipX;
+  SetLine(w);
 }
 
 // Copies n map-table bytes; a table cut off by the end is not applied.
@@ -294,6 +349,8 @@ void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uin
   w.u64Write = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pstCtx->pu8Write) -
                                      reinterpret_cast<uintptr_t>(pstCtx->pu8RegionBuf));
   w.u32Skip = pstCtx->u16ClipX;
+  w.u64Memory = static_cast<uint64_t>(pstCtx->u16RegionWidth) * pstCtx->u16RegionHeight;
+  SetLine(&w);
   const uint8_t map2To4[4] = {0x0, 0x7, 0x8, 0xF};
   const uint8_t map2To8[4] = {0x00, 0x77, 0x88, 0xFF};
   for (uint32_t i = 0; i < 4; ++i) {
