@@ -33,6 +33,8 @@ int32_t BulidEventMap(AssParseHand *pstHand, const char *p) {
       return kFail;
     }
     // A truncated copy still holds the whole name (at most 255 characters).
+    // A refused copy leaves an empty text, not whatever the stack held.
+    work[0] = '\0';
     SUBDEC_SNPRINTF_S(kStep, work, sizeof work, kWorkLen - 1, "%s", p);
     if (sscanf_s(work, "%255[^,\n]", name, static_cast<size_t>(kWorkLen - 1)) < 0) {
       SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "[%s:%d] sscanf_s failed!\n", kStep, __LINE__);

@@ -190,6 +190,10 @@ struct StylesFailure {
   const char *text;  // "%d" stands for the logged line
 };
 
+// Printed by name: gtest's fallback dumps the raw bytes, padding included,
+// which valgrind reports as uninitialised reads.
+void PrintTo(const StylesFailure &c, std::ostream *os) { *os << c.name; }
+
 class AssStylesFailure : public ::testing::TestWithParam<StylesFailure> {};
 
 TEST_P(AssStylesFailure, FailsTheCall) {
