@@ -244,6 +244,10 @@ struct CompositionFailure {
   const char *step;
 };
 
+// Printed by name: gtest's fallback dumps the raw bytes, padding included,
+// which valgrind reports as uninitialised reads.
+void PrintTo(const CompositionFailure &c, std::ostream *os) { *os << c.name; }
+
 class DvbCompositionFailure : public ::testing::TestWithParam<CompositionFailure> {
  protected:
   void SetUp() override { rec::Reset(); }
