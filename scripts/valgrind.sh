@@ -7,27 +7,31 @@ build=${1:?build dir}
 top=$(cd "$(dirname "$0")/.." && pwd)
 vg=(valgrind -q --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=1)
 status=0
+log=$(mktemp)
+out=$(mktemp -d)
+trap 'rm -rf "$log" "$out"' EXIT
 for exe in "$build"/tests/subdec_*_tests; do
   [ -x "$exe" ] || continue
   echo "valgrind $(basename "$exe")"
   # Thread stress tests are for ThreadSanitizer; under valgrind they only crawl.
-  if ! "${vg[@]}" "$exe" --gtest_brief=1 --gtest_filter='-*Thread*' >/tmp/subdec-vg.log 2>&1; then
-    tail -n 80 /tmp/subdec-vg.log
+  if ! "${vg[@]}" "$exe" --gtest_brief=1 --gtest_filter='-*Thread*' >"$log" 2>&1; then
+    tail -n 80 "$log"
     status=1
   fi
 done
 cli="$build/tools/subdec/subdec"
-if [ -x "$cli" ]; then
-  out=$(mktemp -d)
-  trap 'rm -rf "$out"' EXIT
+if [ ! -x "$cli" ]; then
+  echo "no CLI in $build (configured with SUBDEC_TOOLS=OFF?): the examples were not run" >&2
+  status=1
+else
   while IFS= read -r -d '' f; do
     echo "valgrind subdec decode ${f#$top/}"
     # A decode may fail for a real reason; only memcheck's own exit code counts.
     rc=0
     "${vg[@]/--error-exitcode=1/--error-exitcode=99}" "$cli" decode "$f" \
-      -o "$out/$(basename "$f")" --quiet >/tmp/subdec-vg.log 2>&1 || rc=$?
+      -o "$out/$(basename "$f")" --quiet >"$log" 2>&1 || rc=$?
     if [ $rc -eq 99 ]; then
-      tail -n 80 /tmp/subdec-vg.log
+      tail -n 80 "$log"
       status=1
     fi
   done < <(find "$top/examples" -type f \( -name '*.ts' -o -name '*.sup' -o -name '*.idx' \
