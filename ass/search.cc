@@ -1,16 +1,30 @@
 // Searches over the header copy and the packet. Both are read as strings, but
 // the packet's terminator is the host's promise, not ours to rely on: every
 // search also stops at the end it is given.
+#include <string.h>
+
 #include "ass/parser.h"
 
 namespace subdec {
 namespace ass {
 namespace {
 
-inline unsigned char Fold(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+// ASCII case fold: A-Z to a-z, every other byte to itself.
+struct FoldTable {
+  unsigned char map[256];
+};
+
+constexpr FoldTable MakeFoldTable() {
+  FoldTable t{};
+  for (int i = 0; i < 256; ++i) {
+    t.map[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i - 'A' + 'a' : i);
+  }
+  return t;
 }
+
+constexpr FoldTable kFold = MakeFoldTable();
+
+inline unsigned char Fold(char c) { return kFold.map[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -23,22 +37,33 @@ size_t AssKeyLen(const char *key) {
 const char *AssFindNoCase(const char *from, const char *end, const char *key) {
   if (from == nullptr || from >= end) return nullptr;
   const size_t keyLen = AssKeyLen(key);
-  for (const char *p = from; p < end && *p != '\0'; ++p) {
-    size_t i = 0;
+  if (keyLen == 0) return *from != '\0' ? from : nullptr;
+  const unsigned char first = Fold(key[0]);
+  for (const char *p = from; p < end; ++p) {
+    const unsigned char c = Fold(*p);
+    if (c == '\0') break;
+    if (c != first) continue;
+    // Past this point the key no longer fits before the end.
+    if (static_cast<size_t>(end - p) < keyLen) return nullptr;
     // A zero in the text never folds equal to a key byte, so p + i stays
     // inside the string.
-    while (i < keyLen && p + i < end && Fold(p[i]) == Fold(key[i])) ++i;
+    size_t i = 1;
+    while (i < keyLen && Fold(p[i]) == Fold(key[i])) ++i;
     if (i == keyLen) return p;
   }
   return nullptr;
 }
 
 const char *AssFindChar(const char *from, const char *end, char c) {
-  if (from == nullptr) return nullptr;
-  for (const char *p = from; p < end && *p != '\0'; ++p) {
-    if (*p == c) return p;
+  if (from == nullptr || from >= end || c == '\0') return nullptr;
+  const size_t n = static_cast<size_t>(end - from);
+  const char *hit = static_cast<const char *>(memchr(from, c, n));
+  // The string's end comes first when a zero lies before the hit (or, with
+  // no hit, anywhere: the answer is null either way).
+  if (hit == nullptr || memchr(from, '\0', static_cast<size_t>(hit - from)) != nullptr) {
+    return nullptr;
   }
-  return nullptr;
+  return hit;
 }
 
 }  // namespace ass
