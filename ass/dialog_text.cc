@@ -10,9 +10,23 @@ namespace subdec {
 namespace ass {
 namespace {
 
-// First c at or after from inside the text, or null.
-const char *FindInText(const char *from, const char *textEnd, char c) {
-  return AssFindChar(from, textEnd, c);
+// First c at or after from inside the text, or null. The answer for an
+// earlier start still holds while it lies ahead (no c between), and a miss
+// holds for every later start; only a closer already passed is searched
+// again.
+struct CloserCache {
+  const char *pszFrom;  // start of the search that gave pszAt; null: none yet
+  const char *pszAt;    // its answer
+};
+
+const char *FindInText(const char *from, const char *textEnd, char c, CloserCache *cache) {
+  if (cache->pszFrom != nullptr && from >= cache->pszFrom &&
+      (cache->pszAt == nullptr || cache->pszAt >= from)) {
+    return cache->pszAt;
+  }
+  cache->pszFrom = from;
+  cache->pszAt = AssFindChar(from, textEnd, c);
+  return cache->pszAt;
 }
 
 }  // namespace
@@ -28,13 +42,16 @@ int32_t AssIgnoreTextStyle(const char *pszText, size_t textCap, char *pszDest, i
   const char *p = pszText;
   int32_t written = 0;
   bool lineBreak = false;
+  CloserCache angle = {nullptr, nullptr};
+  CloserCache brace = {nullptr, nullptr};
   while (p < end && *p != '\0' && written < space) {
     const char c = *p;
     const char next = p + 1 < end ? p[1] : '\0';
     if (c == '\r') {
       ++p;
     } else if (c == '<' || c == '{') {
-      const char *close = FindInText(p, end, c == '<' ? '>' : '}');
+      const char *close =
+          c == '<' ? FindInText(p, end, '>', &angle) : FindInText(p, end, '}', &brace);
       if (close != nullptr) {
         p = close + 1;
       } else {
