@@ -137,7 +137,9 @@ void SubtDataNoShowRegion(SubtParseCtx *ctx, SubtDisplayInfo *info) {
 }  // namespace
 
 int32_t SubtDataParseDisplay(SubtParseCtx *ctx) {
-  SubtDisplayInfo info;
+  // Zeroed here as well: a refused fill below must not leave stack bytes in
+  // fields that only some paths set.
+  SubtDisplayInfo info = {};
   SUBDEC_MEMSET_S(kDisplay, &info, sizeof(info), 0, sizeof(info));
   if (ctx->pstShowRegion == nullptr || ctx->pstShowRegion->next == nullptr) {
     SubtDataNoShowRegion(ctx, &info);

@@ -120,11 +120,13 @@ TEST(DvbSweep, EveryAllocationFailing) {
 TEST(DvbSweep, EveryBoundsCheckedCallFailing) {
   rec::Reset();
   std::vector<uint8_t> clean;
+  DvbsubtOutput cleanOut;
   {
     Decoded d;
     Decode(MainPayload(), &d);
     ASSERT_EQ(d.result, 0);
     clean.assign(d.out.pu8Data, d.out.pu8Data + d.out.u32Width * d.out.u32Height);
+    cleanOut = d.out;
   }
   EXPECT_EQ(rec::CallCount("strncpy_s") + rec::CallCount("snprintf_s") + rec::CallCount("sscanf_s"),
             0);
@@ -154,6 +156,16 @@ TEST(DvbSweep, EveryBoundsCheckedCallFailing) {
       // Work goes on: the bitmap is delivered with its full size.
       ASSERT_NE(d.out.pu8Data, nullptr) << callee << " " << n;
       EXPECT_EQ(d.out.u32Width * d.out.u32Height, clean.size()) << callee << " " << n;
+      // Position, sizes and timing come from the segments, not from any
+      // buffer a refused call left as it was.
+      EXPECT_EQ(d.out.u32X, cleanOut.u32X) << callee << " " << n;
+      EXPECT_EQ(d.out.u32Y, cleanOut.u32Y) << callee << " " << n;
+      EXPECT_EQ(d.out.u32Width, cleanOut.u32Width) << callee << " " << n;
+      EXPECT_EQ(d.out.u32Height, cleanOut.u32Height) << callee << " " << n;
+      EXPECT_EQ(d.out.u32DisplayWidth, cleanOut.u32DisplayWidth) << callee << " " << n;
+      EXPECT_EQ(d.out.u32DisplayHeight, cleanOut.u32DisplayHeight) << callee << " " << n;
+      EXPECT_EQ(d.out.u32Duration, cleanOut.u32Duration) << callee << " " << n;
+      EXPECT_EQ(d.out.u32BitDepth, cleanOut.u32BitDepth) << callee << " " << n;
     }
   }
 }
