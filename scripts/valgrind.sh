@@ -34,7 +34,7 @@ else
       tail -n 80 "$log"
       status=1
     fi
-  done < <(find "$top/examples" -type f \( -name '*.ts' -o -name '*.sup' -o -name '*.idx' \
+  done < <(find "$top/examples" -type f \( -name '*.ts' -o -name '*.m2ts' -o -name '*.sup' -o -name '*.idx' \
              -o -name '*.mkv' -o -name '*.mks' -o -name '*.ass' -o -name '*.ssa' \) -print0 | sort -z)
 fi
 exit $status

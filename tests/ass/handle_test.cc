@@ -269,6 +269,10 @@ struct ScriptCase {
   const char *value;  // nullptr: the entry stays null
 };
 
+// Printed by key: gtest's fallback dumps the raw bytes, padding included,
+// which valgrind reports as uninitialised reads.
+void PrintTo(const ScriptCase &c, std::ostream *os) { *os << "key " << c.key; }
+
 class AssScriptInfo : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(AssScriptInfo, Entry) {
