@@ -4,16 +4,18 @@
 # SECONDS from its corpus, merges new coverage back into fuzz/corpus/<target>/
 # (unless --no-merge), and prints per target: executions, edges covered,
 # findings. Exits 1 on any finding.
-# Usage: fuzz/run-all.sh SECONDS [--no-merge] [--only TARGET]
+# Usage: fuzz/run-all.sh SECONDS [--no-merge] [--no-msan] [--only TARGET]
 set -uo pipefail
 shopt -s nullglob
 seconds=${1:-60}
 shift || true
 merge=1
+msan=1
 only=""
 while [ $# -gt 0 ]; do
   case $1 in
     --no-merge) merge=0 ;;
+    --no-msan) msan=0 ;;
     --only) only=$2; shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -38,7 +40,9 @@ variants=("asan:$base")
 # MemorySanitizer: only when a trivial libFuzzer program links and runs with it.
 probe=$(mktemp -d)
 printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long){return 0;}\n' >"$probe/p.cc"
-if clang++ -fsanitize=fuzzer,memory "$probe/p.cc" -o "$probe/p" >/dev/null 2>&1 &&
+if [ $msan = 0 ]; then
+  echo "msan: skipped (--no-msan)"
+elif clang++ -fsanitize=fuzzer,memory "$probe/p.cc" -o "$probe/p" >/dev/null 2>&1 &&
    "$probe/p" -runs=1 >/dev/null 2>&1; then
   if build "$base-msan" fuzzer,memory; then
     variants+=("msan:$base-msan")
