@@ -78,7 +78,7 @@ typedef struct AssParseHand {
 
 /** Section and line markers of a script header, zero-terminated. */
 #ifdef __cplusplus
-#define SUBDEC_ASS_MARKER SUBDEC_API const char /* the linkage specification makes it extern */
+#define SUBDEC_ASS_MARKER SUBDEC_API const char /* extern "C" already makes it a declaration */
 #else
 #define SUBDEC_ASS_MARKER SUBDEC_API extern const char
 #endif

@@ -122,7 +122,7 @@ def nearest(colour, palette):
     return min(palette, key=lambda p: sum((a - b) ** 2 for a, b in zip(colour, p)))
 
 
-def compare_picture(where, ev, png_path, src_path, spec, palette):
+def compare_picture(where, ev, png_path, src_path, expect, palette):
     sw, sh, srows, (bx0, by0, bx1, by1) = source(src_path)
     check((ev["display_width"], ev["display_height"]) == (sw, sh), where,
           "display %dx%d, source %dx%d" % (ev["display_width"], ev["display_height"], sw, sh))
@@ -142,16 +142,16 @@ def compare_picture(where, ev, png_path, src_path, spec, palette):
             s = tuple(srow[x * 4:x * 4 + 4])
             d = tuple(drow[(x - ex) * 4:(x - ex) * 4 + 4]) if drow and 0 <= x - ex < dw else (0, 0, 0, 0)
             if (s[3] > 0) != (d[3] > 0):
-                if not (spec.get("last_line") and y == ey + dh and d[3] == 0):
+                if not (expect.get("last_line") and y == ey + dh and d[3] == 0):
                     shape_errors += 1
                 continue
             if s[3] == 0:
                 continue
-            mode = spec["colours"]
+            mode = expect["colours"]
             if mode == "exact":
                 diff = max(abs(a - b) for a, b in zip(s, d))
                 worst = max(worst, diff)
-                if diff > spec["tol"]:
+                if diff > expect["tol"]:
                     colour_errors += 1
             elif mode == "palette":
                 if d[:3] != nearest(s[:3], palette):
@@ -161,14 +161,14 @@ def compare_picture(where, ev, png_path, src_path, spec, palette):
           (shape_errors, os.path.basename(src_path)))
     check(colour_errors == 0, where, "%d pixels off in colour (worst difference %d)" %
           (colour_errors, worst))
-    if spec["colours"] == "consistent":
+    if expect["colours"] == "consistent":
         decoded = [next(iter(v)) for v in pairs.values()]
         check(all(len(v) == 1 for v in pairs.values()) and len(set(decoded)) == len(decoded),
               where, "source colours do not map one to one: %r" % pairs)
 
 
 # ------------------------------------------------------------------ examples
-def check_times(where, family, events, packets, spec):
+def check_times(where, family, events, packets, expect):
     if family == "pgs":
         # A display set starts with its presentation segment (type 0x16).
         starts = [p[0] for p in packets if p[2] == 0x16]
@@ -195,7 +195,7 @@ def check_times(where, family, events, packets, spec):
                   "event %d has no page time-out end" % ev["number"])
 
 
-def check_example(tool, examples, rel, spec, have_ffprobe):
+def check_example(tool, examples, rel, expect, have_ffprobe):
     where = rel
     rel, _, stream = rel.partition("#")
     path = os.path.join(examples, rel)
@@ -208,21 +208,21 @@ def check_example(tool, examples, rel, spec, have_ffprobe):
         check(os.path.exists(os.path.join(out, "index.html")), where, "no index.html")
         events = doc["events"]
         family = doc["family"]
-        if spec is not None and family == "idxsub":
-            spec = dict(spec, last_line=True)
+        if expect is not None and family == "idxsub":
+            expect = dict(expect, last_line=True)
         check(not any(e["damaged"] for e in events), where, "damaged events in a clean stream")
         if have_ffprobe:
             packets = ffprobe_packets(path, doc["container_stream"])
             if check(packets is not None, where, "ffprobe failed"):
-                check_times(where, family, events, packets, spec)
-        if spec is None:
+                check_times(where, family, events, packets, expect)
+        if expect is None:
             return  # another family's example: timing and sanity only
-        if "texts" in spec:
+        if "texts" in expect:
             texts = [e["text"] for e in events]
-            check(texts == spec["texts"], where, "texts %r" % texts)
+            check(texts == expect["texts"], where, "texts %r" % texts)
             check(all(e["style"] == "Default" for e in events), where, "style not Default")
             srt = open(os.path.join(out, "subtitles.srt")).read()
-            check(srt.count(" --> ") == len(spec["texts"]), where, "subtitles.srt entries")
+            check(srt.count(" --> ") == len(expect["texts"]), where, "subtitles.srt entries")
             for ev, (start, end) in zip(events, SCHEDULE):
                 check(ev["start_ms"] == start * 1000, where, "start %s" % ev["start_ms"])
             return
@@ -231,22 +231,22 @@ def check_example(tool, examples, rel, spec, have_ffprobe):
             return
         palette = idx_palette(path if path.endswith(".idx") else
                               os.path.join(examples, "vobsub/dvdsub-ffmpeg.idx"))
-        if "language" in spec:
-            check(doc["language"] == spec["language"], where, "language %r" % doc["language"])
-        order = spec.get("order", [1, 2, 3])
+        if "language" in expect:
+            check(doc["language"] == expect["language"], where, "language %r" % doc["language"])
+        order = expect.get("order", [1, 2, 3])
         for i, ev in enumerate(pictures):
-            src = os.path.join(examples, "src", spec["src"], "sub%d.png" % order[i])
+            src = os.path.join(examples, "src", expect["src"], "sub%d.png" % order[i])
             compare_picture("%s event %d" % (where, ev["number"]), ev,
-                            os.path.join(out, ev["png"]), src, spec, palette)
+                            os.path.join(out, ev["png"]), src, expect, palette)
             start, end = SCHEDULE[i]
-            if spec["ends"] == "stop":
+            if expect["ends"] == "stop":
                 # The stop command sits 2 s after the start in every picture.
                 check(abs((ev["end_ms"] - ev["start_ms"]) - (end - start) * 1000) <= 30, where,
                       "event %d lasts %s ms" % (ev["number"], ev["end_ms"] - ev["start_ms"]))
-            elif spec["ends"] == "next":
+            elif expect["ends"] == "next":
                 check(ev["start_ms"] == start * 1000 and ev["end_ms"] == end * 1000, where,
                       "event %d shown %s-%s" % (ev["number"], ev["start_ms"], ev["end_ms"]))
-        if "forced" in spec:
+        if "forced" in expect:
             flags = [e["forced"] for e in pictures]
             check(flags == [False, False, True], where, "forced flags %r" % flags)
     finally:
@@ -257,10 +257,10 @@ def cmd_examples(tool, examples):
     have_ffprobe = shutil.which("ffprobe") is not None
     if not have_ffprobe:
         print("ffprobe absent: packet counts and times are not compared")
-    for rel, spec in EXAMPLES.items():
+    for rel, expect in EXAMPLES.items():
         if check(os.path.exists(os.path.join(examples, rel.partition("#")[0])), rel,
                  "example missing"):
-            check_example(tool, examples, rel, spec, have_ffprobe)
+            check_example(tool, examples, rel, expect, have_ffprobe)
     # The DVB and ASS families' own examples: timing against ffprobe and sanity.
     for sub in ("dvb", "ass"):
         folder = os.path.join(examples, sub)
