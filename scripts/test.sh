@@ -50,7 +50,7 @@ for stage in "${stages[@]}"; do
       TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$jobs" --output-on-failure -L unit
       ;;
     valgrind)
-      configure debug -DCMAKE_BUILD_TYPE=Debug -DSUBDEC_BENCH=OFF
+      configure debug -DCMAKE_BUILD_TYPE=Debug -DSUBDEC_BENCH=OFF -DSUBDEC_TOOLS=ON
       bash scripts/valgrind.sh build/debug
       ;;
     fuzz)
