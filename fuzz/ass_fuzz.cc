@@ -11,6 +11,8 @@
 
 #include "subdec/ass.h"
 
+#include "fuzz/fuzz_host.h"
+
 namespace {
 
 constexpr uint8_t kSeparator = 0xFE;
@@ -54,6 +56,7 @@ void RunPacket(AssParseHand *hand, const uint8_t *header, size_t headerLen, cons
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  SubdecFuzzArmAllocFailure(data, size);
   if (size < 2) return 0;
   const uint8_t split = data[0];
   const uint8_t flags = data[1];

@@ -8,6 +8,8 @@
 
 #include "subdec/dvb.h"
 
+#include "fuzz/fuzz_host.h"
+
 namespace {
 
 // Not instrumented: a traced compare per pixel would cost most of the run.
@@ -20,6 +22,7 @@ __attribute__((no_sanitize("coverage"))) void TouchPixels(const uint8_t *pixels,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  SubdecFuzzArmAllocFailure(data, size);
   if (size > 0x40000) return 0;
   uint8_t *payload = static_cast<uint8_t *>(malloc(size == 0 ? 1 : size));
   if (payload == nullptr) return 0;

@@ -1,12 +1,32 @@
 // Host services for the fuzz targets: every log line is formatted (so a wrong
-// argument for a fixed text shows up under the sanitizers) and then dropped.
+// argument for a fixed text shows up under the sanitizers) and then dropped,
+// and some inputs get a host allocation refused (fuzz_host.h), so the decoders'
+// allocation-failure paths are fuzzed too.
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "fuzz/fuzz_host.h"
 #include "host/bounded.h"
 #include "subdec/host.h"
+
+namespace {
+
+// Single-threaded use: libFuzzer runs one input at a time per process.
+uint32_t g_allocCalls = 0;
+uint32_t g_failAllocAt = 0;  // 0: none
+
+bool NextAllocFails() { return g_failAllocAt != 0 && ++g_allocCalls == g_failAllocAt; }
+
+}  // namespace
+
+void SubdecFuzzArmAllocFailure(const uint8_t *data, size_t size) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  g_allocCalls = 0;
+  g_failAllocAt = (hash & 7u) == 0 ? ((hash >> 3) & 3u) + 1 : 0;
+}
 
 extern "C" {
 
@@ -24,9 +44,16 @@ void PlayerDbgPrintf(int, const char *func, int, const char *msg, int) {
   (void)n;
 }
 
-void *PlayerMallocZ(uint32_t size) { return subdec::bounded::AllocZeroed(size); }
+void *PlayerMallocZ(uint32_t size) {
+  if (NextAllocFails()) return nullptr;
+  return subdec::bounded::AllocZeroed(size);
+}
 
 void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
+  if (NextAllocFails()) {
+    free(old);  // the caller drops its pointer either way
+    return nullptr;
+  }
   return subdec::bounded::ReallocZeroed(old, oldSize, newSize);
 }
 

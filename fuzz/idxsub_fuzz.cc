@@ -8,6 +8,8 @@
 
 #include "subdec/idxsub.h"
 
+#include "fuzz/fuzz_host.h"
+
 namespace {
 
 const uint32_t kColors[16] = {
@@ -29,6 +31,7 @@ __attribute__((no_sanitize("coverage"))) void CheckPicture(const IdxSubInfo &inf
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  SubdecFuzzArmAllocFailure(data, size);
   if (size < 1 || size > 0x10000 + 1) return 0;
   const uint8_t flags = data[0];
   const size_t len = size - 1;

@@ -12,6 +12,8 @@
 
 #include "subdec/pgs.h"
 
+#include "fuzz/fuzz_host.h"
+
 // Allocation failures are a path of the decoder, not a finding: large
 // bitmaps (up to 65535 x 65535) come back null instead of aborting the run.
 extern "C" const char *__asan_default_options() {
@@ -22,6 +24,7 @@ extern "C" const char *__msan_default_options() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  SubdecFuzzArmAllocFailure(data, size);
   PGSDecode_Handle *handle = nullptr;
   if (PgsSubDecCreate(&handle) != 0) return 0;
   PgsSubData out;
