@@ -75,7 +75,12 @@ int VFormat(char *dest, size_t destMax, size_t count, const char *fmt, va_list a
     return -1;
   }
   size_t limit = count < destMax - 1 ? count : destMax - 1;
+  // The format is the caller's, as for any vsnprintf wrapper; snprintf_s is
+  // declared with the printf attribute, so call sites are checked.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   int want = vsnprintf(dest, limit + 1, fmt, ap);
+#pragma GCC diagnostic pop
   if (want < 0) {
     dest[0] = '\0';
     return -1;
