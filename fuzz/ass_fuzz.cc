@@ -9,9 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "subdec/ass.h"
-
 #include "fuzz/fuzz_host.h"
+#include "subdec/ass.h"
 
 namespace {
 

@@ -2,12 +2,13 @@
 // argument for a fixed text shows up under the sanitizers) and then dropped,
 // and some inputs get a host allocation refused (fuzz_host.h), so the decoders'
 // allocation-failure paths are fuzzed too.
+#include "fuzz/fuzz_host.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "fuzz/fuzz_host.h"
 #include "host/bounded.h"
 #include "subdec/host.h"
 
@@ -57,9 +58,13 @@ void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
   return subdec::bounded::ReallocZeroed(old, oldSize, newSize);
 }
 
-int memcpy_s(void *d, size_t m, const void *s, size_t n) { return subdec::bounded::MemCopy(d, m, s, n); }
+int memcpy_s(void *d, size_t m, const void *s, size_t n) {
+  return subdec::bounded::MemCopy(d, m, s, n);
+}
 int memset_s(void *d, size_t m, int c, size_t n) { return subdec::bounded::MemSet(d, m, c, n); }
-int strncpy_s(char *d, size_t m, const char *s, size_t n) { return subdec::bounded::StrNCopy(d, m, s, n); }
+int strncpy_s(char *d, size_t m, const char *s, size_t n) {
+  return subdec::bounded::StrNCopy(d, m, s, n);
+}
 
 int snprintf_s(char *d, size_t m, size_t n, const char *fmt, ...) {
   va_list ap;

@@ -6,9 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "subdec/idxsub.h"
-
 #include "fuzz/fuzz_host.h"
+#include "subdec/idxsub.h"
 
 namespace {
 

@@ -10,9 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "subdec/pgs.h"
-
 #include "fuzz/fuzz_host.h"
+#include "subdec/pgs.h"
 
 // Allocation failures are a path of the decoder, not a finding: large
 // bitmaps (up to 65535 x 65535) come back null instead of aborting the run.

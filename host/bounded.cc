@@ -131,25 +131,53 @@ enum class Size { kInt, kChar, kShort, kLong, kLongLong, kSize, kMax };
 
 void StoreSigned(va_list *ap, Size size, long long v) {
   switch (size) {
-    case Size::kChar: *va_arg(*ap, signed char *) = static_cast<signed char>(v); break;
-    case Size::kShort: *va_arg(*ap, short *) = static_cast<short>(v); break;
-    case Size::kLong: *va_arg(*ap, long *) = static_cast<long>(v); break;
-    case Size::kLongLong: *va_arg(*ap, long long *) = v; break;
-    case Size::kSize: *va_arg(*ap, size_t *) = static_cast<size_t>(v); break;
-    case Size::kMax: *va_arg(*ap, intmax_t *) = v; break;
-    case Size::kInt: *va_arg(*ap, int *) = static_cast<int>(v); break;
+    case Size::kChar:
+      *va_arg(*ap, signed char *) = static_cast<signed char>(v);
+      break;
+    case Size::kShort:
+      *va_arg(*ap, short *) = static_cast<short>(v);
+      break;
+    case Size::kLong:
+      *va_arg(*ap, long *) = static_cast<long>(v);
+      break;
+    case Size::kLongLong:
+      *va_arg(*ap, long long *) = v;
+      break;
+    case Size::kSize:
+      *va_arg(*ap, size_t *) = static_cast<size_t>(v);
+      break;
+    case Size::kMax:
+      *va_arg(*ap, intmax_t *) = v;
+      break;
+    case Size::kInt:
+      *va_arg(*ap, int *) = static_cast<int>(v);
+      break;
   }
 }
 
 void StoreUnsigned(va_list *ap, Size size, unsigned long long v) {
   switch (size) {
-    case Size::kChar: *va_arg(*ap, unsigned char *) = static_cast<unsigned char>(v); break;
-    case Size::kShort: *va_arg(*ap, unsigned short *) = static_cast<unsigned short>(v); break;
-    case Size::kLong: *va_arg(*ap, unsigned long *) = static_cast<unsigned long>(v); break;
-    case Size::kLongLong: *va_arg(*ap, unsigned long long *) = v; break;
-    case Size::kSize: *va_arg(*ap, size_t *) = static_cast<size_t>(v); break;
-    case Size::kMax: *va_arg(*ap, uintmax_t *) = v; break;
-    case Size::kInt: *va_arg(*ap, unsigned *) = static_cast<unsigned>(v); break;
+    case Size::kChar:
+      *va_arg(*ap, unsigned char *) = static_cast<unsigned char>(v);
+      break;
+    case Size::kShort:
+      *va_arg(*ap, unsigned short *) = static_cast<unsigned short>(v);
+      break;
+    case Size::kLong:
+      *va_arg(*ap, unsigned long *) = static_cast<unsigned long>(v);
+      break;
+    case Size::kLongLong:
+      *va_arg(*ap, unsigned long long *) = v;
+      break;
+    case Size::kSize:
+      *va_arg(*ap, size_t *) = static_cast<size_t>(v);
+      break;
+    case Size::kMax:
+      *va_arg(*ap, uintmax_t *) = v;
+      break;
+    case Size::kInt:
+      *va_arg(*ap, unsigned *) = static_cast<unsigned>(v);
+      break;
   }
 }
 
@@ -302,7 +330,12 @@ int VScan(const char *buffer, const char *fmt, va_list ap) {
       converted = true;
 
       switch (conv) {
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o': {
           int base = conv == 'd' || conv == 'u' ? 10 : conv == 'i' ? 0 : conv == 'o' ? 8 : 16;
           bool negative = false;
           unsigned long long v = 0;
@@ -311,8 +344,9 @@ int VScan(const char *buffer, const char *fmt, va_list ap) {
             if (conv == 'd' || conv == 'i') {
               long long sv;
               if (negative) {
-                sv = v > static_cast<unsigned long long>(LLONG_MAX) + 1 ? LLONG_MIN
-                                                                        : -static_cast<long long>(v - 1) - 1;
+                sv = v > static_cast<unsigned long long>(LLONG_MAX) + 1
+                         ? LLONG_MIN
+                         : -static_cast<long long>(v - 1) - 1;
               } else {
                 sv = v > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX
                                                                     : static_cast<long long>(v);
@@ -325,7 +359,9 @@ int VScan(const char *buffer, const char *fmt, va_list ap) {
           }
           break;
         }
-        case 's': case 'c': case '[': {
+        case 's':
+        case 'c':
+        case '[': {
           const unsigned char *setBegin = nullptr;
           const unsigned char *setEnd = nullptr;
           bool negate = false;

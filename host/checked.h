@@ -27,23 +27,23 @@ inline int CheckedCount(int result, const char *step, int line, const char *call
 
 }  // namespace subdec
 
-#define SUBDEC_MEMCPY_S(step, dest, destMax, src, count)                  \
-  (memcpy_s((dest), (destMax), (src), (count)) == 0 ||                     \
+#define SUBDEC_MEMCPY_S(step, dest, destMax, src, count) \
+  (memcpy_s((dest), (destMax), (src), (count)) == 0 ||   \
    ::subdec::ReportFailed((step), __LINE__, "memcpy_s"))
 
-#define SUBDEC_MEMSET_S(step, dest, destMax, c, count)                    \
-  (memset_s((dest), (destMax), (c), (count)) == 0 ||                       \
+#define SUBDEC_MEMSET_S(step, dest, destMax, c, count) \
+  (memset_s((dest), (destMax), (c), (count)) == 0 ||   \
    ::subdec::ReportFailed((step), __LINE__, "memset_s"))
 
-#define SUBDEC_STRNCPY_S(step, dest, destMax, src, count)                 \
-  (strncpy_s((dest), (destMax), (src), (count)) == 0 ||                    \
+#define SUBDEC_STRNCPY_S(step, dest, destMax, src, count) \
+  (strncpy_s((dest), (destMax), (src), (count)) == 0 ||   \
    ::subdec::ReportFailed((step), __LINE__, "strncpy_s"))
 
 // The formatted calls return their own result (negative = failed), since
 // callers need the count.
-#define SUBDEC_SNPRINTF_S(step, dest, destMax, count, ...)                           \
-  ::subdec::CheckedCount(snprintf_s((dest), (destMax), (count), __VA_ARGS__), (step), \
-                         __LINE__, "snprintf_s")
+#define SUBDEC_SNPRINTF_S(step, dest, destMax, count, ...)                                      \
+  ::subdec::CheckedCount(snprintf_s((dest), (destMax), (count), __VA_ARGS__), (step), __LINE__, \
+                         "snprintf_s")
 
 #define SUBDEC_SSCANF_S(step, buffer, ...) \
   ::subdec::CheckedCount(sscanf_s((buffer), __VA_ARGS__), (step), __LINE__, "sscanf_s")

@@ -45,8 +45,7 @@ HOST_EXPORT void PlayerPrintf(int level, const char *func, int line, const char 
           (text[0] != '\0' && text[strlen(text) - 1] == '\n') ? "" : "\n");
 }
 
-HOST_EXPORT void PlayerDbgPrintf(int level, const char *func, int line,
-                                                            const char *msg, int code) {
+HOST_EXPORT void PlayerDbgPrintf(int level, const char *func, int line, const char *msg, int code) {
   if (level > g_maxLevel.load(std::memory_order_relaxed)) return;
   fprintf(stderr, "subdec[%d] %s:%d %s (%d)\n", level, func ? func : "?", line, msg ? msg : "",
           code);
@@ -64,23 +63,19 @@ HOST_EXPORT void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) 
   return p;
 }
 
-HOST_EXPORT int memcpy_s(void *dest, size_t destMax, const void *src,
-                                                    size_t count) {
+HOST_EXPORT int memcpy_s(void *dest, size_t destMax, const void *src, size_t count) {
   return subdec::bounded::MemCopy(dest, destMax, src, count);
 }
 
-HOST_EXPORT int memset_s(void *dest, size_t destMax, int c,
-                                                    size_t count) {
+HOST_EXPORT int memset_s(void *dest, size_t destMax, int c, size_t count) {
   return subdec::bounded::MemSet(dest, destMax, c, count);
 }
 
-HOST_EXPORT int strncpy_s(char *dest, size_t destMax, const char *src,
-                                                     size_t count) {
+HOST_EXPORT int strncpy_s(char *dest, size_t destMax, const char *src, size_t count) {
   return subdec::bounded::StrNCopy(dest, destMax, src, count);
 }
 
-HOST_EXPORT int snprintf_s(char *dest, size_t destMax, size_t count,
-                                                      const char *fmt, ...) {
+HOST_EXPORT int snprintf_s(char *dest, size_t destMax, size_t count, const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   int r = subdec::bounded::VFormat(dest, destMax, count, fmt, ap);

@@ -1,8 +1,7 @@
 // The bounds-checked library the hosts provide, and the library's failed-call
 // log helper.
-#include <string.h>
-
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "host/checked.h"
 #include "subdec/host.h"
@@ -101,7 +100,8 @@ TEST_F(HostTest, FailedCheckedCallLogsUnderTheCallingStep) {
   EXPECT_EQ(rec::Lines().size(), 1u);
   int scanned = 0;
   EXPECT_LT(SUBDEC_SSCANF_S("Other", "", "%d", &scanned), 0);
-  EXPECT_EQ(rec::CountText("[Other:" + std::to_string(__LINE__ - 1) + "] sscanf_s failed\n", "Other"), 1);
+  EXPECT_EQ(
+      rec::CountText("[Other:" + std::to_string(__LINE__ - 1) + "] sscanf_s failed\n", "Other"), 1);
 }
 
 TEST_F(HostTest, NthAllocationFails) {

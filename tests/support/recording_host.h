@@ -10,7 +10,7 @@
 namespace rec {
 
 struct LogLine {
-  bool dbg;          // PlayerDbgPrintf rather than PlayerPrintf
+  bool dbg;  // PlayerDbgPrintf rather than PlayerPrintf
   int level;
   std::string name;  // function or step name
   int line;          // source line passed by the library
