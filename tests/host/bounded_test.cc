@@ -100,8 +100,8 @@ TEST_F(HostTest, FailedCheckedCallLogsUnderTheCallingStep) {
   EXPECT_EQ(rec::Lines().size(), 1u);
   int scanned = 0;
   EXPECT_LT(SUBDEC_SSCANF_S("Other", "", "%d", &scanned), 0);
-  EXPECT_EQ(
-      rec::CountText("[Other:" + std::to_string(__LINE__ - 1) + "] sscanf_s failed\n", "Other"), 1);
+  const std::string scanLine = std::to_string(__LINE__ - 1);
+  EXPECT_EQ(rec::CountText("[Other:" + scanLine + "] sscanf_s failed\n", "Other"), 1);
 }
 
 TEST_F(HostTest, NthAllocationFails) {
