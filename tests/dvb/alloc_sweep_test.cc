@@ -18,29 +18,6 @@ namespace {
 
 using namespace dvbtest;
 
-Bytes MainPayload() {
-  RegionSpec a;
-  a.id = 1;
-  a.width = 40;
-  a.height = 6;
-  a.depthCode = 2;
-  a.clutId = 1;
-  a.objects = {{1, 0, 2, 0}};
-  RegionSpec b = a;
-  b.id = 2;
-  b.clutId = 2;
-  b.objects = {{2, 0, 2, 0}};
-  Payload p;
-  p.Display(719, 575)
-      .Page(2, 0, {{1, 100, 400}, {2, 100, 410}})
-      .Region(a)
-      .Region(b)
-      .Clut(1, 0, {{1, 0x40, 235, 128, 128, 0}})
-      .Clut(2, 0, {{1, 0x40, 81, 240, 90, 0}});
-  p.Object(1, Line4(1, 30), Line4(2, 30)).Object(2, Line4(1, 10), {});
-  return p.Done();
-}
-
 int Count(bool dbg, int level, const std::string &name, const std::string &text, int code = 0) {
   int n = 0;
   for (const rec::LogLine &l : rec::Lines()) {
@@ -60,7 +37,7 @@ TEST(DvbSweep, EveryAllocationFailing) {
   rec::Reset();
   {
     Decoded d;
-    Decode(MainPayload(), &d);
+    Decode(TwoRegionPage(), &d);
     ASSERT_EQ(d.result, 0) << rec::Dump();
     ASSERT_NE(d.out.pu8Data, nullptr);
   }
@@ -70,7 +47,7 @@ TEST(DvbSweep, EveryAllocationFailing) {
     rec::Reset();
     rec::FailAllocAt(n);
     Decoded d;
-    Decode(MainPayload(), &d);
+    Decode(TwoRegionPage(), &d);
     if (rec::AllocCalls() < n) {
       EXPECT_EQ(d.result, 0);
       EXPECT_NE(d.out.pu8Data, nullptr);
@@ -123,7 +100,7 @@ TEST(DvbSweep, EveryBoundsCheckedCallFailing) {
   DvbsubtOutput cleanOut;
   {
     Decoded d;
-    Decode(MainPayload(), &d);
+    Decode(TwoRegionPage(), &d);
     ASSERT_EQ(d.result, 0);
     clean.assign(d.out.pu8Data, d.out.pu8Data + d.out.u32Width * d.out.u32Height);
     cleanOut = d.out;
@@ -134,7 +111,7 @@ TEST(DvbSweep, EveryBoundsCheckedCallFailing) {
     rec::Reset();
     {
       Decoded d;
-      Decode(MainPayload(), &d);
+      Decode(TwoRegionPage(), &d);
     }
     const int calls = rec::CallCount(callee);
     ASSERT_GT(calls, 0) << callee;
@@ -142,7 +119,7 @@ TEST(DvbSweep, EveryBoundsCheckedCallFailing) {
       rec::Reset();
       rec::FailCallAt(callee, n);
       Decoded d;
-      Decode(MainPayload(), &d);
+      Decode(TwoRegionPage(), &d);
       EXPECT_EQ(d.result, 0) << callee << " " << n;
       int failed = 0;
       for (const rec::LogLine &l : rec::Lines()) {

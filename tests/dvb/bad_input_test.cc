@@ -14,34 +14,11 @@ namespace {
 
 using namespace dvbtest;
 
-Bytes RichPayload() {
-  RegionSpec a;
-  a.id = 1;
-  a.width = 40;
-  a.height = 6;
-  a.depthCode = 2;
-  a.clutId = 1;
-  a.objects = {{1, 0, 2, 0}};
-  RegionSpec b = a;
-  b.id = 2;
-  b.clutId = 2;
-  b.objects = {{2, 0, 2, 0}};
-  Payload p;
-  p.Display(719, 575)
-      .Page(2, 0, {{1, 100, 400}, {2, 100, 410}})
-      .Region(a)
-      .Region(b)
-      .Clut(1, 0, {{1, 0x40, 235, 128, 128, 0}})
-      .Clut(2, 0, {{1, 0x40, 81, 240, 90, 0}});
-  p.Object(1, Line4(1, 30), Line4(2, 30)).Object(2, Line4(1, 10), {});
-  return p.Done();
-}
-
 TEST(DvbBadInput, EveryAllocationFailing) {
   rec::Reset();
   {
     Decoded d;
-    Decode(RichPayload(), &d);
+    Decode(TwoRegionPage(), &d);
     ASSERT_EQ(d.result, 0) << rec::Dump();
     ASSERT_NE(d.out.pu8Data, nullptr);
   }
@@ -52,7 +29,7 @@ TEST(DvbBadInput, EveryAllocationFailing) {
     rec::Reset();
     rec::FailAllocAt(n);
     Decoded d;
-    Decode(RichPayload(), &d);
+    Decode(TwoRegionPage(), &d);
     EXPECT_EQ(d.result, want[n - 1]) << n;
     EXPECT_EQ(d.out.pu8Data, nullptr) << n;
   }
@@ -64,7 +41,7 @@ TEST(DvbBadInput, BoundsCheckedCallsFailing) {
     rec::Reset();
     {
       Decoded d;
-      Decode(RichPayload(), &d);
+      Decode(TwoRegionPage(), &d);
     }
     const int calls = rec::CallCount(callee);
     ASSERT_GT(calls, 0) << callee;
@@ -72,7 +49,7 @@ TEST(DvbBadInput, BoundsCheckedCallsFailing) {
       rec::Reset();
       rec::FailCallAt(callee, n);
       Decoded d;
-      Decode(RichPayload(), &d);
+      Decode(TwoRegionPage(), &d);
       EXPECT_EQ(d.result, 0) << callee << " " << n;
       int failed = 0;
       for (const rec::LogLine &l : rec::Lines())
@@ -86,7 +63,7 @@ TEST(DvbBadInput, BoundsCheckedCallsFailing) {
 TEST(DvbBadInput, DataIdentifierLeftIn) {
   rec::Reset();
   Bytes b = {0x20, 0x00};
-  const Bytes rest = RichPayload();
+  const Bytes rest = TwoRegionPage();
   b.insert(b.end(), rest.begin(), rest.end());
   Decoded d;
   Decode(b, &d);
@@ -96,7 +73,7 @@ TEST(DvbBadInput, DataIdentifierLeftIn) {
 
 // Every prefix, and segments whose length fields lie.
 TEST(DvbBadInput, TruncationsAndLyingLengths) {
-  const Bytes full = RichPayload();
+  const Bytes full = TwoRegionPage();
   for (size_t n = 0; n <= full.size(); ++n) {
     rec::Reset();
     Bytes cut(full.begin(), full.begin() + n);  // exact size: ASan sees any overread
@@ -125,7 +102,7 @@ TEST(DvbBadInput, TruncationsAndLyingLengths) {
 
 TEST(DvbBadInput, RandomDamage) {
   std::mt19937 rng(1234);
-  const Bytes full = RichPayload();
+  const Bytes full = TwoRegionPage();
   for (int round = 0; round < 3000; ++round) {
     rec::Reset();
     Bytes b = full;

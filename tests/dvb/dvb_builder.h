@@ -165,6 +165,31 @@ inline void Decode(const Bytes &payload, Decoded *d) {
   d->result = DvbsubtDecode(payload.data(), static_cast<uint32_t>(payload.size()), &d->out);
 }
 
+// A complete page that exercises the whole road: display definition, two
+// 4-bit regions with their own CLUTs, an object each, composition.
+inline Bytes TwoRegionPage() {
+  RegionSpec a;
+  a.id = 1;
+  a.width = 40;
+  a.height = 6;
+  a.depthCode = 2;
+  a.clutId = 1;
+  a.objects = {{1, 0, 2, 0}};
+  RegionSpec b = a;
+  b.id = 2;
+  b.clutId = 2;
+  b.objects = {{2, 0, 2, 0}};
+  Payload p;
+  p.Display(719, 575)
+      .Page(2, 0, {{1, 100, 400}, {2, 100, 410}})
+      .Region(a)
+      .Region(b)
+      .Clut(1, 0, {{1, 0x40, 235, 128, 128, 0}})
+      .Clut(2, 0, {{1, 0x40, 81, 240, 90, 0}});
+  p.Object(1, Line4(1, 30), Line4(2, 30)).Object(2, Line4(1, 10), {});
+  return p.Done();
+}
+
 }  // namespace dvbtest
 
 #endif
