@@ -110,6 +110,11 @@ RleResult PgssubDecodeRle(const uint8_t *rle, uint32_t rleLen, uint8_t *pixels, 
 int32_t PgssubCompleteDisplaySet(PGSDecode_Handle *hsnd, PgsSubData *out, int32_t result);
 void PgssubReset(PGSDecode_Handle *hsnd);
 
+// Shared by the completion and the reset: every format field but the palette.
+void CopyFormatFields(PgsBitmapFormat *to, const PgsBitmapFormat &from);
+// A palette block of count words from malloc, or null (count 0 or over 256).
+uint32_t *AllocPalette(uint32_t count);
+
 // Releases every block of the handle (not the handle itself).
 void PgssubReleaseBlocks(PGSDecode_Handle *hsnd);
 

@@ -10,11 +10,6 @@
 
 namespace subdec {
 namespace pgs {
-namespace {
-
-// reserved and size, the two words cleared when a composition has no objects.
-constexpr size_t kDataHeadLen = 2 * sizeof(uint32_t);
-static_assert(offsetof(PgsBitmapData, pts) >= kDataHeadLen, "reserved and size come first");
 
 void CopyFormatFields(PgsBitmapFormat *to, const PgsBitmapFormat &from) {
   to->x = from.x;
@@ -33,6 +28,12 @@ uint32_t *AllocPalette(uint32_t count) {
   if (count == 0 || count > PGS_COLOR_COUNT) return nullptr;
   return static_cast<uint32_t *>(malloc(count * sizeof(uint32_t)));
 }
+
+namespace {
+
+// reserved and size, the two words cleared when a composition has no objects.
+constexpr size_t kDataHeadLen = 2 * sizeof(uint32_t);
+static_assert(offsetof(PgsBitmapData, pts) >= kDataHeadLen, "reserved and size come first");
 
 // Copies size bytes from src into dest (of size bytes), or zeroes dest when
 // there is no source.

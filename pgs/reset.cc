@@ -31,19 +31,9 @@ void PgsSubResetBitmapFormat(PGSDecode_Handle *hsnd) {
   PgsBitmapFormat *cur = &hsnd->cur_format;
   PgsBitmapFormat *last = &hsnd->last_format;
   if (cur->palette == nullptr) return;
-  uint32_t count = cur->color_count;
-  last->color_count = count;
-  last->palette = count == 0 || count > PGS_COLOR_COUNT
-                      ? nullptr
-                      : static_cast<uint32_t *>(malloc(count * sizeof(uint32_t)));
-  last->x = cur->x;
-  last->y = cur->y;
-  last->width = cur->width;
-  last->height = cur->height;
-  last->video_width = cur->video_width;
-  last->video_height = cur->video_height;
-  last->bits_per_pixel = cur->bits_per_pixel;
-  last->bits_per_color = cur->bits_per_color;
+  const uint32_t count = cur->color_count;
+  CopyFormatFields(last, *cur);
+  last->palette = AllocPalette(count);
   if (last->palette != nullptr) {
     size_t bytes = count * sizeof(uint32_t);
     SUBDEC_MEMCPY_S("PgsSubResetBitmapFormat", last->palette, bytes, cur->palette, bytes);
