@@ -63,6 +63,37 @@ int64_t To90k(int64_t ts, AVRational tb) {
   return av_rescale_q(ts, tb, AVRational{1, 90000});
 }
 
+// Segments from the first sync byte on: offset of the data field.
+size_t FieldStart(const std::vector<uint8_t> &d, size_t size) {
+  return size >= 2 && d[0] == 0x20 && d[1] == 0x00 ? 2 : 0;
+}
+
+int FirstPage(const Service &s) {
+  for (const Payload &p : s.payloads) {
+    for (size_t at = FieldStart(p.peer, p.size); at + 6 <= p.size && p.peer[at] == 0x0F;
+         at += 6 + (p.peer[at + 4] << 8 | p.peer[at + 5])) {
+      if (p.peer[at + 1] == 0x10) return p.peer[at + 2] << 8 | p.peer[at + 3];
+    }
+  }
+  return 1;
+}
+
+void KeepService(Payload *p, int composition, int ancillary) {
+  std::vector<uint8_t> kept(p->peer.begin(), p->peer.begin() + FieldStart(p->peer, p->size));
+  size_t at = kept.size();
+  while (at + 6 <= p->size && p->peer[at] == 0x0F) {
+    const size_t len = 6 + (p->peer[at + 4] << 8 | p->peer[at + 5]);
+    if (at + len > p->size) break;
+    const int page = p->peer[at + 2] << 8 | p->peer[at + 3];
+    if (page == composition || page == ancillary)
+      kept.insert(kept.end(), p->peer.begin() + at, p->peer.begin() + at + len);
+    at += len;
+  }
+  p->size = kept.size();
+  kept.resize(p->size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  p->peer = kept;
+}
+
 std::vector<Service> Demux(const std::string &path) {
   std::vector<Service> out;
   AVFormatContext *fmt = nullptr;
@@ -87,9 +118,9 @@ std::vector<Service> Demux(const std::string &path) {
       of[i].push_back(out.size());
       out.push_back(s);
     }
-    if (of[i].empty()) {  // no descriptor: the whole PID, page 1 assumed
+    if (of[i].empty()) {  // no descriptor: the page of the first page composition
       Service s;
-      s.composition = s.ancillary = 1;
+      s.composition = s.ancillary = -1;
       s.name = path.substr(path.rfind('/') + 1) + "#" + std::to_string(i);
       of[i].push_back(out.size());
       out.push_back(s);
@@ -116,6 +147,20 @@ std::vector<Service> Demux(const std::string &path) {
   }
   av_packet_free(&pkt);
   avformat_close_input(&fmt);
+  for (Service &s : out) {
+    if (s.composition < 0) s.composition = s.ancillary = FirstPage(s);
+  }
+  // libavcodec mixes services that share a PID: it gets only this service's
+  // segments, as the page handle keeps them apart itself.
+  for (size_t a = 0; a < out.size(); ++a) {
+    bool shared = false;
+    for (size_t b = 0; b < out.size(); ++b)
+      shared = shared || (a != b && out[a].name.substr(0, out[a].name.find('/')) ==
+                                        out[b].name.substr(0, out[b].name.find('/')));
+    if (shared) {
+      for (Payload &p : out[a].payloads) KeepService(&p, out[a].composition, out[a].ancillary);
+    }
+  }
   return out;
 }
 
@@ -283,6 +328,13 @@ Tally Compare(const Service &s, bool quiet) {
           snprintf(line, sizeof line, "      %zu pixels differ, first at %zu,%zu: peer %d ours %d", count,
                    k % a[r].w, k / a[r].w, a[r].px[k], b[r].px[k]);
           t.notes.push_back(line);
+          std::string pa = "      peer", pb = "      ours";
+          for (size_t q = k - std::min<size_t>(k % a[r].w, 8); q < k + 24 && q < a[r].px.size(); ++q) {
+            pa += " " + std::to_string(a[r].px[q]);
+            pb += " " + std::to_string(b[r].px[q]);
+          }
+          t.notes.push_back(pa);
+          t.notes.push_back(pb);
         } else if (same && !pal) {
           for (int e = 0; e < 256; ++e) {
             if (memcmp(&a[r].rgba[e * 4], &b[r].rgba[e * 4], 4) == 0) continue;

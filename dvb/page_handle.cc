@@ -141,6 +141,7 @@ void OutputPage(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
                  static_cast<unsigned int>(e.u8RegionId));
       continue;
     }
+    if (!r->bDrawn) continue;  // nothing filled or drawn into it yet
     if (e.u16X >= dw || e.u16Y >= dh) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay, "region %u at %u,%u lies outside the display",
                  static_cast<unsigned int>(e.u8RegionId), static_cast<unsigned int>(e.u16X),

@@ -45,6 +45,7 @@ struct PageRegion {
   uint8_t u8Depth;  // 2, 4 or 8
   uint8_t u8ClutId;
   bool bDirty;  // pixels changed since the last page output
+  bool bDrawn;  // filled or drawn into: before that its pixels mean nothing
   uint16_t u16Width;
   uint16_t u16Height;
   uint8_t *pu8Pixels;  // u16Width x u16Height; PlayerMallocZ

@@ -143,11 +143,15 @@ void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
     }
     if (!ResizeRegion(h, r, static_cast<uint16_t>(w), static_cast<uint16_t>(ht))) return;
     r->bUsed = true;
+    r->bDrawn = false;
     r->u8Depth = depth;
   }
   r->u8Version = version;
   r->u8ClutId = data[7];
-  if (fill) memset(r->pu8Pixels, code, static_cast<size_t>(w) * ht);
+  if (fill) {
+    memset(r->pu8Pixels, code, static_cast<size_t>(w) * ht);
+    r->bDrawn = true;
+  }
   r->bDirty = true;
   ReadObjectList(r, data, len);
 }
@@ -208,6 +212,7 @@ void PageParseObject(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
         dropped += px.u32Dropped;
       }
       r.bDirty = true;
+      r.bDrawn = true;
       if (dropped != 0) {
         SUBDEC_LOG(SUBDEC_LOG_WARN, kObject, "object %u: %u pixels outside region %u dropped",
                    static_cast<unsigned int>(id), dropped, static_cast<unsigned int>(r.u8Id));
