@@ -1,24 +1,52 @@
-// Reading subtitle tracks out of any container libavformat knows.
+// Reading subtitle tracks out of any container libavformat knows, one packet
+// at a time, so a file of any length costs the packets in flight only.
 #ifndef SUBDEC_TOOL_DEMUX_H
 #define SUBDEC_TOOL_DEMUX_H
 
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "track.h"
 
+struct AVFormatContext;
+struct AVPacket;
+
 namespace tool {
 
-struct Demuxed {
-  std::vector<Track> tracks;  // subtitle tracks in container order
-  std::string error;          // set when the file could not be read
-};
+class Demuxer {
+ public:
+  Demuxer() = default;
+  Demuxer(const Demuxer &) = delete;
+  Demuxer &operator=(const Demuxer &) = delete;
+  ~Demuxer();
 
-// Opens @p path, lists its subtitle tracks and, when @p with_packets, reads
-// every packet of them. @p progress gets (bytes read, file size) now and then.
-Demuxed DemuxFile(const std::string &path, bool with_packets,
-                  const std::function<void(int64_t, int64_t)> &progress);
+  // Opens @p path ("-" reads standard input) and lists its subtitle tracks.
+  bool Open(const std::string &path, std::string *error);
+  std::vector<Track> &tracks() { return tracks_; }
+
+  // The next packet of any subtitle track: @p first_track is the first of
+  // the tracks it belongs to (a DVB PID split into services gives the same
+  // packet to each of them, see SameStream). False at the end of the file.
+  bool Next(int *first_track, Packet *packet);
+  // The next packet of @p track only; the others' packets are skipped.
+  bool NextOf(const Track &track, Packet *packet);
+  // True when @p b reads the same container stream as @p a.
+  static bool SameStream(const Track &a, const Track &b) {
+    return a.container_stream == b.container_stream;
+  }
+
+  // Bytes consumed so far and the input's size (-1 when unknown: a pipe).
+  int64_t position() const;
+  int64_t size() const { return size_; }
+
+ private:
+  AVFormatContext *fmt_ = nullptr;
+  AVPacket *pkt_ = nullptr;
+  std::vector<Track> tracks_;
+  std::vector<int> first_track_of_;  // per container stream, -1 for none
+  int64_t size_ = -1;
+};
 
 }  // namespace tool
 
