@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decoders.h"
-#include "dvb_payload.h"
+#include "player/dvb_payload.h"
 
 // The build defines SUBDEC_TOOL_HAVE_DVB once the family is in the library.
 #ifdef SUBDEC_TOOL_HAVE_DVB
@@ -41,7 +41,7 @@ bool DecodeDvb(const Track &track, DecodeContext &ctx, std::string *error) {
   while (const Packet *packet = ctx.NextPacket()) {
     const Packet &pkt = *packet;
     std::vector<uint8_t> payload =
-        DvbPayload(pkt.data, track.composition_page, track.ancillary_page);
+        player::DvbPayload(pkt.data, track.composition_page, track.ancillary_page);
     Event ev;
     ev.start_ms = pkt.pts_ms;
 

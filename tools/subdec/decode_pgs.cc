@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decoders.h"
-#include "packet_scan.h"
+#include "player/packet_scan.h"
 
 // The build defines SUBDEC_TOOL_HAVE_PGS once the family is in the library.
 #ifdef SUBDEC_TOOL_HAVE_PGS
@@ -32,7 +32,7 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
   std::vector<LogLine> pending;  // lines of the packets of that display set
   while (const Packet *packet = ctx.NextPacket()) {
     const Packet &pkt = *packet;
-    PgsScan scan = ScanPgsPacket(pkt.data);
+    player::PgsScan scan = player::ScanPgsPacket(pkt.data);
     if (scan.has_composition) {
       in_set = true;
       forced = scan.forced;

@@ -11,11 +11,11 @@
 
 #include "cli_help.h"
 #include "decoders.h"
-#include "demux.h"
 #include "input.h"
 #include "log_capture.h"
 #include "output_dir.h"
 #include "output_writer.h"
+#include "player/demux.h"
 #include "progress.h"
 #include "report.h"
 #include "subdec/default_host.h"
@@ -78,7 +78,7 @@ int RunInfo(const ParsedArgs &args) {
       continue;
     }
     if (!warning.empty() && !quiet) fprintf(stderr, "subdec: warning: %s\n", warning.c_str());
-    Demuxer demuxer;
+    player::Demuxer demuxer;
     if (!demuxer.Open(open_path, &error)) {
       Fail(error);
       status = kExitFailure;
@@ -134,7 +134,7 @@ int RunInfo(const ParsedArgs &args) {
 // (the pictures are written while the file is read) and Ctrl-C.
 class DemuxSource : public PacketSource {
  public:
-  DemuxSource(Demuxer *demuxer, const Track *track, Progress *bar)
+  DemuxSource(player::Demuxer *demuxer, const Track *track, Progress *bar)
       : demuxer_(demuxer), track_(track), bar_(bar) {}
   const Packet *Next() override {
     if (g_interrupted || !demuxer_->NextOf(*track_, &packet_)) return nullptr;
@@ -144,7 +144,7 @@ class DemuxSource : public PacketSource {
   }
 
  private:
-  Demuxer *demuxer_;
+  player::Demuxer *demuxer_;
   const Track *track_;
   Progress *bar_;
   Packet packet_;
@@ -224,7 +224,7 @@ int RunDecode(const ParsedArgs &args) {
   std::string open_path, error, warning;
   if (!ResolveInput(file, &open_path, &error, &warning)) return Fail(error);
   if (!warning.empty() && !quiet) fprintf(stderr, "subdec: warning: %s\n", warning.c_str());
-  Demuxer demuxer;
+  player::Demuxer demuxer;
   if (!demuxer.Open(open_path, &error)) return Fail(error);
   const Track *track = SelectTrack(demuxer.tracks(), stream, args.Get("--lang"), file, &error);
   if (track == nullptr) return Fail(error);

@@ -1,6 +1,6 @@
 // libavformat does the container work (TS, M2TS, Matroska, MPEG-PS, .sup,
 // .idx/.sub, .ass); the program only copies packets out.
-#include "demux.h"
+#include "player/demux.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,22 +10,7 @@ extern "C" {
 
 #include <cstring>
 
-namespace tool {
-
-const char *FamilyName(Family family) {
-  switch (family) {
-    case Family::kDvb:
-      return "dvb";
-    case Family::kPgs:
-      return "pgs";
-    case Family::kIdxsub:
-      return "idxsub";
-    case Family::kAss:
-      return "ass";
-    default:
-      return "unknown";
-  }
-}
+namespace player {
 
 namespace {
 
@@ -226,4 +211,37 @@ bool Demuxer::NextOf(const Track &track, Packet *packet) {
 
 int64_t Demuxer::position() const { return fmt_ && fmt_->pb ? avio_tell(fmt_->pb) : 0; }
 
-}  // namespace tool
+Demuxed DemuxFile(const std::string &path, bool with_packets,
+                  const std::function<void(int64_t, int64_t)> &progress) {
+  Demuxed result;
+  Demuxer demuxer;
+  if (!demuxer.Open(path, &result.error)) return result;
+  result.tracks = demuxer.tracks();
+  if (with_packets) {
+    Packet p;
+    int first = 0;
+    int64_t count = 0;
+    while (demuxer.Next(&first, &p)) {
+      // Every service of a split PID sees every packet; each keeps its pages.
+      for (size_t t = static_cast<size_t>(first);
+           t < result.tracks.size() &&
+           result.tracks[t].container_stream ==
+               result.tracks[static_cast<size_t>(first)].container_stream;
+           ++t)
+        result.tracks[t].packets.push_back(p);
+      if (progress && (++count & 63) == 0) progress(demuxer.position(), demuxer.size());
+    }
+    if (progress) progress(demuxer.size(), demuxer.size());
+    // The counts and times the reader kept as it went.
+    for (size_t t = 0; t < result.tracks.size(); ++t) {
+      Track &track = result.tracks[t];
+      const Track &read = demuxer.tracks()[t];
+      track.packet_count = read.packet_count;
+      track.first_ms = read.first_ms;
+      track.last_ms = read.last_ms;
+    }
+  }
+  return result;
+}
+
+}  // namespace player
