@@ -207,7 +207,6 @@ TEST_F(AssDialogue, FieldsPastAShortMapAllGoToSlotZero) {
 }
 
 TEST_F(AssDialogue, PendingRecordsAfterAFailedAllocation) {
-  ASST_NEEDS_MALLOC_SEAM();
   const std::string three =
       "Dialogue: 0,a,b,c,d,e,f,g,h,one\nDialogue: 0,a,b,c,d,e,f,g,h,two\n"
       "Dialogue: 0,a,b,c,d,e,f,g,h,three\n";
@@ -228,7 +227,6 @@ TEST_F(AssDialogue, PendingRecordsAfterAFailedAllocation) {
 }
 
 TEST_F(AssDialogue, FirstRecordAllocationFails) {
-  ASST_NEEDS_MALLOC_SEAM();
   Run("Dialogue: 0,a,b,c,d,e,f,g,h,warm\n");  // header parsed once
   rec::Reset();
   asst::FailMallocOfSize(sizeof(AssDialog));

@@ -52,7 +52,6 @@ TEST_F(AssHandle, NullArgumentsOfInitAndDeinit) {
 }
 
 TEST_F(AssHandle, FailedHandleAllocationLeavesThePointer) {
-  ASST_NEEDS_MALLOC_SEAM();
   AssParseHand *hand = reinterpret_cast<AssParseHand *>(0x1234);
   asst::FailMallocOfSize(sizeof(AssParseHand));
   EXPECT_EQ(-1, ZQ_SO_SUBTITLE_ASS_InitParseHand(&hand));
@@ -219,7 +218,6 @@ TEST_F(AssHandle, FailedReallocLeavesNoCopyAndTheNextCallStartsOver) {
 }
 
 TEST_F(AssHandle, FailedFirstCopyAllocation) {
-  ASST_NEEDS_MALLOC_SEAM();
   Handle h;
   AssDialog *list = nullptr;
   const std::string header = std::string(kV4PlusHeader) + std::string(301, ';') + "\n";
@@ -335,7 +333,6 @@ TEST_F(AssHandle, ScriptInfoIsRefilledByEveryHeaderParse) {
 }
 
 TEST_F(AssHandle, ScriptInfoAllocationFailures) {
-  ASST_NEEDS_MALLOC_SEAM();
   {
     Handle h;
     AssDialog *list = nullptr;
