@@ -180,7 +180,7 @@ int32_t SubtDataParseDisplay(SubtParseCtx *ctx) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "malloc size = %u, ptr = 0x%x ", lay.u32Size,
                PtrBits(ctx->pu8ShowBuffer));
     ctx->u32ShowBufferLen = lay.u32Size;
-    SUBDEC_MEMSET_S(kDisplay, ctx->pu8ShowBuffer, lay.u32Size, 0, lay.u32Size);
+    // Zeroed by PlayerMallocZ: the trace line stays, the second clear goes.
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "memset size = %u, ptr = 0x%x ", lay.u32Size,
                PtrBits(ctx->pu8ShowBuffer));
   }
