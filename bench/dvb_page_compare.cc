@@ -38,9 +38,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Payload {
-  std::vector<uint8_t> peer;    // as the demuxer gave it, with libavcodec's padding
-  size_t size = 0;              // bytes of it that are the packet
-  std::vector<uint8_t> gen1;    // with the 0xFF end marker the first generation needs
+  std::vector<uint8_t> peer;          // as the demuxer gave it, with libavcodec's padding
+  size_t size = 0;                    // bytes of it that are the packet
+  std::vector<uint8_t> gen1;          // with the 0xFF end marker the first generation needs
   int64_t pts = DVBSUBT_PAGE_NO_PTS;  // 90 kHz
 };
 
@@ -54,8 +54,8 @@ struct Service {
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
-  std::vector<uint8_t> px;      // w * h indices
-  std::vector<uint8_t> rgba;    // 256 * 4
+  std::vector<uint8_t> px;    // w * h indices
+  std::vector<uint8_t> rgba;  // 256 * 4
 };
 
 int64_t To90k(int64_t ts, AVRational tb) {
@@ -175,7 +175,8 @@ AVCodecContext *OpenPeer(const Service &s) {
   const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_DVB_SUBTITLE);
   AVCodecContext *c = avcodec_alloc_context3(codec);
   if (!s.extradata.empty()) {
-    c->extradata = static_cast<uint8_t *>(av_mallocz(s.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    c->extradata =
+        static_cast<uint8_t *>(av_mallocz(s.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     memcpy(c->extradata, s.extradata.data(), s.extradata.size());
     c->extradata_size = static_cast<int>(s.extradata.size());
   }
@@ -242,8 +243,8 @@ bool PageDecode(DvbsubtPageHandle *h, const Payload &p, std::vector<Rect> *rects
       o.h = r.u16Height;
       o.px.resize(static_cast<size_t>(o.w) * o.h);
       for (int y = 0; y < o.h; ++y)
-        memcpy(&o.px[static_cast<size_t>(y) * o.w], r.pu8Pixels + static_cast<size_t>(y) * r.u16Stride,
-               o.w);
+        memcpy(&o.px[static_cast<size_t>(y) * o.w],
+               r.pu8Pixels + static_cast<size_t>(y) * r.u16Stride, o.w);
       o.rgba.assign(r.pu8Palette, r.pu8Palette + 1024);
       rects->push_back(std::move(o));
     }
@@ -275,8 +276,8 @@ bool PaletteClose(const Rect &a, const Rect &b) {
 Tally Compare(const Service &s, bool quiet) {
   Tally t;
   AVCodecContext *c = OpenPeer(s);
-  DvbsubtPageHandle *h = DvbsubtPageCreate(static_cast<uint16_t>(s.composition),
-                                           static_cast<uint16_t>(s.ancillary));
+  DvbsubtPageHandle *h =
+      DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
   for (size_t i = 0; i < s.payloads.size(); ++i) {
     std::vector<Rect> a, b;
     const bool gotPeer = c != nullptr && PeerDecode(c, s.payloads[i], &a);
@@ -286,14 +287,16 @@ Tally Compare(const Service &s, bool quiet) {
     t.ourPages += gotOurs;
     if (gotPeer && !gotOurs) {
       ++t.onlyPeer;
-      if (!quiet) t.notes.push_back("payload " + std::to_string(i) + ": libavcodec only, " +
-                                    std::to_string(a.size()) + " rects");
+      if (!quiet)
+        t.notes.push_back("payload " + std::to_string(i) + ": libavcodec only, " +
+                          std::to_string(a.size()) + " rects");
       continue;
     }
     if (!gotPeer && gotOurs) {
       ++t.onlyOurs;
-      if (!quiet) t.notes.push_back("payload " + std::to_string(i) + ": page handle only, " +
-                                    std::to_string(b.size()) + " regions");
+      if (!quiet)
+        t.notes.push_back("payload " + std::to_string(i) + ": page handle only, " +
+                          std::to_string(b.size()) + " regions");
       continue;
     }
     if (!gotPeer) continue;
@@ -317,19 +320,20 @@ Tally Compare(const Service &s, bool quiet) {
       if ((!same || !pal) && !quiet) {
         char line[256];
         snprintf(line, sizeof line,
-                 "payload %zu region %zu: peer %d,%d %dx%d ours %d,%d %dx%d bitmap %s palette %s", i,
-                 r, a[r].x, a[r].y, a[r].w, a[r].h, b[r].x, b[r].y, b[r].w, b[r].h,
+                 "payload %zu region %zu: peer %d,%d %dx%d ours %d,%d %dx%d bitmap %s palette %s",
+                 i, r, a[r].x, a[r].y, a[r].w, a[r].h, b[r].x, b[r].y, b[r].w, b[r].h,
                  same ? "same" : "differs", pal ? "close" : "differs");
         t.notes.push_back(line);
         if (geo && !same) {
           size_t k = 0, count = 0;
           for (size_t q = 0; q < a[r].px.size(); ++q) count += a[r].px[q] != b[r].px[q];
           while (a[r].px[k] == b[r].px[k]) ++k;
-          snprintf(line, sizeof line, "      %zu pixels differ, first at %zu,%zu: peer %d ours %d", count,
-                   k % a[r].w, k / a[r].w, a[r].px[k], b[r].px[k]);
+          snprintf(line, sizeof line, "      %zu pixels differ, first at %zu,%zu: peer %d ours %d",
+                   count, k % a[r].w, k / a[r].w, a[r].px[k], b[r].px[k]);
           t.notes.push_back(line);
           std::string pa = "      peer", pb = "      ours";
-          for (size_t q = k - std::min<size_t>(k % a[r].w, 8); q < k + 24 && q < a[r].px.size(); ++q) {
+          for (size_t q = k - std::min<size_t>(k % a[r].w, 8); q < k + 24 && q < a[r].px.size();
+               ++q) {
             pa += " " + std::to_string(a[r].px[q]);
             pb += " " + std::to_string(b[r].px[q]);
           }
@@ -339,8 +343,9 @@ Tally Compare(const Service &s, bool quiet) {
           for (int e = 0; e < 256; ++e) {
             if (memcmp(&a[r].rgba[e * 4], &b[r].rgba[e * 4], 4) == 0) continue;
             snprintf(line, sizeof line, "      entry %d peer %d %d %d %d ours %d %d %d %d", e,
-                     a[r].rgba[e * 4], a[r].rgba[e * 4 + 1], a[r].rgba[e * 4 + 2], a[r].rgba[e * 4 + 3],
-                     b[r].rgba[e * 4], b[r].rgba[e * 4 + 1], b[r].rgba[e * 4 + 2], b[r].rgba[e * 4 + 3]);
+                     a[r].rgba[e * 4], a[r].rgba[e * 4 + 1], a[r].rgba[e * 4 + 2],
+                     a[r].rgba[e * 4 + 3], b[r].rgba[e * 4], b[r].rgba[e * 4 + 1],
+                     b[r].rgba[e * 4 + 2], b[r].rgba[e * 4 + 3]);
             t.notes.push_back(line);
             break;
           }
@@ -376,8 +381,8 @@ double Pass(const Service &s, Side side) {
     ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
     avcodec_free_context(&c);
   } else if (side == Side::kPage) {
-    DvbsubtPageHandle *h = DvbsubtPageCreate(static_cast<uint16_t>(s.composition),
-                                             static_cast<uint16_t>(s.ancillary));
+    DvbsubtPageHandle *h =
+        DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
     const auto t0 = Clock::now();
     for (const Payload &p : s.payloads) PageDecode(h, p, nullptr);
     ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
@@ -474,10 +479,10 @@ int main(int argc, char **argv) {
         gen1.push_back(ForkedPass(s, Side::kGen1, cpu, 5));
       }
       const Timing tp = Summarise(peer), tq = Summarise(page), tg = Summarise(gen1);
-      printf("%-62s %5d %5d %5d %5d %5d %5d %5d | %9.0f %9.0f %9.0f %5.2fx %5.2fx\n", s.name.c_str(),
-             t.payloads, t.peerPages, t.ourPages, t.pagesAgree, t.regions, t.bitmapsIdentical,
-             t.palettesClose, tp.median, tq.median, tg.median, tq.median / tp.median,
-             tg.median / tp.median);
+      printf("%-62s %5d %5d %5d %5d %5d %5d %5d | %9.0f %9.0f %9.0f %5.2fx %5.2fx\n",
+             s.name.c_str(), t.payloads, t.peerPages, t.ourPages, t.pagesAgree, t.regions,
+             t.bitmapsIdentical, t.palettesClose, tp.median, tq.median, tg.median,
+             tq.median / tp.median, tg.median / tp.median);
       printf("%-62s spread peer %.0f-%.0f page %.0f-%.0f gen1 %.0f-%.0f\n", "", tp.low, tp.high,
              tq.low, tq.high, tg.low, tg.high);
       for (size_t n = 0; n < t.notes.size() && n < 12; ++n) printf("    %s\n", t.notes[n].c_str());

@@ -121,8 +121,8 @@ struct SubtPixelCtx {
   uint16_t u16StartLine;
   uint16_t u16StartX;
   uint8_t *pu8Write;
-  uint16_t u16ClipX;  // pixels dropped at the start of every object line
-  uint8_t u8Mode;     // SUBT_PIXEL_* flags; 0 for the first generation's rules
+  uint16_t u16ClipX;    // pixels dropped at the start of every object line
+  uint8_t u8Mode;       // SUBT_PIXEL_* flags; 0 for the first generation's rules
   uint32_t u32Dropped;  // out: pixels that fell outside the region (page handle only)
 };
 

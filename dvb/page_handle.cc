@@ -1,10 +1,11 @@
 // The page-keeping DVB decoder handle: segments of one service filed into the
 // state the handle keeps, and the page output whenever a display set ends.
+#include "dvb/page_handle.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 #include "dvb/decoder.h"
-#include "dvb/page_handle.h"
 #include "host/log.h"
 
 using namespace subdec::dvb;
@@ -62,8 +63,8 @@ void ParseDisplayDefinition(DvbsubtPageHandle *h, const uint8_t *data, uint32_t 
   const uint32_t x0 = Be16(data + 5), x1 = Be16(data + 7);
   const uint32_t y0 = Be16(data + 9), y1 = Be16(data + 11);
   if (x0 > x1 || y0 > y1 || x1 >= w || y1 >= ht) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay, "display window %u-%u x %u-%u outside the display: ignored",
-               x0, x1, y0, y1);
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay,
+               "display window %u-%u x %u-%u outside the display: ignored", x0, x1, y0, y1);
     return;
   }
   h->u16WindowX = static_cast<uint16_t>(x0);
@@ -253,7 +254,8 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
     const uint32_t id = Be16(pu8Data + pos + 2);
     const uint32_t len = Be16(pu8Data + pos + 4);
     if (len > u32Len - pos - 6) {
-      SUBDEC_LOG(SUBDEC_LOG_WARN, kDecode, "segment 0x%02x of %u bytes cut off at the payload's end",
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kDecode,
+                 "segment 0x%02x of %u bytes cut off at the payload's end",
                  static_cast<unsigned int>(type), len);
       break;
     }
@@ -297,7 +299,8 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
     OutputPage(h, s64Pts, pstPage);
     return 1;
   }
-  if (h->bShown && h->u32ShownTimeOutMs != 0 && s64Pts != DVBSUBT_PAGE_NO_PTS && h->s64ShownPts != DVBSUBT_PAGE_NO_PTS &&
+  if (h->bShown && h->u32ShownTimeOutMs != 0 && s64Pts != DVBSUBT_PAGE_NO_PTS &&
+      h->s64ShownPts != DVBSUBT_PAGE_NO_PTS &&
       s64Pts - h->s64ShownPts >= static_cast<int64_t>(h->u32ShownTimeOutMs) * 90) {
     OutputTimedOut(h, s64Pts, pstPage);
     return 1;

@@ -47,7 +47,8 @@ void ReadObjectList(PageRegion *r, const uint8_t *data, uint32_t len) {
 // region then stays as it was).
 bool ResizeRegion(DvbsubtPageHandle *h, PageRegion *r, uint16_t w, uint16_t ht) {
   const uint32_t bytes = static_cast<uint32_t>(w) * ht;
-  const uint32_t held = r->pu8Pixels != nullptr ? static_cast<uint32_t>(r->u16Width) * r->u16Height : 0;
+  const uint32_t held =
+      r->pu8Pixels != nullptr ? static_cast<uint32_t>(r->u16Width) * r->u16Height : 0;
   const uint32_t cap = static_cast<uint32_t>(h->u16DisplayW) * h->u16DisplayH;
   if (h->u32PixelBytes - held + bytes > cap) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, kRegion,
@@ -136,7 +137,8 @@ void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
 
   if (fresh || r->u16Width != w || r->u16Height != ht || r->u8Depth != depth) {
     if (!fresh) {
-      SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion, "region %u redefined from %ux%u depth %u to %ux%u depth %u",
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion,
+                 "region %u redefined from %ux%u depth %u to %ux%u depth %u",
                  static_cast<unsigned int>(id), static_cast<unsigned int>(r->u16Width),
                  static_cast<unsigned int>(r->u16Height), static_cast<unsigned int>(r->u8Depth), w,
                  ht, static_cast<unsigned int>(depth));
@@ -205,10 +207,12 @@ void PageParseObject(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
         px.pu8RegionBuf = r.pu8Pixels;
         px.u16StartLine = static_cast<uint16_t>(o.u16Y + field);
         px.u16StartX = o.u16X;
-        px.u8Mode = static_cast<uint8_t>(SUBT_PIXEL_KEEP_PAGE | (nonModifying ? SUBT_PIXEL_NON_MODIFYING : 0));
+        px.u8Mode = static_cast<uint8_t>(SUBT_PIXEL_KEEP_PAGE |
+                                         (nonModifying ? SUBT_PIXEL_NON_MODIFYING : 0));
         const uintptr_t at = static_cast<uintptr_t>(r.u16Width) * px.u16StartLine + o.u16X;
         px.pu8Write = reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(r.pu8Pixels) + at);
-        SubtParsePixelBlockDecode(field == 0 ? topData : bottomData, &px, field == 0 ? top : bottom);
+        SubtParsePixelBlockDecode(field == 0 ? topData : bottomData, &px,
+                                  field == 0 ? top : bottom);
         dropped += px.u32Dropped;
       }
       r.bDirty = true;

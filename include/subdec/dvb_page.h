@@ -45,22 +45,22 @@ extern "C" {
 #define DVBSUBT_PAGE_NO_PTS INT64_MIN
 
 /** Limits of one handle. */
-#define DVBSUBT_PAGE_REGION_MAX 64   /**< regions held per service */
-#define DVBSUBT_PAGE_CLUT_MAX 16     /**< CLUTs held per service */
-#define DVBSUBT_PAGE_OBJECT_MAX 64   /**< object references per region */
-#define DVBSUBT_PAGE_DISPLAY_W 4096  /**< widest display accepted */
-#define DVBSUBT_PAGE_DISPLAY_H 2160  /**< tallest display accepted */
+#define DVBSUBT_PAGE_REGION_MAX 64  /**< regions held per service */
+#define DVBSUBT_PAGE_CLUT_MAX 16    /**< CLUTs held per service */
+#define DVBSUBT_PAGE_OBJECT_MAX 64  /**< object references per region */
+#define DVBSUBT_PAGE_DISPLAY_W 4096 /**< widest display accepted */
+#define DVBSUBT_PAGE_DISPLAY_H 2160 /**< tallest display accepted */
 
 /** One visible region of a displayed page. */
 typedef struct DvbsubtPageRegion {
-  uint16_t u16X;             /**< horizontal position on the display */
-  uint16_t u16Y;             /**< vertical position on the display */
-  uint16_t u16Width;         /**< pixels per line shown (cut at the display's right edge) */
-  uint16_t u16Height;        /**< lines shown (cut at the display's bottom edge) */
-  uint16_t u16Stride;        /**< bytes from one pixel line to the next (the region's width) */
-  uint8_t u8RegionId;        /**< region id of the stream */
-  uint8_t u8Depth;           /**< the region's pixel depth: 2, 4 or 8 */
-  const uint8_t *pu8Pixels;  /**< u16Height lines of u16Stride bytes, one palette index each; lent */
+  uint16_t u16X;            /**< horizontal position on the display */
+  uint16_t u16Y;            /**< vertical position on the display */
+  uint16_t u16Width;        /**< pixels per line shown (cut at the display's right edge) */
+  uint16_t u16Height;       /**< lines shown (cut at the display's bottom edge) */
+  uint16_t u16Stride;       /**< bytes from one pixel line to the next (the region's width) */
+  uint8_t u8RegionId;       /**< region id of the stream */
+  uint8_t u8Depth;          /**< the region's pixel depth: 2, 4 or 8 */
+  const uint8_t *pu8Pixels; /**< u16Height lines of u16Stride bytes, one palette index each; lent */
   const uint8_t *pu8Palette; /**< 256 entries of red, green, blue, alpha (1024 bytes); lent */
 } DvbsubtPageRegion;
 
