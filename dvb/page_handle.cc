@@ -297,12 +297,17 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
   }
   if (page) {
     OutputPage(h, s64Pts, pstPage);
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kDecode, "page version %u state %u: %u regions%s",
+               static_cast<unsigned int>(pstPage->u8PageVersion),
+               static_cast<unsigned int>(pstPage->u8PageState), pstPage->u32RegionNum,
+               pstPage->bChanged ? ", changed" : "");
     return 1;
   }
   if (h->bShown && h->u32ShownTimeOutMs != 0 && s64Pts != DVBSUBT_PAGE_NO_PTS &&
       h->s64ShownPts != DVBSUBT_PAGE_NO_PTS &&
       s64Pts - h->s64ShownPts >= static_cast<int64_t>(h->u32ShownTimeOutMs) * 90) {
     OutputTimedOut(h, s64Pts, pstPage);
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kDecode, "page time-out passed: empty page");
     return 1;
   }
   return 0;
