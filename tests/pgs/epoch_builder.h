@@ -88,7 +88,9 @@ struct Colour {
 
 inline Bytes Palette(uint8_t id, uint8_t version, const std::vector<Colour> &entries) {
   Bytes p{id, version};
-  for (const Colour &e : entries) p.insert(p.end(), {e.index, e.y, e.cr, e.cb, e.alpha});
+  for (const Colour &e : entries) {
+    for (uint8_t v : {e.index, e.y, e.cr, e.cb, e.alpha}) p.push_back(v);
+  }
   return Segment(0x14, p);
 }
 
