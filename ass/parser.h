@@ -16,6 +16,10 @@ constexpr int32_t kFail = -1;
 // The soft-failure line most steps log at trace level.
 constexpr const char *kCheckFail = "ass check return fail.";
 
+// Records one packet may produce (one per Dialogue line or marker): about
+// 5.3 MiB of 21.6 KB records. A packet with more keeps its first lines.
+constexpr int32_t kMaxDialogRecords = 256;
+
 // Size of the name and value work buffers of the Format and Style lines.
 constexpr size_t kWorkLen = 256;
 
