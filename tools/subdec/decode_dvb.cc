@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decoders.h"
-#include "dvb_payload.h"
+#include "player/dvb_payload.h"
 
 // The build defines SUBDEC_TOOL_HAVE_DVB once the family is in the library.
 #ifdef SUBDEC_TOOL_HAVE_DVB
@@ -43,7 +43,7 @@ bool DecodeDvb(const Track &track, DecodeContext &ctx, std::vector<Event> *event
   for (size_t i = 0; i < total; ++i) {
     const Packet &pkt = track.packets[i];
     std::vector<uint8_t> payload =
-        DvbPayload(pkt.data, track.composition_page, track.ancillary_page);
+        player::DvbPayload(pkt.data, track.composition_page, track.ancillary_page);
     Event ev;
     ev.number = static_cast<int>(events->size()) + 1;
     ev.start_ms = pkt.pts_ms;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "decoders.h"
-#include "idx_header.h"
-#include "packet_scan.h"
+#include "player/idx_header.h"
+#include "player/packet_scan.h"
 
 // The build defines SUBDEC_TOOL_HAVE_IDXSUB once the family is in the library.
 #ifdef SUBDEC_TOOL_HAVE_IDXSUB
@@ -32,13 +32,10 @@ int64_t StopUnitsToMs(uint32_t units) { return (static_cast<int64_t>(units) * 10
 bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
                   std::string *error) {
   (void)error;
-  IdxHeader header = ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
-  // The decoder wants the colour in the upper 24 bits with a zero low byte.
-  // Without a palette every entry is the same, which makes the decoder fall
-  // back to its own four g_defaultColor colours.
-  uint32_t colours[16] = {0};
-  if (header.has_palette)
-    for (int i = 0; i < 16; ++i) colours[i] = header.palette[i] << 8;
+  player::IdxHeader header =
+      player::ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
+  uint32_t colours[16];
+  player::IdxDecoderColours(header, colours);
 
   int display_w = header.width, display_h = header.height;
   if (display_w == 0) display_w = track.video_width;
@@ -56,7 +53,7 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::vector<Event> *ev
     ev.start_ms = pkt.pts_ms;
     ev.display_width = display_w;
     ev.display_height = display_h;
-    SpuControl control = ScanSpuControl(pkt.data);
+    player::SpuControl control = player::ScanSpuControl(pkt.data);
     ev.forced = control.forced;
 
     IdxPacket in;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decoders.h"
-#include "packet_scan.h"
+#include "player/packet_scan.h"
 
 // The build defines SUBDEC_TOOL_HAVE_PGS once the family is in the library.
 #ifdef SUBDEC_TOOL_HAVE_PGS
@@ -33,7 +33,7 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::vector<Event> *event
   const size_t total = track.packets.size();
   for (size_t i = 0; i < total; ++i) {
     const Packet &pkt = track.packets[i];
-    PgsScan scan = ScanPgsPacket(pkt.data);
+    player::PgsScan scan = player::ScanPgsPacket(pkt.data);
     if (scan.has_composition) {
       in_set = true;
       forced = scan.forced;

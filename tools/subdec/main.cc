@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "decoders.h"
-#include "demux.h"
 #include "log_capture.h"
 #include "output_dir.h"
+#include "player/demux.h"
 #include "progress.h"
 #include "report.h"
 #include "subdec/default_host.h"
@@ -61,7 +61,8 @@ int RunInfo(const std::vector<std::string> &files, bool quiet) {
   int status = 0;
   for (const std::string &file : files) {
     Progress bar(ShowProgress(quiet), "reading");
-    Demuxed d = DemuxFile(file, true, [&](int64_t a, int64_t b) { bar.Update(a, b); });
+    player::Demuxed d =
+        player::DemuxFile(file, true, [&](int64_t a, int64_t b) { bar.Update(a, b); });
     bar.Finish();
     if (!d.error.empty()) {
       fprintf(stderr, "subdec: %s\n", d.error.c_str());
@@ -111,7 +112,8 @@ int RunDecode(const DecodeArgs &args) {
   if (!args.verbose) av_log_set_level(AV_LOG_ERROR);
 
   Progress read_bar(ShowProgress(args.quiet), "reading ");
-  Demuxed d = DemuxFile(args.file, true, [&](int64_t a, int64_t b) { read_bar.Update(a, b); });
+  player::Demuxed d =
+      player::DemuxFile(args.file, true, [&](int64_t a, int64_t b) { read_bar.Update(a, b); });
   read_bar.Finish();
   if (!d.error.empty()) return Fail(d.error);
   if (d.tracks.empty()) return Fail(args.file + ": no subtitle stream");

@@ -1,5 +1,5 @@
-// The program's own view of a subtitle track: what the demuxer found and the
-// events a decoder made of it. Nothing here is part of the library.
+// The program's own view of a subtitle track: the demuxer's tracks (shared
+// with the benchmarks and tests) and the events a decoder made of them.
 #ifndef SUBDEC_TOOL_TRACK_H
 #define SUBDEC_TOOL_TRACK_H
 
@@ -7,34 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "player/track.h"
+
 namespace tool {
 
-enum class Family { kUnknown, kDvb, kPgs, kIdxsub, kAss };
-
-const char *FamilyName(Family family);
-
-// One demuxed packet; times in milliseconds, kNoTime when the container has none.
-constexpr int64_t kNoTime = INT64_MIN;
-struct Packet {
-  int64_t pts_ms = kNoTime;
-  int64_t duration_ms = kNoTime;
-  std::vector<uint8_t> data;
-};
-
-// A subtitle track the program offers. A DVB PID carrying several services
-// is offered once per service (composition page + ancillary page).
-struct Track {
-  int number = 0;            // what --stream selects
-  int container_stream = 0;  // libavformat's stream index
-  std::string codec;         // libavformat's codec name
-  Family family = Family::kUnknown;
-  std::string language;
-  int width = 0, height = 0;              // canvas from the container (0 when unknown)
-  int video_width = 0, video_height = 0;  // first video stream of the file
-  std::vector<uint8_t> extradata;
-  int composition_page = -1, ancillary_page = -1;  // DVB service, -1: whole PID
-  std::vector<Packet> packets;
-};
+using player::Bytes;
+using player::Family;
+using player::FamilyName;
+using player::kNoTime;
+using player::Packet;
+using player::Track;
 
 // RGBA picture, rows of width * 4 bytes.
 struct Picture {

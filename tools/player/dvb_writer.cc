@@ -1,8 +1,8 @@
-#include "bench/dvb_writer.h"
+#include "player/dvb_writer.h"
 
 #include <algorithm>
 
-namespace bench {
+namespace player {
 namespace {
 
 void Be16(Bytes &b, unsigned v) {
@@ -244,4 +244,4 @@ Bytes DvbClearPage(const DvbPageLayout &layout) {
   return DvbPage(empty);
 }
 
-}  // namespace bench
+}  // namespace player

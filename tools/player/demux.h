@@ -1,14 +1,14 @@
 // Reading subtitle tracks out of any container libavformat knows.
-#ifndef SUBDEC_TOOL_DEMUX_H
-#define SUBDEC_TOOL_DEMUX_H
+#ifndef SUBDEC_PLAYER_DEMUX_H
+#define SUBDEC_PLAYER_DEMUX_H
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "track.h"
+#include "player/track.h"
 
-namespace tool {
+namespace player {
 
 struct Demuxed {
   std::vector<Track> tracks;  // subtitle tracks in container order
@@ -20,6 +20,6 @@ struct Demuxed {
 Demuxed DemuxFile(const std::string &path, bool with_packets,
                   const std::function<void(int64_t, int64_t)> &progress);
 
-}  // namespace tool
+}  // namespace player
 
-#endif  // SUBDEC_TOOL_DEMUX_H
+#endif  // SUBDEC_PLAYER_DEMUX_H

@@ -1,16 +1,15 @@
-// A PGS (Blu-ray presentation graphics) encoder for benchmark inputs: the
+// A PGS (Blu-ray presentation graphics) encoder for benchmark and test inputs: the
 // run-length coder and the five segment kinds of a display set.
-#ifndef SUBDEC_BENCH_PGS_WRITER_H
-#define SUBDEC_BENCH_PGS_WRITER_H
+#ifndef SUBDEC_PLAYER_PGS_WRITER_H
+#define SUBDEC_PLAYER_PGS_WRITER_H
 
 #include <cstdint>
 #include <vector>
 
-#include "bench/pictures.h"
+#include "player/bytes.h"
+#include "player/pictures.h"
 
-namespace bench {
-
-using Bytes = std::vector<uint8_t>;
+namespace player {
 
 // Run-length codes of the picture, every line ended by 00 00.
 Bytes PgsRleEncode(const IndexImage &img);
@@ -35,6 +34,6 @@ std::vector<Bytes> PgsClearSet(const PgsDisplaySetLayout &layout);
 // Appends segments to a .sup file image ("PG", 90 kHz pts and dts, segment).
 void AppendSup(Bytes &file, const std::vector<Bytes> &segments, uint32_t pts90k);
 
-}  // namespace bench
+}  // namespace player
 
 #endif

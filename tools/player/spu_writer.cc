@@ -1,8 +1,8 @@
-#include "bench/spu_writer.h"
+#include "player/spu_writer.h"
 
 #include <algorithm>
 
-namespace bench {
+namespace player {
 namespace {
 
 struct NibbleWriter {
@@ -99,4 +99,4 @@ Bytes SpuEncode(const IndexImage &img, int x, int y, uint16_t stopDate) {
   return spu;
 }
 
-}  // namespace bench
+}  // namespace player

@@ -1,6 +1,6 @@
-#include "dvb_payload.h"
+#include "player/dvb_payload.h"
 
-namespace tool {
+namespace player {
 
 std::vector<uint8_t> DvbPayload(const std::vector<uint8_t> &packet, int composition_page,
                                 int ancillary_page) {
@@ -28,4 +28,4 @@ std::vector<uint8_t> DvbPayload(const std::vector<uint8_t> &packet, int composit
   return out;
 }
 
-}  // namespace tool
+}  // namespace player

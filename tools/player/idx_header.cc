@@ -1,10 +1,11 @@
-#include "idx_header.h"
+#include "player/idx_header.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
-namespace tool {
+namespace player {
 
 namespace {
 
@@ -46,4 +47,8 @@ IdxHeader ParseIdxHeader(const std::string &text) {
   return header;
 }
 
-}  // namespace tool
+void IdxDecoderColours(const IdxHeader &header, uint32_t colours[16]) {
+  for (int i = 0; i < 16; ++i) colours[i] = header.has_palette ? header.palette[i] << 8 : 0;
+}
+
+}  // namespace player

@@ -1,13 +1,13 @@
 // Turning what a demuxer hands over for DVB into the form DvbsubtDecode takes:
 // the PES data field from the first sync byte through the 0xFF end marker.
-#ifndef SUBDEC_TOOL_DVB_PAYLOAD_H
-#define SUBDEC_TOOL_DVB_PAYLOAD_H
+#ifndef SUBDEC_PLAYER_DVB_PAYLOAD_H
+#define SUBDEC_PLAYER_DVB_PAYLOAD_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace tool {
+namespace player {
 
 // Strips a leading data identifier / stream id (0x20 0x00) and restores the
 // end marker that FFmpeg's TS demuxer drops. When @p composition_page is not
@@ -16,6 +16,6 @@ namespace tool {
 std::vector<uint8_t> DvbPayload(const std::vector<uint8_t> &packet, int composition_page,
                                 int ancillary_page);
 
-}  // namespace tool
+}  // namespace player
 
-#endif  // SUBDEC_TOOL_DVB_PAYLOAD_H
+#endif  // SUBDEC_PLAYER_DVB_PAYLOAD_H

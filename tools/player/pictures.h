@@ -1,14 +1,14 @@
-// Synthetic subtitle pictures for the benchmarks: palette-index bitmaps that
+// Synthetic subtitle pictures for the benchmarks and tests: palette-index bitmaps that
 // look like what real streams carry (mostly transparent, blocky outlined text,
 // or a busy full-screen graphic), so run lengths are realistic.
-#ifndef SUBDEC_BENCH_PICTURES_H
-#define SUBDEC_BENCH_PICTURES_H
+#ifndef SUBDEC_PLAYER_PICTURES_H
+#define SUBDEC_PLAYER_PICTURES_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace bench {
+namespace player {
 
 struct IndexImage {
   int width = 0;
@@ -37,6 +37,6 @@ struct Fill {
 };
 std::vector<Fill> CodeFills(const IndexImage &img, uint32_t maxRun, uint32_t singles);
 
-}  // namespace bench
+}  // namespace player
 
 #endif

@@ -1,14 +1,14 @@
 // What the host reads from a packet itself before handing it to a decoder:
 // the forced flags, and for DVD the display area and stop time, which the
 // decoder does not report.
-#ifndef SUBDEC_TOOL_PACKET_SCAN_H
-#define SUBDEC_TOOL_PACKET_SCAN_H
+#ifndef SUBDEC_PLAYER_PACKET_SCAN_H
+#define SUBDEC_PLAYER_PACKET_SCAN_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace tool {
+namespace player {
 
 struct SpuControl {
   bool forced = false;  // a forced-display command (0x00) in a control sequence
@@ -33,6 +33,6 @@ struct PgsScan {
 // Reads the presentation segments of a PGS packet (one or more segments).
 PgsScan ScanPgsPacket(const std::vector<uint8_t> &packet);
 
-}  // namespace tool
+}  // namespace player
 
-#endif  // SUBDEC_TOOL_PACKET_SCAN_H
+#endif  // SUBDEC_PLAYER_PACKET_SCAN_H

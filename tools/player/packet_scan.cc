@@ -1,6 +1,6 @@
-#include "packet_scan.h"
+#include "player/packet_scan.h"
 
-namespace tool {
+namespace player {
 
 namespace {
 
@@ -90,4 +90,4 @@ PgsScan ScanPgsPacket(const std::vector<uint8_t> &packet) {
   return scan;
 }
 
-}  // namespace tool
+}  // namespace player

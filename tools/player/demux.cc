@@ -1,6 +1,6 @@
 // libavformat does the container work (TS, M2TS, Matroska, MPEG-PS, .sup,
 // .idx/.sub, .ass); the program only copies packets out.
-#include "demux.h"
+#include "player/demux.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,22 +10,7 @@ extern "C" {
 
 #include <cstring>
 
-namespace tool {
-
-const char *FamilyName(Family family) {
-  switch (family) {
-    case Family::kDvb:
-      return "dvb";
-    case Family::kPgs:
-      return "pgs";
-    case Family::kIdxsub:
-      return "idxsub";
-    case Family::kAss:
-      return "ass";
-    default:
-      return "unknown";
-  }
-}
+namespace player {
 
 namespace {
 
@@ -196,4 +181,4 @@ Demuxed DemuxFile(const std::string &path, bool with_packets,
   return result;
 }
 
-}  // namespace tool
+}  // namespace player

@@ -1,8 +1,8 @@
-#include "bench/pgs_writer.h"
+#include "player/pgs_writer.h"
 
 #include <algorithm>
 
-namespace bench {
+namespace player {
 namespace {
 
 void Be16(Bytes &b, unsigned v) {
@@ -166,4 +166,4 @@ void AppendSup(Bytes &file, const std::vector<Bytes> &segments, uint32_t pts90k)
   }
 }
 
-}  // namespace bench
+}  // namespace player

@@ -1,8 +1,8 @@
-#include "bench/pictures.h"
+#include "player/pictures.h"
 
 #include <algorithm>
 
-namespace bench {
+namespace player {
 namespace {
 
 uint32_t Next(uint32_t &s) {
@@ -141,4 +141,4 @@ std::vector<Fill> CodeFills(const IndexImage &img, uint32_t maxRun, uint32_t sin
   return fills;
 }
 
-}  // namespace bench
+}  // namespace player

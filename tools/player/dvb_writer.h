@@ -1,17 +1,16 @@
-// A DVB subtitle (EN 300 743) encoder for benchmark inputs: display
+// A DVB subtitle (EN 300 743) encoder for benchmark and test inputs: display
 // definition, page, region, CLUT and object segments with 2-, 4- and 8-bit
 // pixel code strings.
-#ifndef SUBDEC_BENCH_DVB_WRITER_H
-#define SUBDEC_BENCH_DVB_WRITER_H
+#ifndef SUBDEC_PLAYER_DVB_WRITER_H
+#define SUBDEC_PLAYER_DVB_WRITER_H
 
 #include <cstdint>
 #include <vector>
 
-#include "bench/pictures.h"
+#include "player/bytes.h"
+#include "player/pictures.h"
 
-namespace bench {
-
-using Bytes = std::vector<uint8_t>;
+namespace player {
 
 struct DvbRegionLayout {
   int x = 0, y = 0;  // position on the display
@@ -38,6 +37,6 @@ Bytes DvbPage(const DvbPageLayout &layout);
 // A page without regions (what encoders send to clear the screen).
 Bytes DvbClearPage(const DvbPageLayout &layout);
 
-}  // namespace bench
+}  // namespace player
 
 #endif
