@@ -5,6 +5,7 @@
 #include "ass/parser.h"
 #include "host/checked.h"
 #include "host/log.h"
+#include "host/plain_alloc.h"
 
 namespace subdec {
 namespace ass {
@@ -87,7 +88,9 @@ SUBDEC_API int32_t ZQ_SO_SUBTITLE_ASS_GetDialogText(const AssDialog *pstDialog, 
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "%s", kCheckFail);
     return kFail;
   }
-  char *temp = static_cast<char *>(AssMallocSet(ASS_DIALOG_TEXT_LEN));
+  // Work space: only the bytes the flattening writes are ever read, so it
+  // is not cleared first.
+  char *temp = static_cast<char *>(subdec::PlainMalloc(ASS_DIALOG_TEXT_LEN));
   if (temp == nullptr) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "ERROR: malloc pszTempBuff failed! ");
     return kFail;
