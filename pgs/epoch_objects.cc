@@ -103,7 +103,7 @@ void DecodeGathered(PgsEpochDecoder *h) {
     o->used = false;
     return;
   }
-  const RleResult r = PgssubDecodeRle(g.data, g.received, o->pixels, need, g.width, g.height);
+  const PgsRleResult r = PgssubDecodeRle(g.data, g.received, o->pixels, g.width, g.height);
   if (r.pixels < need) {
     // What no run reached is transparent, whatever the buffer held before.
     SUBDEC_MEMSET_S("PgsEpochParseObject", o->pixels + r.pixels, need - r.pixels, 0,
