@@ -27,6 +27,17 @@ extern const char *const SCRIPT_INFO_KEYS[ASS_SCRIPT_INFO_NUM];
 extern const char *const STYLE_FIELD_NAMES[ASS_STYLE_FIELD_NUM];
 extern const char *const EVENT_FIELD_NAMES[ASS_EVENT_FIELD_NUM];
 
+// The handle as the parser allocates it: the public record, then what the
+// parser keeps for itself. Players only ever see the record at its start.
+struct AssHandleBlock {
+  AssParseHand hand;
+  uint32_t uiCopyLen;  // length of the header copy's text (up to its first zero)
+};
+
+inline AssHandleBlock *BlockOf(AssParseHand *pstHand) {
+  return reinterpret_cast<AssHandleBlock *>(pstHand);
+}
+
 // ---- allocation (alloc.cc)
 void *AssMallocSet(size_t size);
 void AssFreeStruct(char **ppszList, int32_t count);
