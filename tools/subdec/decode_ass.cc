@@ -37,8 +37,7 @@ std::string Trimmed(const char *text) {
 
 }  // namespace
 
-bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
-               std::string *error) {
+bool DecodeAss(const Track &track, DecodeContext &ctx, std::string *error) {
   if (track.extradata.empty()) {
     *error = "the ASS stream has no script header";
     return false;
@@ -48,11 +47,9 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *event
     *error = "cannot create the ASS parser";
     return false;
   }
-  const size_t total = track.packets.size();
-  for (size_t i = 0; i < total; ++i) {
-    const Packet &pkt = track.packets[i];
+  while (const Packet *packet = ctx.NextPacket()) {
+    const Packet &pkt = *packet;
     Event ev;
-    ev.number = static_cast<int>(events->size()) + 1;
     ev.is_text = true;
     ev.start_ms = pkt.pts_ms;
     if (pkt.pts_ms != kNoTime && pkt.duration_ms != kNoTime)
@@ -109,8 +106,7 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *event
     if (text_result == 0 && text != nullptr) ev.text.assign(text, static_cast<size_t>(text_len));
     free(text);  // also the empty string a failed flattening leaves behind
     if (dialog != nullptr) ZQ_SO_SUBTITLE_ASS_FreeDialog(&dialog);
-    events->push_back(std::move(ev));
-    if (ctx.progress) ctx.progress(i + 1, total);
+    ctx.Emit(std::move(ev));
   }
   ZQ_SO_SUBTITLE_ASS_DeinitParseHand(hand);
   return true;
@@ -118,7 +114,7 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *event
 
 #else
 
-bool DecodeAss(const Track &, DecodeContext &, std::vector<Event> *, std::string *error) {
+bool DecodeAss(const Track &, DecodeContext &, std::string *error) {
   *error = "this build has no ASS decoder";
   return false;
 }
