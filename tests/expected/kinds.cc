@@ -12,6 +12,7 @@ namespace expected {
 const Kind kKinds[] = {
     {"dvb1", player::Family::kDvb, RunDvb1},
     {"pgs1", player::Family::kPgs, RunPgs1},
+    {"pgs2", player::Family::kPgs, RunPgs2},
     {"dvd1", player::Family::kIdxsub, RunDvd1},
     {"ass1", player::Family::kAss, RunAss1},
 };
