@@ -80,34 +80,47 @@ std::vector<std::string> SplitLanguages(const std::string &tag) {
 
 }  // namespace
 
-Demuxed DemuxFile(const std::string &path, bool with_packets,
-                  const std::function<void(int64_t, int64_t)> &progress) {
-  Demuxed result;
-  AVFormatContext *fmt = nullptr;
-  int rc = avformat_open_input(&fmt, path.c_str(), nullptr, nullptr);
+Demuxer::~Demuxer() {
+  av_packet_free(&pkt_);
+  avformat_close_input(&fmt_);
+}
+
+bool Demuxer::Open(const std::string &path, std::string *error) {
+  // libavformat reads standard input as "pipe:0"; a file named "-" is
+  // reached as "./-".
+  const std::string url = path == "-" ? "pipe:0" : path;
+  int rc = avformat_open_input(&fmt_, url.c_str(), nullptr, nullptr);
+  const std::string shown = path == "-" ? "standard input" : path;
   if (rc < 0) {
-    result.error = "cannot open " + path + ": " + AvError(rc);
-    return result;
+    *error = "cannot open " + shown + ": " + AvError(rc);
+    return false;
   }
-  rc = avformat_find_stream_info(fmt, nullptr);
+  rc = avformat_find_stream_info(fmt_, nullptr);
   if (rc < 0) {
-    result.error = "cannot read " + path + ": " + AvError(rc);
-    avformat_close_input(&fmt);
-    return result;
+    *error = "cannot read " + shown + ": " + AvError(rc);
+    return false;
   }
+  pkt_ = av_packet_alloc();
+  if (pkt_ == nullptr) {
+    *error = "out of memory";
+    return false;
+  }
+  size_ = fmt_->pb ? avio_size(fmt_->pb) : -1;
 
   int video_w = 0, video_h = 0;
-  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-    const AVCodecParameters *par = fmt->streams[i]->codecpar;
+  for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+    const AVCodecParameters *par = fmt_->streams[i]->codecpar;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO && video_w == 0) {
       video_w = par->width;
       video_h = par->height;
     }
   }
 
-  std::vector<int> first_track_of(fmt->nb_streams, -1);
-  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-    AVStream *st = fmt->streams[i];
+  const bool is_ts =
+      fmt_->iformat && fmt_->iformat->name && strcmp(fmt_->iformat->name, "mpegts") == 0;
+  first_track_of_.assign(fmt_->nb_streams, -1);
+  for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+    AVStream *st = fmt_->streams[i];
     const AVCodecParameters *par = st->codecpar;
     if (par->codec_type != AVMEDIA_TYPE_SUBTITLE) {
       st->discard = AVDISCARD_ALL;
@@ -123,10 +136,13 @@ Demuxed DemuxFile(const std::string &path, bool with_packets,
     base.height = par->height;
     base.video_width = video_w;
     base.video_height = video_h;
+    if (is_ts) base.pid = st->id;
+    base.is_default = (st->disposition & AV_DISPOSITION_DEFAULT) != 0;
+    base.is_forced = (st->disposition & AV_DISPOSITION_FORCED) != 0;
     if (par->extradata && par->extradata_size > 0)
       base.extradata.assign(par->extradata, par->extradata + par->extradata_size);
 
-    first_track_of[i] = static_cast<int>(result.tracks.size());
+    first_track_of_[i] = static_cast<int>(tracks_.size());
     std::vector<std::string> langs = SplitLanguages(base.language);
     std::vector<DvbService> services;
     if (base.family == Family::kDvb)
@@ -137,47 +153,94 @@ Demuxed DemuxFile(const std::string &path, bool with_packets,
         t.composition_page = services[s].composition;
         t.ancillary_page = services[s].ancillary;
         if (langs.size() == services.size()) t.language = langs[s];
-        t.number = static_cast<int>(result.tracks.size());
-        result.tracks.push_back(t);
+        t.number = static_cast<int>(tracks_.size());
+        tracks_.push_back(t);
       }
     } else {
       if (services.size() == 1) {
         base.composition_page = services[0].composition;
         base.ancillary_page = services[0].ancillary;
       }
-      base.number = static_cast<int>(result.tracks.size());
-      result.tracks.push_back(base);
+      base.number = static_cast<int>(tracks_.size());
+      tracks_.push_back(base);
     }
   }
+  return true;
+}
 
-  if (with_packets && !result.tracks.empty()) {
-    AVPacket *pkt = av_packet_alloc();
-    int64_t file_size = fmt->pb ? avio_size(fmt->pb) : -1;
-    int64_t count = 0;
-    while (pkt && av_read_frame(fmt, pkt) >= 0) {
-      int first =
-          pkt->stream_index >= 0 && pkt->stream_index < static_cast<int>(first_track_of.size())
-              ? first_track_of[pkt->stream_index]
-              : -1;
-      if (first >= 0) {
-        AVRational base = fmt->streams[pkt->stream_index]->time_base;
-        Packet p;
-        p.pts_ms = ToMs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, base);
-        p.duration_ms = pkt->duration > 0 ? ToMs(pkt->duration, base) : kNoTime;
-        p.data.assign(pkt->data, pkt->data + pkt->size);
-        // Every service of a split PID sees every packet; each keeps its pages.
-        for (size_t t = static_cast<size_t>(first);
-             t < result.tracks.size() && result.tracks[t].container_stream == pkt->stream_index;
-             ++t)
-          result.tracks[t].packets.push_back(p);
-      }
-      av_packet_unref(pkt);
-      if (progress && (++count & 63) == 0 && fmt->pb) progress(avio_tell(fmt->pb), file_size);
+bool Demuxer::Next(int *first_track, Packet *packet) {
+  if (fmt_ == nullptr || pkt_ == nullptr || tracks_.empty()) return false;
+  while (av_read_frame(fmt_, pkt_) >= 0) {
+    const int index = pkt_->stream_index;
+    const int first = index >= 0 && index < static_cast<int>(first_track_of_.size())
+                          ? first_track_of_[index]
+                          : -1;
+    if (first < 0) {
+      av_packet_unref(pkt_);
+      continue;
     }
-    av_packet_free(&pkt);
-    if (progress && fmt->pb) progress(file_size, file_size);
+    AVRational base = fmt_->streams[index]->time_base;
+    packet->pts_ms = ToMs(pkt_->pts != AV_NOPTS_VALUE ? pkt_->pts : pkt_->dts, base);
+    packet->duration_ms = pkt_->duration > 0 ? ToMs(pkt_->duration, base) : kNoTime;
+    packet->data.assign(pkt_->data, pkt_->data + pkt_->size);
+    av_packet_unref(pkt_);
+    *first_track = first;
+    // Every service of a split PID sees every packet; each keeps its pages.
+    for (size_t t = static_cast<size_t>(first);
+         t < tracks_.size() && tracks_[t].container_stream == index; ++t) {
+      Track &track = tracks_[t];
+      ++track.packet_count;
+      if (packet->pts_ms != kNoTime) {
+        if (track.first_ms == kNoTime || packet->pts_ms < track.first_ms)
+          track.first_ms = packet->pts_ms;
+        if (track.last_ms == kNoTime || packet->pts_ms > track.last_ms)
+          track.last_ms = packet->pts_ms;
+      }
+    }
+    return true;
   }
-  avformat_close_input(&fmt);
+  return false;
+}
+
+bool Demuxer::NextOf(const Track &track, Packet *packet) {
+  int first = -1;
+  while (Next(&first, packet))
+    if (tracks_[static_cast<size_t>(first)].container_stream == track.container_stream) return true;
+  return false;
+}
+
+int64_t Demuxer::position() const { return fmt_ && fmt_->pb ? avio_tell(fmt_->pb) : 0; }
+
+Demuxed DemuxFile(const std::string &path, bool with_packets,
+                  const std::function<void(int64_t, int64_t)> &progress) {
+  Demuxed result;
+  Demuxer demuxer;
+  if (!demuxer.Open(path, &result.error)) return result;
+  result.tracks = demuxer.tracks();
+  if (with_packets) {
+    Packet p;
+    int first = 0;
+    int64_t count = 0;
+    while (demuxer.Next(&first, &p)) {
+      // Every service of a split PID sees every packet; each keeps its pages.
+      for (size_t t = static_cast<size_t>(first);
+           t < result.tracks.size() &&
+           result.tracks[t].container_stream ==
+               result.tracks[static_cast<size_t>(first)].container_stream;
+           ++t)
+        result.tracks[t].packets.push_back(p);
+      if (progress && (++count & 63) == 0) progress(demuxer.position(), demuxer.size());
+    }
+    if (progress) progress(demuxer.size(), demuxer.size());
+    // The counts and times the reader kept as it went.
+    for (size_t t = 0; t < result.tracks.size(); ++t) {
+      Track &track = result.tracks[t];
+      const Track &read = demuxer.tracks()[t];
+      track.packet_count = read.packet_count;
+      track.first_ms = read.first_ms;
+      track.last_ms = read.last_ms;
+    }
+  }
   return result;
 }
 

@@ -36,7 +36,12 @@ struct Track {
   int video_width = 0, video_height = 0;  // first video stream of the file
   Bytes extradata;
   int composition_page = -1, ancillary_page = -1;  // DVB service, -1: whole PID
-  std::vector<Packet> packets;
+  int pid = -1;                                    // TS: the PID; -1 in other containers
+  bool is_default = false, is_forced = false;      // the container's disposition
+  // Counted as packets are read (Demuxer::Next).
+  size_t packet_count = 0;
+  int64_t first_ms = kNoTime, last_ms = kNoTime;
+  std::vector<Packet> packets;  // filled by DemuxFile only
 };
 
 }  // namespace player

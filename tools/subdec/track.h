@@ -18,10 +18,17 @@ using player::kNoTime;
 using player::Packet;
 using player::Track;
 
-// RGBA picture, rows of width * 4 bytes.
+// One picture of an event: RGBA rows of width * 4 bytes, placed at (x, y) on
+// the display. An event may hold several (PGS composes up to two objects, a
+// DVB page one per region), each with its own position and forced flag.
 struct Picture {
+  int x = 0, y = 0;
   int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
+  std::vector<uint8_t> rgba;  // emptied by the sink once the picture is written
+  bool forced = false;        // PGS forced-on object, DVD forced start display
+  int id = -1;                // PGS object id, DVB region id; -1 when none
+  std::string png;            // file name inside the output folder, set by the sink
+  std::string thumb;          // its thumbnail (png itself when small), set by the sink
 };
 
 // A library log line captured around one decode call.
@@ -31,22 +38,25 @@ struct LogLine {
 };
 
 struct Event {
-  int number = 0;
+  int number = 0;  // set by DecodeContext::Emit: 1, 2, ... in track order
   int64_t start_ms = kNoTime;
   int64_t end_ms = kNoTime;
-  int x = 0, y = 0;
   int display_width = 0, display_height = 0;
-  Picture picture;  // empty: nothing shown (a clearing event)
-  std::string png;  // file name inside the output folder, empty without one
-  int result = 0;   // the decoder's return code
-  bool forced = false;
-  bool damaged = false;  // the decoder failed or logged an error for it
+  std::vector<Picture> pictures;  // none: nothing shown (a clearing event)
+  int result = 0;                 // the decoder's return code
+  bool damaged = false;           // the decoder failed or logged an error for it
   std::vector<LogLine> log;
   // ASS only.
   bool is_text = false;
   std::string text, style, name, effect, raw;
   int layer = 0, margin_l = 0, margin_r = 0, margin_v = 0;
   std::vector<std::string> fields;  // the dialogue record's nine fields
+
+  bool forced() const {
+    for (const Picture &p : pictures)
+      if (p.forced) return true;
+    return false;
+  }
 };
 
 }  // namespace tool
