@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "decoders.h"
 #include "demux.h"
 #include "log_capture.h"
@@ -30,6 +31,8 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "usage: subdec info FILE...\n"
     "       subdec decode FILE [--stream N] [-o DIR] [--no-images] [--quiet] [-v]\n"
+    "       subdec convert FILE -o OUT.sup|OUT.idx|OUT.xml [options]  (convert --help)\n"
+    "       subdec ocr FILE -o OUT.srt [--lang L] [options]           (ocr --help)\n"
     "\n"
     "info    lists every subtitle stream: number, codec, language, canvas and video\n"
     "        size, packets, first and last time\n"
@@ -239,6 +242,10 @@ int main(int argc, char **argv) {
     }
     if (!have_file) return Usage("decode needs a FILE");
     return RunDecode(args);
+  }
+  if (command == "convert" || command == "ocr") {
+    const std::vector<std::string> rest(argv + 2, argv + argc);
+    return command == "convert" ? conv::RunConvert(rest) : conv::RunOcr(rest);
   }
   return Usage(("unknown command " + command).c_str());
 }
