@@ -118,6 +118,10 @@ CaptionTrack MakeCaptions(const tool::Track &track, const std::vector<tool::Even
     if (options.forced_only && !c.forced) continue;
     if (options.start_ms != tool::kNoTime && c.end_ms <= options.start_ms) continue;
     if (options.end_ms != tool::kNoTime && c.start_ms >= options.end_ms) continue;
+    c.start_ms += options.shift_ms;
+    c.end_ms += options.shift_ms;
+    if (c.end_ms <= 0) continue;
+    if (c.start_ms < 0) c.start_ms = 0;
     out.captions.push_back(std::move(c));
   }
   // A page sent again unchanged (DVB repeats, PGS palette-only sets) is the

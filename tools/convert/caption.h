@@ -41,6 +41,7 @@ struct CaptionOptions {
   int64_t start_ms = tool::kNoTime;  // keep captions that overlap [start, end)
   int64_t end_ms = tool::kNoTime;
   int64_t last_duration_ms = 5000;  // for a last caption nothing ends
+  int64_t shift_ms = 0;             // added to every time after the range is applied
 };
 
 // Turns decoded events into captions: pictures cropped to their visible

@@ -14,7 +14,7 @@ namespace conv {
 
 const char kConvertUsage[] =
     "usage: subdec convert FILE -o OUT.sup|OUT.idx|OUT.xml [--stream N] [--forced-only]\n"
-    "                      [--start T] [--end T] [--force] [--quiet] [-v]\n"
+    "                      [--start T] [--end T] [--shift T] [--force] [--quiet] [-v]\n"
     "\n"
     "Converts a bitmap subtitle track (PGS, VobSub, DVB) into another bitmap format,\n"
     "chosen by the output's extension:\n"
@@ -24,6 +24,7 @@ const char kConvertUsage[] =
     "  --stream N     the subtitle stream (default: the first bitmap stream)\n"
     "  --forced-only  only forced pictures\n"
     "  --start/--end  only pictures shown in this time range (seconds or h:mm:ss)\n"
+    "  --shift T      add T (may be negative) to every time\n"
     "  --force        replace output files that exist\n";
 
 namespace {
@@ -74,6 +75,12 @@ int RunConvert(const std::vector<std::string> &args) {
       int64_t ms = 0;
       if (!value(&v) || !ParseTime(v, &ms)) return Usage(a + " needs a time");
       (a == "--start" ? in.captions.start_ms : in.captions.end_ms) = ms;
+    } else if (a == "--shift") {
+      const bool minus = i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] == '-';
+      int64_t ms = 0;
+      if (!value(&v) || !ParseTime(minus ? v.substr(1) : v, &ms))
+        return Usage("--shift needs a time");
+      in.captions.shift_ms = minus ? -ms : ms;
     } else if (a == "--forced-only") {
       in.captions.forced_only = true;
     } else if (a == "--force" || a == "-y") {

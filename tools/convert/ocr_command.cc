@@ -80,6 +80,12 @@ int RunOcr(const std::vector<std::string> &args) {
       int64_t ms = 0;
       if (!value(&v) || !ParseTime(v, &ms)) return Usage(a + " needs a time");
       (a == "--start" ? in.captions.start_ms : in.captions.end_ms) = ms;
+    } else if (a == "--shift") {
+      const bool minus = i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] == '-';
+      int64_t ms = 0;
+      if (!value(&v) || !ParseTime(minus ? v.substr(1) : v, &ms))
+        return Usage("--shift needs a time");
+      in.captions.shift_ms = minus ? -ms : ms;
     } else if (a == "--forced-only") {
       in.captions.forced_only = true;
     } else if (a == "--mark-forced") {

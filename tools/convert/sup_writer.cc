@@ -171,6 +171,13 @@ bool WriteSup(const CaptionTrack &track, std::vector<uint8_t> *file, SupStats *s
         return false;
       }
     }
+    if (caption.end_ms * 90 > 0xFFFFFFFFLL) {
+      *error = "the picture at " + Stamp(caption.start_ms) +
+               " lies beyond 13:15:21, past a .sup's 32-bit clock (move the times with "
+               "--shift, e.g. --shift -" +
+               Stamp(track.captions.front().start_ms / 3600000 * 3600000) + ")";
+      return false;
+    }
     Indexed indexed = QuantisePalette(objects, 256);
     if (indexed.reduced) ++stats->reduced;
 

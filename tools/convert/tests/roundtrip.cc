@@ -228,9 +228,10 @@ struct Verdict {
 
 // Tolerances: @p time_ms for start and end, @p colour per channel of a
 // visible pixel (-1: measure only), @p short_lines lines that may be missing
-// at the bottom.
+// at the bottom; with @p may_shrink the output's visible box may lie inside
+// the source's (four-colour reduction can turn faint edge pixels clear).
 Verdict Compare(const CaptionTrack &a, const CaptionTrack &b, int64_t time_ms, int colour,
-                int short_lines) {
+                int short_lines, bool may_shrink) {
   Verdict v;
   char line[512];
   if (a.captions.size() != b.captions.size()) {
@@ -240,7 +241,7 @@ Verdict Compare(const CaptionTrack &a, const CaptionTrack &b, int64_t time_ms, i
     return v;
   }
   int64_t worst_time = 0;
-  int placed = 0, identical = 0, forced_same = 0, worst_channel = 0;
+  int placed = 0, inside = 0, identical = 0, forced_same = 0, worst_channel = 0;
   double error_sum = 0;
   uint64_t pixels = 0;
   for (size_t i = 0; i < a.captions.size(); ++i) {
@@ -250,18 +251,26 @@ Verdict Compare(const CaptionTrack &a, const CaptionTrack &b, int64_t time_ms, i
     worst_time = std::max({worst_time, ds < 0 ? -ds : ds, de < 0 ? -de : de});
     forced_same += a.captions[i].forced == b.captions[i].forced;
     const int dh = ra.height - rb.height;
-    if (ra.x != rb.x || ra.y != rb.y || ra.width != rb.width || dh < 0 || dh > short_lines) {
-      if (getenv("ROUNDTRIP_DEBUG"))
-        fprintf(stderr, "caption %zu: %d,%d %dx%d vs %d,%d %dx%d\n", i, ra.x, ra.y, ra.width,
-                ra.height, rb.x, rb.y, rb.width, rb.height);
-      continue;
-    }
-    ++placed;
+    const bool same =
+        ra.x == rb.x && ra.y == rb.y && ra.width == rb.width && dh >= 0 && dh <= short_lines;
+    const bool within = rb.x >= ra.x && rb.y >= ra.y && rb.x + rb.width <= ra.x + ra.width &&
+                        rb.y + rb.height <= ra.y + ra.height;
+    if (!same && getenv("ROUNDTRIP_DEBUG"))
+      fprintf(stderr, "caption %zu: %d,%d %dx%d vs %d,%d %dx%d\n", i, ra.x, ra.y, ra.width,
+              ra.height, rb.x, rb.y, rb.width, rb.height);
+    placed += same;
+    inside += same || within;
+    if (!same && !within) continue;
+    // Over the source's box; what the output does not cover is transparent.
     int worst = 0;
-    for (int y = 0; y < rb.height; ++y)
-      for (int x = 0; x < rb.width; ++x) {
+    static const uint8_t kClear[4] = {0, 0, 0, 0};
+    for (int y = 0; y < ra.height; ++y)
+      for (int x = 0; x < ra.width; ++x) {
         const uint8_t *p = &ra.rgba[(static_cast<size_t>(y) * ra.width + x) * 4];
-        const uint8_t *q = &rb.rgba[(static_cast<size_t>(y) * rb.width + x) * 4];
+        const int bx = x + ra.x - rb.x, by = y + ra.y - rb.y;
+        const uint8_t *q = bx >= 0 && by >= 0 && bx < rb.width && by < rb.height
+                               ? &rb.rgba[(static_cast<size_t>(by) * rb.width + bx) * 4]
+                               : kClear;
         int d = std::abs(p[3] - q[3]);
         // Colour matters where something shows.
         if (p[3] != 0 || q[3] != 0)
@@ -277,12 +286,13 @@ Verdict Compare(const CaptionTrack &a, const CaptionTrack &b, int64_t time_ms, i
   }
   const size_t n = a.captions.size();
   snprintf(line, sizeof line,
-           "events %zu, times within %lld ms, positions %d/%zu, forced %d/%zu, identical "
-           "pictures %d/%zu, worst channel %d, mean error %.3f",
-           n, static_cast<long long>(worst_time), placed, n, forced_same, n, identical, n,
+           "events %zu, times within %lld ms, positions %d/%zu (inside %d), forced %d/%zu, "
+           "identical pictures %d/%zu, worst channel %d, mean error %.3f",
+           n, static_cast<long long>(worst_time), placed, n, inside, forced_same, n, identical, n,
            worst_channel, pixels ? error_sum / static_cast<double>(pixels) : 0.0);
   v.text = line;
-  if (worst_time > time_ms || placed != static_cast<int>(n) || forced_same != static_cast<int>(n))
+  if (worst_time > time_ms || forced_same != static_cast<int>(n) ||
+      (may_shrink ? inside : placed) != static_cast<int>(n))
     v.ok = false;
   if (colour >= 0 && worst_channel > colour) v.ok = false;
   return v;
@@ -318,6 +328,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "source: %s\n", error.c_str());
     return 1;
   }
+  const int source_number = number;
   bool ok = true;
   auto report = [&](const char *reader, const Verdict &v) {
     printf("%-7s %s%s\n", reader, v.text.c_str(), v.ok ? "" : "  FAIL");
@@ -332,7 +343,7 @@ int main(int argc, char **argv) {
     // One frame either way.
     const conv::FrameRate rate = conv::RateFor(lib_src.height);
     const int64_t frame = (1000LL * rate.den + rate.num - 1) / rate.num;
-    report("bdn", Compare(lib_src, bdn, frame, 0, 0));
+    report("bdn", Compare(lib_src, bdn, frame, 0, 0, false));
     return ok ? 0 : 1;
   }
   const bool sup = ext == ".sup";
@@ -349,17 +360,26 @@ int main(int argc, char **argv) {
   }
   // The library's first DVD entry point takes the bottom line of the display
   // area as exclusive, so a picture it reads back from .idx is one line short.
-  report("library", Compare(lib_src, lib_out, time_tol, sup ? 1 : -1, sup ? 0 : 1));
-  CaptionTrack ff_src, ff_out;
-  if (!FfmpegCaptions(source,
-                      lib_src.captions.empty() ? -1
-                      : number >= 0            ? stream
-                                               : -1,
-                      &ff_src, &error) ||
-      !FfmpegCaptions(output, -1, &ff_out, &error)) {
+  // The first PGS decoder reads BT.601 at every size, where the .sup is
+  // written for BT.709 readers above 576 lines (a PGS source excepted).
+  const bool matrix_differs = sup && lib_src.family != tool::Family::kPgs && lib_src.height > 576;
+  report(matrix_differs ? "library~" : "library",
+         Compare(lib_src, lib_out, time_tol, sup && !matrix_differs ? 1 : -1, sup ? 0 : 1, !sup));
+  // FFmpeg reads PGS palettes with BT.709 above 576 lines where the library's
+  // first PGS decoder uses BT.601. A PGS source keeps its palette bytes in
+  // the .sup, so FFmpeg's view of the output is held against its view of the
+  // source; everything else against the captions that were written.
+  CaptionTrack ff_out, ff_src;
+  if (!FfmpegCaptions(output, -1, &ff_out, &error)) {
     fprintf(stderr, "ffmpeg: %s\n", error.c_str());
     return 1;
   }
-  report("ffmpeg", Compare(ff_src, ff_out, time_tol, sup ? 1 : -1, 0));
+  const bool pgs_bytes = sup && lib_src.family == tool::Family::kPgs;
+  if (pgs_bytes && !FfmpegCaptions(source, source_number, &ff_src, &error)) {
+    fprintf(stderr, "ffmpeg: %s\n", error.c_str());
+    return 1;
+  }
+  report(pgs_bytes ? "ffmpeg=" : "ffmpeg",
+         Compare(pgs_bytes ? ff_src : lib_src, ff_out, time_tol, sup ? 1 : -1, 0, !sup));
   return ok ? 0 : 1;
 }
