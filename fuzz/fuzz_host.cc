@@ -9,8 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host/bounded.h"
-#include "subdec/host.h"
+#include "host/shims.h"
 
 namespace {
 
@@ -29,57 +28,25 @@ void SubdecFuzzArmAllocFailure(const uint8_t *data, size_t size) {
   g_failAllocAt = (hash & 7u) == 0 ? ((hash >> 3) & 3u) + 1 : 0;
 }
 
-extern "C" {
+namespace subdec {
+namespace shim {
 
-void PlayerPrintf(int, const char *func, int, const char *fmt, ...) {
+void Log(int, const char *func, int, const char *fmt, va_list ap) {
   char text[2048];
-  va_list ap;
-  va_start(ap, fmt);
   vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
   (void)func;
 }
 
-void PlayerDbgPrintf(int, const char *func, int, const char *msg, int) {
+void DbgLog(int, const char *func, int, const char *msg, int) {
   volatile size_t n = strlen(func) + strlen(msg);  // both must be real strings
   (void)n;
 }
 
-void *PlayerMallocZ(uint32_t size) {
-  if (NextAllocFails()) return nullptr;
-  return subdec::bounded::AllocZeroed(size);
-}
+bool RefuseAlloc() { return NextAllocFails(); }
 
-void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
-  if (NextAllocFails()) {
-    free(old);  // the caller drops its pointer either way
-    return nullptr;
-  }
-  return subdec::bounded::ReallocZeroed(old, oldSize, newSize);
-}
+void Allocated() {}
 
-int memcpy_s(void *d, size_t m, const void *s, size_t n) {
-  return subdec::bounded::MemCopy(d, m, s, n);
-}
-int memset_s(void *d, size_t m, int c, size_t n) { return subdec::bounded::MemSet(d, m, c, n); }
-int strncpy_s(char *d, size_t m, const char *s, size_t n) {
-  return subdec::bounded::StrNCopy(d, m, s, n);
-}
+bool RefuseCall(const char *) { return false; }
 
-int snprintf_s(char *d, size_t m, size_t n, const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int r = subdec::bounded::VFormat(d, m, n, fmt, ap);
-  va_end(ap);
-  return r;
-}
-
-int sscanf_s(const char *b, const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int r = subdec::bounded::VScan(b, fmt, ap);
-  va_end(ap);
-  return r;
-}
-
-}  // extern "C"
+}  // namespace shim
+}  // namespace subdec

@@ -29,25 +29,35 @@ bool VisibleBox(const tool::Picture &pic, int *x0, int *y0, int *x1, int *y1) {
   return true;
 }
 
-Region Crop(const tool::Event &ev, int x0, int y0, int x1, int y1) {
-  Region r;
-  r.x = ev.x + x0;
-  r.y = ev.y + y0;
-  r.width = x1 - x0;
-  r.height = y1 - y0;
-  r.rgba.resize(static_cast<size_t>(r.width) * r.height * 4);
-  for (int y = 0; y < r.height; ++y) {
-    const uint8_t *from =
-        &ev.picture.rgba[(static_cast<size_t>(y + y0) * ev.picture.width + x0) * 4];
-    std::copy(from, from + r.width * 4, &r.rgba[static_cast<size_t>(y) * r.width * 4]);
-  }
-  // Fully transparent pixels are one colour, whatever the decoder put there.
-  for (size_t p = 0; p < r.rgba.size(); p += 4)
-    if (r.rgba[p + 3] == 0) r.rgba[p] = r.rgba[p + 1] = r.rgba[p + 2] = 0;
-  return r;
-}
-
 }  // namespace
+
+void CropEvent(tool::Event *ev) {
+  std::vector<tool::Picture> kept;
+  for (tool::Picture &pic : ev->pictures) {
+    int x0, y0, x1, y1;
+    if (pic.width <= 0 || pic.height <= 0 ||
+        pic.rgba.size() != static_cast<size_t>(pic.width) * pic.height * 4 ||
+        !VisibleBox(pic, &x0, &y0, &x1, &y1))
+      continue;
+    tool::Picture c;
+    c.x = pic.x + x0;
+    c.y = pic.y + y0;
+    c.width = x1 - x0;
+    c.height = y1 - y0;
+    c.forced = pic.forced;
+    c.id = pic.id;
+    c.rgba.resize(static_cast<size_t>(c.width) * c.height * 4);
+    for (int y = 0; y < c.height; ++y) {
+      const uint8_t *from = &pic.rgba[(static_cast<size_t>(y + y0) * pic.width + x0) * 4];
+      std::copy(from, from + c.width * 4, &c.rgba[static_cast<size_t>(y) * c.width * 4]);
+    }
+    // Fully transparent pixels are one colour, whatever the decoder put there.
+    for (size_t p = 0; p < c.rgba.size(); p += 4)
+      if (c.rgba[p + 3] == 0) c.rgba[p] = c.rgba[p + 1] = c.rgba[p + 2] = 0;
+    kept.push_back(std::move(c));
+  }
+  ev->pictures = std::move(kept);
+}
 
 std::string Stamp(int64_t ms) {
   if (ms < 0) ms = 0;
@@ -63,24 +73,15 @@ CaptionTrack MakeCaptions(const tool::Track &track, const std::vector<tool::Even
   CaptionTrack out;
   out.family = track.family;
   out.language = track.language;
-  // The first-generation PGS decoder converts palettes with BT.601 at every size.
-  if (track.family == tool::Family::kPgs) out.source_matrix = Matrix::kBt601;
-
   struct Pending {
     Caption caption;
     int64_t decoder_end;
   };
   std::vector<Pending> shown;
-  int64_t cleared_at = tool::kNoTime;
   for (const tool::Event &ev : events) {
     if (ev.display_width > out.width) out.width = ev.display_width;
     if (ev.display_height > out.height) out.height = ev.display_height;
     if (ev.start_ms == tool::kNoTime) continue;
-    int x0, y0, x1, y1;
-    const bool has_picture =
-        ev.picture.width > 0 && ev.picture.height > 0 &&
-        ev.picture.rgba.size() == static_cast<size_t>(ev.picture.width) * ev.picture.height * 4 &&
-        VisibleBox(ev.picture, &x0, &y0, &x1, &y1);
     // Whatever comes next takes the screen: end the caption shown before it.
     if (!shown.empty() && shown.back().caption.end_ms == tool::kNoTime) {
       Pending &last = shown.back();
@@ -88,19 +89,23 @@ CaptionTrack MakeCaptions(const tool::Track &track, const std::vector<tool::Even
       if (last.decoder_end != tool::kNoTime && last.decoder_end < end) end = last.decoder_end;
       last.caption.end_ms = end;
     }
-    if (!has_picture) {
-      cleared_at = ev.start_ms;
-      continue;
-    }
+    if (ev.pictures.empty()) continue;
     Pending p;
     p.caption.start_ms = ev.start_ms;
     p.caption.end_ms = tool::kNoTime;
-    p.caption.forced = ev.forced;
-    p.caption.regions.push_back(Crop(ev, x0, y0, x1, y1));
+    p.caption.forced = ev.forced();
+    for (const tool::Picture &pic : ev.pictures) {
+      Region r;
+      r.x = pic.x;
+      r.y = pic.y;
+      r.width = pic.width;
+      r.height = pic.height;
+      r.rgba = pic.rgba;
+      p.caption.regions.push_back(std::move(r));
+    }
     p.decoder_end = ev.end_ms;
     shown.push_back(std::move(p));
   }
-  (void)cleared_at;
   if (!shown.empty() && shown.back().caption.end_ms == tool::kNoTime) {
     Pending &last = shown.back();
     last.caption.end_ms = last.decoder_end != tool::kNoTime
@@ -115,9 +120,6 @@ CaptionTrack MakeCaptions(const tool::Track &track, const std::vector<tool::Even
       ++dropped_empty;
       continue;
     }
-    if (options.forced_only && !c.forced) continue;
-    if (options.start_ms != tool::kNoTime && c.end_ms <= options.start_ms) continue;
-    if (options.end_ms != tool::kNoTime && c.start_ms >= options.end_ms) continue;
     c.start_ms += options.shift_ms;
     c.end_ms += options.shift_ms;
     if (c.end_ms <= 0) continue;

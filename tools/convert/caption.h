@@ -37,17 +37,18 @@ struct CaptionTrack {
 };
 
 struct CaptionOptions {
-  bool forced_only = false;
-  int64_t start_ms = tool::kNoTime;  // keep captions that overlap [start, end)
-  int64_t end_ms = tool::kNoTime;
   int64_t last_duration_ms = 5000;  // for a last caption nothing ends
-  int64_t shift_ms = 0;             // added to every time after the range is applied
+  int64_t shift_ms = 0;             // added to every time
 };
 
-// Turns decoded events into captions: pictures cropped to their visible
-// pixels, fully transparent pictures and clearing events end the caption
-// before them, a caption overlapping the next one ends where that one starts,
-// zero-length ones are dropped. Every such repair adds a line to @p notes.
+// Cuts every picture of @p ev down to its visible pixels and drops the ones
+// that show nothing, so a held event costs only what it shows.
+void CropEvent(tool::Event *ev);
+
+// Turns decoded events (cropped) into captions: an event without pictures
+// ends the caption before it, a caption overlapping the next one ends where
+// that one starts, zero-length ones are dropped, a caption sent again
+// unchanged is one caption. Every such repair adds a line to @p notes.
 CaptionTrack MakeCaptions(const tool::Track &track, const std::vector<tool::Event> &events,
                           const CaptionOptions &options, std::vector<std::string> *notes);
 

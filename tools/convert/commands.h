@@ -1,18 +1,20 @@
-// `subdec convert` and `subdec ocr`: the arguments after the command name in,
-// the exit code out (0 done, 1 failed, 2 usage).
+// `subdec convert` and `subdec ocr`: their entries in the program's command
+// table (help, man page, completion and the option parser read it) and the
+// commands themselves, run on the parsed arguments. Exit codes as every
+// command of the program: 0 done, 1 failed, 2 bad usage.
 #ifndef SUBDEC_CONVERT_COMMANDS_H
 #define SUBDEC_CONVERT_COMMANDS_H
 
-#include <string>
 #include <vector>
+
+#include "cli_help.h"
 
 namespace conv {
 
-extern const char kConvertUsage[];
-extern const char kOcrUsage[];
+void AddConvertCommands(std::vector<tool::CommandDoc> *commands);
 
-int RunConvert(const std::vector<std::string> &args);
-int RunOcr(const std::vector<std::string> &args);
+int RunConvert(const tool::ParsedArgs &args);
+int RunOcr(const tool::ParsedArgs &args);
 
 }  // namespace conv
 

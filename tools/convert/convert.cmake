@@ -8,7 +8,8 @@ pkg_check_modules(SUBDEC_TESSERACT QUIET IMPORTED_TARGET tesseract>=5)
 add_library(subdec_convert STATIC
   ${conv_dir}/caption.cc ${conv_dir}/quantise.cc ${conv_dir}/ycbcr.cc ${conv_dir}/sup_writer.cc
   ${conv_dir}/vobsub_writer.cc ${conv_dir}/bdn_writer.cc ${conv_dir}/atomic_file.cc)
-target_include_directories(subdec_convert PUBLIC ${conv_dir} ${PROJECT_SOURCE_DIR}/tools/subdec)
+target_include_directories(subdec_convert PUBLIC ${conv_dir} ${PROJECT_SOURCE_DIR}/tools/subdec
+  ${PROJECT_SOURCE_DIR}/tools)
 target_compile_options(subdec_convert PRIVATE -Wall -Wextra -Wshadow)
 target_link_libraries(subdec_convert PUBLIC PkgConfig::SUBDEC_PNG subdec_sanitizers)
 
@@ -21,21 +22,23 @@ else()
   message(STATUS "subdec ocr left out: needs Tesseract 5 (apt: libtesseract-dev)")
   target_sources(subdec_tool PRIVATE ${conv_dir}/ocr_missing.cc)
 endif()
-target_sources(subdec_tool PRIVATE ${conv_dir}/input.cc ${conv_dir}/convert_command.cc)
+target_sources(subdec_tool PRIVATE ${conv_dir}/track_reader.cc ${conv_dir}/command_docs.cc
+  ${conv_dir}/convert_command.cc)
 target_link_libraries(subdec_tool PRIVATE subdec_convert)
 
 if(SUBDEC_TESTS)
   # The round-trip reader: the program's decode path plus FFmpeg's decoders.
   set(tool_dir ${PROJECT_SOURCE_DIR}/tools/subdec)
-  add_executable(subdec_roundtrip ${conv_dir}/tests/roundtrip.cc ${conv_dir}/input.cc
-    ${tool_dir}/demux.cc ${tool_dir}/dvb_payload.cc ${tool_dir}/idx_header.cc
-    ${tool_dir}/packet_scan.cc ${tool_dir}/log_capture.cc ${tool_dir}/progress.cc
-    ${tool_dir}/decode_dvb.cc ${tool_dir}/decode_pgs.cc ${tool_dir}/decode_idxsub.cc)
+  add_executable(subdec_roundtrip ${conv_dir}/tests/roundtrip.cc ${conv_dir}/track_reader.cc
+    ${tool_dir}/input.cc ${tool_dir}/log_capture.cc ${tool_dir}/progress.cc
+    ${tool_dir}/event_sink.cc ${tool_dir}/decode_track.cc ${tool_dir}/decode_dvb.cc
+    ${tool_dir}/decode_pgs.cc ${tool_dir}/decode_pgs_legacy.cc ${tool_dir}/decode_idxsub.cc
+    ${tool_dir}/decode_ass.cc)
   get_target_property(tool_defs subdec_tool COMPILE_DEFINITIONS)
   if(tool_defs)
     target_compile_definitions(subdec_roundtrip PRIVATE ${tool_defs})
   endif()
   target_compile_options(subdec_roundtrip PRIVATE -Wall -Wextra -Wshadow)
   target_link_libraries(subdec_roundtrip PRIVATE subdec_convert subdec subdec_host
-    PkgConfig::SUBDEC_AV)
+    subdec_player_demux PkgConfig::SUBDEC_AV)
 endif()

@@ -5,9 +5,7 @@
 
 namespace conv {
 
-const char kOcrUsage[] = "usage: subdec ocr FILE -o OUT.srt (this build has no OCR)\n";
-
-int RunOcr(const std::vector<std::string> &) {
+int RunOcr(const tool::ParsedArgs &) {
   fputs("subdec ocr: this build has no OCR: install libtesseract-dev and rebuild\n", stderr);
   return 1;
 }

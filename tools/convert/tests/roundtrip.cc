@@ -21,8 +21,8 @@
 #include "bdn_writer.h"
 #include "caption.h"
 #include "decoders.h"
-#include "demux.h"
-#include "input.h"
+#include "player/demux.h"
+#include "track_reader.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -38,7 +38,7 @@ using conv::Region;
 // ------------------------------------------------------------ FFmpeg reader
 
 bool FfmpegCaptions(const std::string &file, int stream, CaptionTrack *out, std::string *error) {
-  tool::Demuxed d = tool::DemuxFile(file, true, nullptr);
+  player::Demuxed d = player::DemuxFile(file, true, nullptr);
   if (!d.error.empty()) {
     *error = d.error;
     return false;
@@ -89,43 +89,31 @@ bool FfmpegCaptions(const std::string &file, int stream, CaptionTrack *out, std:
     ev.start_ms = base + sub.start_display_time;
     if (sub.end_display_time > sub.start_display_time && sub.end_display_time < 0x7FFFFFFF)
       ev.end_ms = base + sub.end_display_time;
-    // All rectangles into their bounding box.
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     for (unsigned r = 0; r < sub.num_rects; ++r) {
       const AVSubtitleRect *rect = sub.rects[r];
       if (rect->type != SUBTITLE_BITMAP || rect->w <= 0 || rect->h <= 0) continue;
-      x0 = std::min(x0, rect->x);
-      y0 = std::min(y0, rect->y);
-      x1 = std::max(x1, rect->x + rect->w);
-      y1 = std::max(y1, rect->y + rect->h);
+      tool::Picture pic;
+      pic.x = rect->x;
+      pic.y = rect->y;
+      pic.width = rect->w;
+      pic.height = rect->h;
+      pic.forced = (rect->flags & AV_SUBTITLE_FLAG_FORCED) != 0;
+      pic.rgba.assign(static_cast<size_t>(rect->w) * rect->h * 4, 0);
+      const uint32_t *pal = reinterpret_cast<const uint32_t *>(rect->data[1]);
+      for (int y = 0; y < rect->h; ++y)
+        for (int x = 0; x < rect->w; ++x) {
+          const uint8_t i = rect->data[0][y * rect->linesize[0] + x];
+          if (i >= rect->nb_colors) continue;
+          const uint32_t argb = pal[i];
+          uint8_t *px = &pic.rgba[(static_cast<size_t>(y) * rect->w + x) * 4];
+          px[0] = static_cast<uint8_t>(argb >> 16);
+          px[1] = static_cast<uint8_t>(argb >> 8);
+          px[2] = static_cast<uint8_t>(argb);
+          px[3] = static_cast<uint8_t>(argb >> 24);
+        }
+      ev.pictures.push_back(std::move(pic));
     }
-    if (x1 > x0 && y1 > y0) {
-      ev.x = x0;
-      ev.y = y0;
-      ev.picture.width = x1 - x0;
-      ev.picture.height = y1 - y0;
-      ev.picture.rgba.assign(static_cast<size_t>(x1 - x0) * (y1 - y0) * 4, 0);
-      for (unsigned r = 0; r < sub.num_rects; ++r) {
-        const AVSubtitleRect *rect = sub.rects[r];
-        if (rect->type != SUBTITLE_BITMAP || rect->w <= 0 || rect->h <= 0) continue;
-        ev.forced = ev.forced || (rect->flags & AV_SUBTITLE_FLAG_FORCED);
-        const uint32_t *pal = reinterpret_cast<const uint32_t *>(rect->data[1]);
-        for (int y = 0; y < rect->h; ++y)
-          for (int x = 0; x < rect->w; ++x) {
-            const uint8_t i = rect->data[0][y * rect->linesize[0] + x];
-            if (i >= rect->nb_colors) continue;
-            const uint32_t argb = pal[i];
-            uint8_t *px =
-                &ev.picture.rgba[(static_cast<size_t>(y + rect->y - y0) * ev.picture.width +
-                                  (x + rect->x - x0)) *
-                                 4];
-            px[0] = static_cast<uint8_t>(argb >> 16);
-            px[1] = static_cast<uint8_t>(argb >> 8);
-            px[2] = static_cast<uint8_t>(argb);
-            px[3] = static_cast<uint8_t>(argb >> 24);
-          }
-      }
-    }
+    conv::CropEvent(&ev);
     ev.display_width = ctx->width;
     ev.display_height = ctx->height;
     events.push_back(std::move(ev));
@@ -318,13 +306,13 @@ int main(int argc, char **argv) {
   }
   const std::string ext = output.substr(output.rfind('.'));
   std::string error;
-  conv::InputOptions in;
+  conv::ReadOptions in;
   in.file = source;
   in.stream = stream;
   in.quiet = true;
   CaptionTrack lib_src;
   int number = 0;
-  if (!conv::LoadCaptions(in, &lib_src, &number, nullptr, &error)) {
+  if (!conv::ReadCaptions(in, &lib_src, &number, nullptr, &error)) {
     fprintf(stderr, "source: %s\n", error.c_str());
     return 1;
   }
@@ -350,11 +338,11 @@ int main(int argc, char **argv) {
   // .sup: pts in 90 kHz (under 1 ms); .idx: millisecond stamps, and the end
   // as a stop date in 1024/90000 s ticks.
   const int64_t time_tol = sup ? 1 : 12;
-  conv::InputOptions back = in;
+  conv::ReadOptions back = in;
   back.file = output;
   back.stream = 0;
   CaptionTrack lib_out;
-  if (!conv::LoadCaptions(back, &lib_out, &number, nullptr, &error)) {
+  if (!conv::ReadCaptions(back, &lib_out, &number, nullptr, &error)) {
     fprintf(stderr, "output (library): %s\n", error.c_str());
     return 1;
   }
