@@ -12,7 +12,9 @@ namespace expected {
 const Kind kKinds[] = {
     {"dvb1", player::Family::kDvb, RunDvb1},
     {"pgs1", player::Family::kPgs, RunPgs1},
+    {"pgs2", player::Family::kPgs, RunPgs2},
     {"dvd1", player::Family::kIdxsub, RunDvd1},
+    {"dvd2", player::Family::kIdxsub, RunDvd2},
     {"ass1", player::Family::kAss, RunAss1},
 };
 const size_t kKindCount = sizeof kKinds / sizeof kKinds[0];

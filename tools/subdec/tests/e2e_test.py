@@ -353,7 +353,8 @@ def cmd_errors(tool, examples):
                   "damaged packet", "first event not marked: %r" % events[0])
             check(not events[1]["damaged"] and events[1]["png"], "damaged packet",
                   "decoding did not go on")
-            check("broken datapacket" in r.stderr, "damaged packet",
+            # The disc-picture decoder's words; --legacy gives "broken datapacket".
+            check("does not fit the" in r.stderr, "damaged packet",
                   "library line not on stderr: %r" % r.stderr)
 
         # --no-images writes the timeline only; -v shows trace lines.
