@@ -29,11 +29,11 @@ target_link_libraries(subdec_tool PRIVATE subdec_convert)
 if(SUBDEC_TESTS)
   # The round-trip reader: the program's decode path plus FFmpeg's decoders.
   set(tool_dir ${PROJECT_SOURCE_DIR}/tools/subdec)
+  # Every decode driver of the program, whatever families it has.
+  file(GLOB tool_decoders CONFIGURE_DEPENDS ${tool_dir}/decode_*.cc)
   add_executable(subdec_roundtrip ${conv_dir}/tests/roundtrip.cc ${conv_dir}/track_reader.cc
     ${tool_dir}/input.cc ${tool_dir}/log_capture.cc ${tool_dir}/progress.cc
-    ${tool_dir}/event_sink.cc ${tool_dir}/decode_track.cc ${tool_dir}/decode_dvb.cc
-    ${tool_dir}/decode_pgs.cc ${tool_dir}/decode_pgs_legacy.cc ${tool_dir}/decode_idxsub.cc
-    ${tool_dir}/decode_ass.cc)
+    ${tool_dir}/event_sink.cc ${tool_decoders})
   get_target_property(tool_defs subdec_tool COMPILE_DEFINITIONS)
   if(tool_defs)
     target_compile_definitions(subdec_roundtrip PRIVATE ${tool_defs})
