@@ -346,23 +346,20 @@ int main(int argc, char **argv) {
     fprintf(stderr, "output (library): %s\n", error.c_str());
     return 1;
   }
-  // The library's first DVD entry point takes the bottom line of the display
-  // area as exclusive, so a picture it reads back from .idx is one line short.
-  // The first PGS decoder reads BT.601 at every size, where the .sup is
-  // written for BT.709 readers above 576 lines (a PGS source excepted).
-  const bool matrix_differs = sup && lib_src.family != tool::Family::kPgs && lib_src.height > 576;
-  report(matrix_differs ? "library~" : "library",
-         Compare(lib_src, lib_out, time_tol, sup && !matrix_differs ? 1 : -1, sup ? 0 : 1, !sup));
-  // FFmpeg reads PGS palettes with BT.709 above 576 lines where the library's
-  // first PGS decoder uses BT.601. A PGS source keeps its palette bytes in
-  // the .sup, so FFmpeg's view of the output is held against its view of the
-  // source; everything else against the captions that were written.
+  report("library", Compare(lib_src, lib_out, time_tol, sup ? 1 : -1, 0, !sup));
+  // FFmpeg's view of the output is held against the captions that were
+  // written, unless a PGS source was read with another colour matrix than
+  // FFmpeg's (--legacy: BT.601 at every size); its palette bytes are kept in
+  // the .sup, so then against FFmpeg's view of the source.
   CaptionTrack ff_out, ff_src;
   if (!FfmpegCaptions(output, -1, &ff_out, &error)) {
     fprintf(stderr, "ffmpeg: %s\n", error.c_str());
     return 1;
   }
-  const bool pgs_bytes = sup && lib_src.family == tool::Family::kPgs;
+  const conv::Matrix ffmpeg_matrix =
+      lib_src.height > 576 ? conv::Matrix::kBt709 : conv::Matrix::kBt601;
+  const bool pgs_bytes =
+      sup && lib_src.family == tool::Family::kPgs && lib_src.source_matrix != ffmpeg_matrix;
   if (pgs_bytes && !FfmpegCaptions(source, source_number, &ff_src, &error)) {
     fprintf(stderr, "ffmpeg: %s\n", error.c_str());
     return 1;
