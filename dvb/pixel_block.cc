@@ -3,6 +3,7 @@
 // sub-block's end (a code cut off there is dropped) and every write is
 // checked against the region's own memory: runs stop at the right edge,
 // lines below the region's last line are dropped.
+#include <stddef.h>
 #include <string.h>
 
 #include "dvb/decoder.h"
@@ -38,9 +39,12 @@ struct SubtPixelWalk {
   uint64_t u64Memory;   // the region's pixel memory: width * height
   bool bVisible;        // the current line lies inside the region
   bool bFast;           // visible, nothing to skip, every value written: PutRun's short path
+  uint32_t u32Staged;   // bytes of the current string staged, not yet in the region
+  uint64_t u64StageAt;  // where they go: the write offset when staging began
   uint8_t au8Map2To4[4];
   uint8_t au8Map2To8[4];
   uint8_t au8Map4To8[16];
+  uint8_t au8Stage[4096 + 8];  // short runs go here as whole 8-byte stores
 };
 
 uint8_t ReadByte(SubtPixelReader *rd) {
@@ -227,39 +231,35 @@ bool PutClippedRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *st
 
 // Writes run pixels of value on the current object line. Returns false when
 // no room is left on the line: the code string then ends.
-// A run inside the line, short ones as one masked 8-byte store: the bytes
-// past the run are written back as they were.
-inline void StoreRun(SubtPixelWalk *w, uint8_t value, uint32_t run) {
-  uint8_t *p = w->ctx->pu8RegionBuf + static_cast<size_t>(w->u64Write);
-  if (run <= 8 && w->u64Memory - w->u64Write >= 8) {
-    static constexpr uint64_t kMask[9] = {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        0, 0xFF00000000000000ull, 0xFFFF000000000000ull, 0xFFFFFF0000000000ull,
-        0xFFFFFFFF00000000ull, 0xFFFFFFFFFF000000ull, 0xFFFFFFFFFFFF0000ull,
-        0xFFFFFFFFFFFFFF00ull, ~0ull
-#else
-        0, 0xFFull, 0xFFFFull, 0xFFFFFFull, 0xFFFFFFFFull, 0xFFFFFFFFFFull, 0xFFFFFFFFFFFFull,
-        0xFFFFFFFFFFFFFFull, ~0ull
-#endif
-    };
-    uint64_t old;
-    memcpy(&old, p, 8);
-    const uint64_t m = kMask[run];
-    old = (old & ~m) | (0x0101010101010101ull * value & m);
-    memcpy(p, &old, 8);
-  } else {
-    memset(p, value, run);
-  }
+constexpr uint32_t kStageMax = 4096;
+
+// Staged runs into the region, in one copy. Runs are staged rather than
+// stored in place so a short run is one 8-byte store whatever its length:
+// the bytes it writes past its end are overwritten by the next run or never
+// copied.
+inline void FlushStage(SubtPixelWalk *w) {
+  if (w->u32Staged == 0) return;
+  memcpy(w->ctx->pu8RegionBuf + static_cast<size_t>(w->u64StageAt), w->au8Stage, w->u32Staged);
+  w->u32Staged = 0;
 }
 
 inline bool PutRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *step, bool twoBit) {
   // Short path: the bounds check is the line's end, which lies inside the
   // region's memory on a visible line.
-  if (w->bFast && w->u64Write + run <= w->u64LineEnd) {
-    StoreRun(w, value, run);
+  if (w->bFast && w->u64Write + run <= w->u64LineEnd && w->u32Staged + run <= kStageMax) {
+    if (w->u32Staged == 0) w->u64StageAt = w->u64Write;
+    uint8_t *p = w->au8Stage + w->u32Staged;
+    if (run <= 8) {
+      const uint64_t pattern = 0x0101010101010101ull * value;
+      memcpy(p, &pattern, 8);
+    } else {
+      memset(p, value, run);
+    }
+    w->u32Staged += run;
     w->u64Write += run;
     return true;
   }
+  FlushStage(w);
   if (w->u32Skip != 0) {
     const uint32_t d = run < w->u32Skip ? run : w->u32Skip;
     w->u32Skip -= d;
@@ -355,6 +355,7 @@ void Decode2BitString(SubtPixelWalk *w) {
     if (Cut(b)) break;  // code cut off by the end of the sub-block
     if (!PutRun(w, out[value], run, kStep2, true)) break;
   }
+  FlushStage(w);
   EndCodes(b, &w->rd);
 }
 
@@ -395,6 +396,7 @@ void Decode4BitString(SubtPixelWalk *w) {
     if (Cut(b)) break;
     if (!PutRun(w, out[value], run, kStep4, false)) break;
   }
+  FlushStage(w);
   EndCodes(b, &w->rd);
 }
 
@@ -431,6 +433,7 @@ void Decode8BitString(SubtPixelWalk *w) {
     if (!PutRun(w, From8Bit(*w, static_cast<uint8_t>(value)), run, kStep8, false)) break;
     if (b.pu8At >= b.pu8End) break;
   }
+  FlushStage(w);
   EndString(b, &w->rd);
 }
 
@@ -473,7 +476,9 @@ void ReadMap2To4(SubtPixelWalk *w) {
 
 void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uint32_t u32Len) {
   if (pu8Data == nullptr || pstCtx == nullptr || u32Len == 0) return;
-  SubtPixelWalk w = {};
+  // The stage needs no clearing: only bytes staged are copied out.
+  SubtPixelWalk w;
+  memset(&w, 0, offsetof(SubtPixelWalk, au8Stage));
   w.ctx = pstCtx;
   w.rd.pu8Data = pu8Data;
   w.rd.u32Len = u32Len;
