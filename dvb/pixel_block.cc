@@ -243,6 +243,18 @@ inline void FlushStage(SubtPixelWalk *w) {
   w->u32Staged = 0;
 }
 
+// Short path for n single pixels in a row (n <= 8): staged when PutRun's
+// short path would take each of them; false leaves everything as it was.
+inline bool StagePixels(SubtPixelWalk *w, const uint8_t *values, uint32_t n) {
+  if (!w->bFast || w->u64Write + n > w->u64LineEnd || w->u32Staged + n > kStageMax) return false;
+  if (w->u32Staged == 0) w->u64StageAt = w->u64Write;
+  uint8_t *p = w->au8Stage + w->u32Staged;
+  for (uint32_t i = 0; i < n; ++i) p[i] = values[i];
+  w->u32Staged += n;
+  w->u64Write += n;
+  return true;
+}
+
 inline bool PutRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *step, bool twoBit) {
   // Short path: the bounds check is the line's end, which lies inside the
   // region's memory on a visible line.
@@ -321,6 +333,16 @@ void Decode2BitString(SubtPixelWalk *w) {
   CodeBits b = BeginCodes(w->rd);
   for (;;) {
     Refill(b);
+    // Four single pixels in one byte.
+    const uint32_t top = static_cast<uint32_t>(b.u64Buf >> 56);
+    if (((top | top >> 1) & 0x55u) == 0x55u) {
+      const uint8_t four[4] = {out[top >> 6], out[(top >> 4) & 3u], out[(top >> 2) & 3u],
+                               out[top & 3u]};
+      if (StagePixels(w, four, 4)) {
+        Take<8>(b);
+        continue;
+      }
+    }
     uint32_t value = 0;
     uint32_t run = 0;
     const uint32_t g1 = Take<2>(b);
@@ -365,6 +387,16 @@ void Decode4BitString(SubtPixelWalk *w) {
   CodeBits b = BeginCodes(w->rd);
   for (;;) {
     Refill(b);
+    // Two single pixels in one byte, the common case at glyph edges. A
+    // nibble read past the end is 0, so such a pair is always real data.
+    const uint32_t top = static_cast<uint32_t>(b.u64Buf >> 56);
+    if ((top & 0xF0u) != 0 && (top & 0x0Fu) != 0) {
+      const uint8_t pair[2] = {out[top >> 4], out[top & 0x0Fu]};
+      if (StagePixels(w, pair, 2)) {
+        Take<8>(b);
+        continue;
+      }
+    }
     uint32_t value = 0;
     uint32_t run = 0;
     const uint32_t c = Take<4>(b);
