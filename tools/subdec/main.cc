@@ -158,7 +158,9 @@ class Tally : public EventSink {
   bool Add(Event &&ev) override {
     ++events;
     if (ev.damaged) ++damaged;
-    if (!ev.pictures.empty() || (ev.is_text && !ev.text.empty())) ++shown;
+    // A dialogue line the parser took counts even when it shows no text
+    // (a drawing, say); a picture event counts when it has a picture.
+    if (!ev.pictures.empty() || (ev.is_text && !ev.damaged)) ++shown;
     if (!next_->Add(std::move(ev))) {
       error_ = next_->error();
       return false;
@@ -219,7 +221,8 @@ int RunDecode(const ParsedArgs &args) {
   SubdecHostSetLogLevel(env_level && *env_level ? atoi(env_level)
                         : verbose               ? SUBDEC_LOG_TRACE
                                                 : SUBDEC_LOG_WARN);
-  av_log_set_level(verbose ? AV_LOG_WARNING : AV_LOG_ERROR);
+  // libavformat speaks only with -v: a failure is the one line of our own.
+  av_log_set_level(verbose ? AV_LOG_WARNING : AV_LOG_QUIET);
 
   std::string open_path, error, warning;
   if (!ResolveInput(file, &open_path, &error, &warning)) return Fail(error);
@@ -323,7 +326,7 @@ int main(int argc, char **argv) {
   }
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
-  av_log_set_level(AV_LOG_ERROR);
+  av_log_set_level(AV_LOG_QUIET);
   if (command == "info") {
     if (args.positional.empty()) return Usage(doc, "info needs at least one FILE");
     return RunInfo(args);
