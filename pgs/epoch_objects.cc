@@ -7,8 +7,8 @@
 #include "host/checked.h"
 #include "host/log.h"
 #include "pgs/cursor.h"
-#include "pgs/decoder.h"
 #include "pgs/epoch.h"
+#include "pgs/rle.h"
 
 namespace subdec {
 namespace pgs {
@@ -103,7 +103,12 @@ void DecodeGathered(PgsEpochDecoder *h) {
     o->used = false;
     return;
   }
-  const PgsRleResult r = PgssubDecodeRle(g.data, g.received, o->pixels, g.width, g.height);
+  const PgsRleResult r =
+      PgsRleDecode(g.data, g.received, o->pixels, g.width, g.height, nullptr, nullptr);
+  if ((r.status & PGS_RLE_LINE_OVERFLOW) != 0) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
+               "object %u: a line ends off its width %u, later lines shifted\n", g.id, g.width);
+  }
   if (r.pixels < need) {
     // What no run reached is transparent, whatever the buffer held before.
     SUBDEC_MEMSET_S("PgsEpochParseObject", o->pixels + r.pixels, need - r.pixels, 0,

@@ -53,7 +53,7 @@ TEST_F(AssHandle, NullArgumentsOfInitAndDeinit) {
 
 TEST_F(AssHandle, FailedHandleAllocationLeavesThePointer) {
   AssParseHand *hand = reinterpret_cast<AssParseHand *>(0x1234);
-  asst::FailMallocOfSize(sizeof(AssParseHand));
+  asst::FailMallocOfSize(sizeof(subdec::ass::AssHandleBlock));
   EXPECT_EQ(-1, ZQ_SO_SUBTITLE_ASS_InitParseHand(&hand));
   EXPECT_EQ(reinterpret_cast<AssParseHand *>(0x1234), hand);
   EXPECT_EQ(1, rec::CountText(kFailText, "ZQ_SO_SUBTITLE_ASS_InitParseHand")) << rec::Dump();

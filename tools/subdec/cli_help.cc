@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "commands.h"
+
 namespace tool {
 
 namespace {
@@ -69,6 +71,7 @@ std::vector<CommandDoc> MakeCommands() {
         kQuiet,
         kVerbose,
         kHelp}});
+  conv::AddConvertCommands(&commands);
   return commands;
 }
 

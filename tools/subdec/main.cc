@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_help.h"
+#include "commands.h"
 #include "decoders.h"
 #include "input.h"
 #include "log_capture.h"
@@ -158,9 +159,8 @@ class Tally : public EventSink {
   bool Add(Event &&ev) override {
     ++events;
     if (ev.damaged) ++damaged;
-    // A dialogue line the parser took counts even when it shows no text
-    // (a drawing, say); a picture event counts when it has a picture.
-    if (!ev.pictures.empty() || (ev.is_text && !ev.damaged)) ++shown;
+    // Something to show: a picture, or a dialogue line with text.
+    if (!ev.pictures.empty() || (ev.is_text && !ev.text.empty())) ++shown;
     if (!next_->Add(std::move(ev))) {
       error_ = next_->error();
       return false;
@@ -327,6 +327,8 @@ int main(int argc, char **argv) {
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
   av_log_set_level(AV_LOG_QUIET);
+  if (command == "convert") return conv::RunConvert(args);
+  if (command == "ocr") return conv::RunOcr(args);
   if (command == "info") {
     if (args.positional.empty()) return Usage(doc, "info needs at least one FILE");
     return RunInfo(args);

@@ -435,14 +435,21 @@ HOST_LINE = re.compile(r"^subdec\[\d\] \S+:\d+ ")
 
 def check_logs(tool, tmp):
     flood = make_vobsub(tmp, "flood", 400, "--unknown-command")
-    inputs = [("vobsub", flood, 400, "UNKNOWN CMD")]
+    # input, options, lines at least, a word of the most frequent message
+    inputs = [("vobsub", flood, [], 400, "command"),
+              ("vobsub legacy", flood, ["--legacy"], 400, "UNKNOWN CMD")]
     if shutil.which("ffmpeg"):
-        # FFmpeg's HD DVB runs end at the region edge; the decoder warns on
-        # each, with a message that starts with a line break of its own.
-        inputs.append(("dvb hd", make_long_ts(tmp, 4), 100, "object width is over range"))
-    for name, path, at_least, text in inputs:
+        # FFmpeg's HD DVB runs end at the region edge; the first-generation
+        # decoder warns on each, with a message that starts with a line break.
+        inputs.append(("dvb hd legacy", make_long_ts(tmp, 4), ["--legacy"], 100,
+                       "object width is over range"))
+    for name, path, options, at_least, text in inputs:
         out = os.path.join(tmp, "log-" + name.replace(" ", "-"))
-        r = run([tool, "decode", path, "-o", out])
+
+        def decode(extra=(), **kw):
+            return run([tool, "decode", path, "-o", out] + options + list(extra), **kw)
+
+        r = decode()
         lines = r.stderr.splitlines()
         check(r.returncode == 0, name, r.stderr[-500:])
         check(len(lines) <= 14, name, "%d lines on the terminal without -v" % len(lines))
@@ -455,20 +462,20 @@ def check_logs(tool, tmp):
                not l["text"][len(HOST_LINE.match(l["text"]).group(0)):].strip()]
         check(not bad, name, "lines split or empty in events.json: %r" % bad[:3])
 
-        r = run([tool, "decode", path, "-o", out, "-v"])
+        r = decode(["-v"])
         lines = [l for l in r.stderr.splitlines() if l.startswith("subdec[")]
         check(len(lines) >= at_least, name + " -v", "%d library lines" % len(lines))
         bad = [l for l in r.stderr.splitlines()
                if l.strip() and not l.startswith("subdec") and not l.startswith("[")]
         check(not bad, name + " -v", "lines that are not whole: %r" % bad[:3])
-        bad = [l for l in lines if not HOST_LINE.match(l) or not l[len(HOST_LINE.match(l).group(0)):].strip()]
+        bad = [l for l in lines
+               if not HOST_LINE.match(l) or not l[len(HOST_LINE.match(l).group(0)):].strip()]
         check(not bad, name + " -v", "split lines: %r" % bad[:3])
 
-        r = run([tool, "decode", path, "-o", out, "--quiet"])
+        r = decode(["--quiet"])
         check(r.returncode == 0 and r.stderr == "", name + " --quiet", r.stderr[:300])
 
-        env = dict(os.environ, SUBDEC_LOG_LEVEL="0")
-        r = run([tool, "decode", path, "-o", out], env=env)
+        r = decode(env=dict(os.environ, SUBDEC_LOG_LEVEL="0"))
         check(r.returncode == 0 and "library messages" not in r.stderr, name + " level 0",
               r.stderr[:300])
         check(not any(e["log"] for e in events_of(out)), name + " level 0",

@@ -40,3 +40,9 @@ set_tests_properties(subdec_tool.install PROPERTIES RUN_SERIAL ON)
 if(SUBDEC_SANITIZE)
   set_tests_properties(subdec_tool.streaming PROPERTIES ENVIRONMENT SUBDEC_SANITIZED=1)
 endif()
+
+# The epoch PGS decoder end to end on the two-object example.
+add_test(NAME subdec_tool.pgs_two_objects
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/pgs_peer/two_objects_e2e.py
+          $<TARGET_FILE:subdec_tool> ${PROJECT_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(subdec_tool.pgs_two_objects PROPERTIES LABELS tools TIMEOUT 120)
