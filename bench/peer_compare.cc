@@ -54,6 +54,7 @@ extern "C" {
 #include "subdec/default_host.h"
 #include "subdec/dvb.h"
 #include "subdec/idxsub.h"
+#include "subdec/idxsub_decoder.h"
 #include "subdec/pgs.h"
 
 extern char **environ;
@@ -92,7 +93,8 @@ struct Stream {
   AVRational timeBase{1, 1000};
   std::vector<Packet> packets;
   uint32_t dvdColours[16] = {};
-  int dvbSubstream = -1;  // the service's index for libavcodec, -1: its default
+  player::IdxHeader dvdHeader;  // its palette as the .idx writes it, for the disc-picture side
+  int dvbSubstream = -1;        // the service's index for libavcodec, -1: its default
 };
 
 // ---------------------------------------------------------------- input
@@ -148,10 +150,11 @@ bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
     memcpy(s.par->extradata, extra.data(), extra.size());
     s.par->extradata_size = int(extra.size());
   }
-  if (s.family == Family::kDvd)
-    player::IdxDecoderColours(
-        player::ParseIdxHeader(std::string(track->extradata.begin(), track->extradata.end())),
-        s.dvdColours);
+  if (s.family == Family::kDvd) {
+    s.dvdHeader =
+        player::ParseIdxHeader(std::string(track->extradata.begin(), track->extradata.end()));
+    player::IdxDecoderColours(s.dvdHeader, s.dvdColours);
+  }
   for (const player::Packet &pkt : track->packets) {
     if (pkt.data.empty()) continue;
     Packet p;
@@ -340,6 +343,45 @@ class Dvd1Side : public Side {
   const uint32_t *colours_ = nullptr;
 };
 
+// IdxsubDecoder: one handle per pass, the .idx palette (none without one),
+// pixels lent by the handle; position and inclusive size from the decoder.
+class Dvd2Side : public Side {
+ public:
+  bool Open(const Stream &s) override {
+    palette_ = s.dvdHeader.has_palette ? s.dvdHeader.palette : nullptr;
+    return IdxsubDecoderCreate(&dec_) == 0;
+  }
+  void Close() override {
+    IdxsubDecoderDelete(dec_);
+    dec_ = nullptr;
+  }
+  bool Decode(const Packet &p, Frame *keep) override {
+    IdxsubUnit in;
+    memset(&in, 0, sizeof in);
+    in.pu8Data = p.subdec.data();
+    in.u32Len = uint32_t(p.subdec.size());
+    in.u64Pts = uint64_t(p.pts);
+    in.pu32Palette = palette_;
+    IdxsubPicture out;
+    const bool pic = IdxsubDecoderDecode(dec_, &in, &out) == 0;
+    if (pic && keep != nullptr) {
+      Pic o;
+      o.x = out.s32X;
+      o.y = out.s32Y;
+      o.w = out.s32Width;
+      o.h = out.s32Height;
+      o.colours = 4;
+      o.px.assign(out.pu8Pixels, out.pu8Pixels + size_t(o.w) * size_t(o.h));
+      keep->rects.push_back(std::move(o));
+    }
+    return pic;
+  }
+
+ private:
+  IdxsubDecoder *dec_ = nullptr;
+  const uint32_t *palette_ = nullptr;
+};
+
 struct SideKind {
   const char *name;
   Family family;
@@ -356,6 +398,7 @@ const SideKind kSides[] = {
     {"pgs1", Family::kPgs, Make<Pgs1Side>},
     {"dvb1", Family::kDvb, Make<Dvb1Side>},
     {"dvd1", Family::kDvd, Make<Dvd1Side>},
+    {"dvd2", Family::kDvd, Make<Dvd2Side>},
 };
 
 const SideKind *FindSide(const std::string &name) {
