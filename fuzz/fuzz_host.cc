@@ -18,9 +18,28 @@ namespace {
 uint32_t g_allocCalls = 0;
 uint32_t g_failAllocAt = 0;  // 0: none
 
+size_t g_overLimit = 0;  // the largest refused request of this input
+
 bool NextAllocFails() { return g_failAllocAt != 0 && ++g_allocCalls == g_failAllocAt; }
 
 }  // namespace
+
+bool SubdecFuzzAllocAllowed(size_t size) {
+  if (size < SUBDEC_FUZZ_ALLOC_LIMIT) return true;
+#if defined(SUBDEC_FUZZ_LIBFUZZER)
+  fprintf(stderr, "fuzz host: a single allocation of %zu bytes, above the limit of %u\n", size,
+          SUBDEC_FUZZ_ALLOC_LIMIT);
+  abort();
+#endif
+  if (size > g_overLimit) g_overLimit = size;
+  return false;
+}
+
+size_t SubdecFuzzTakeOverLimit() {
+  const size_t largest = g_overLimit;
+  g_overLimit = 0;
+  return largest;
+}
 
 void SubdecFuzzArmAllocFailure(const uint8_t *data, size_t size) {
   uint32_t hash = 2166136261u;  // FNV-1a
@@ -46,12 +65,12 @@ void PlayerDbgPrintf(int, const char *func, int, const char *msg, int) {
 }
 
 void *PlayerMallocZ(uint32_t size) {
-  if (NextAllocFails()) return nullptr;
+  if (!SubdecFuzzAllocAllowed(size) || NextAllocFails()) return nullptr;
   return subdec::bounded::AllocZeroed(size);
 }
 
 void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
-  if (NextAllocFails()) {
+  if (!SubdecFuzzAllocAllowed(newSize) || NextAllocFails()) {
     free(old);  // the caller drops its pointer either way
     return nullptr;
   }
@@ -81,5 +100,15 @@ int sscanf_s(const char *b, const char *fmt, ...) {
   va_end(ap);
   return r;
 }
+
+#if !defined(SUBDEC_FUZZ_LIBFUZZER)
+// The replay programs link with -Wl,--wrap=malloc: the library's own malloc
+// calls meet the same limit as the host's.
+void *__real_malloc(size_t size);
+void *__wrap_malloc(size_t size) {
+  if (!SubdecFuzzAllocAllowed(size)) return nullptr;
+  return __real_malloc(size);
+}
+#endif
 
 }  // extern "C"
