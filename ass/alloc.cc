@@ -4,13 +4,14 @@
 
 #include "ass/parser.h"
 #include "host/checked.h"
+#include "host/plain_alloc.h"
 
 namespace subdec {
 namespace ass {
 
 void *AssMallocSet(size_t size) {
   if (size == 0) return nullptr;
-  void *block = malloc(size);
+  void *block = PlainMalloc(size);
   if (block != nullptr && !SUBDEC_MEMSET_S("AssMallocSet", block, size, 0, size)) {
     // Every caller relies on the zeros (null pointers, cleared records), so a
     // refused fill is logged and then done anyway.

@@ -1,10 +1,12 @@
 // ZQ_SO_SUBTITLE_ASS_GetDialogText: a dialogue list flattened into plain text;
 // ZQ_SO_SUBTITLE_ASS_FreeDialog: its release.
 #include <stdlib.h>
+#include <string.h>
 
 #include "ass/parser.h"
 #include "host/checked.h"
 #include "host/log.h"
+#include "host/plain_alloc.h"
 
 namespace subdec {
 namespace ass {
@@ -29,6 +31,23 @@ const char *FindInText(const char *from, const char *textEnd, char c, CloserCach
   return cache->pszAt;
 }
 
+// The bytes the flattening treats apart from plain text.
+struct SpecialTable {
+  bool is[256];
+};
+
+constexpr SpecialTable MakeSpecialTable() {
+  SpecialTable t{};
+  t.is[static_cast<unsigned char>('\0')] = true;
+  t.is[static_cast<unsigned char>('\r')] = true;
+  t.is[static_cast<unsigned char>('<')] = true;
+  t.is[static_cast<unsigned char>('{')] = true;
+  t.is[static_cast<unsigned char>('\\')] = true;
+  return t;
+}
+
+constexpr SpecialTable kSpecial = MakeSpecialTable();
+
 }  // namespace
 
 int32_t AssIgnoreTextStyle(const char *pszText, size_t textCap, char *pszDest, int32_t space) {
@@ -44,8 +63,20 @@ int32_t AssIgnoreTextStyle(const char *pszText, size_t textCap, char *pszDest, i
   bool lineBreak = false;
   CloserCache angle = {nullptr, nullptr};
   CloserCache brace = {nullptr, nullptr};
-  while (p < end && *p != '\0' && written < space) {
+  while (p < end && written < space) {
+    // A run of plain characters is copied as it stands.
+    const size_t room = static_cast<size_t>(space - written);
+    const char *runEnd = static_cast<size_t>(end - p) < room ? end : p + room;
+    const char *run = p;
+    while (p < runEnd && !kSpecial.is[static_cast<unsigned char>(*p)]) ++p;
+    if (p != run) {
+      memcpy(pszDest + written, run, static_cast<size_t>(p - run));
+      written += static_cast<int32_t>(p - run);
+      lineBreak = false;
+      continue;
+    }
     const char c = *p;
+    if (c == '\0') break;
     const char next = p + 1 < end ? p[1] : '\0';
     if (c == '\r') {
       ++p;
@@ -58,10 +89,10 @@ int32_t AssIgnoreTextStyle(const char *pszText, size_t textCap, char *pszDest, i
         pszDest[written++] = c;
         ++p;
       }
-    } else if (c == '\\' && (next == 'n' || next == 'h')) {
+    } else if (next == 'n' || next == 'h') {  // c is a backslash
       pszDest[written++] = ' ';
       p += 2;
-    } else if (c == '\\' && next == 'N') {
+    } else if (next == 'N') {
       // A run of line breaks, whatever stands between them but text, is one.
       if (!lineBreak) pszDest[written++] = '\n';
       lineBreak = true;
@@ -87,7 +118,9 @@ SUBDEC_API int32_t ZQ_SO_SUBTITLE_ASS_GetDialogText(const AssDialog *pstDialog, 
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "%s", kCheckFail);
     return kFail;
   }
-  char *temp = static_cast<char *>(AssMallocSet(ASS_DIALOG_TEXT_LEN));
+  // Work space: only the bytes the flattening writes are ever read, so it
+  // is not cleared first.
+  char *temp = static_cast<char *>(subdec::PlainMalloc(ASS_DIALOG_TEXT_LEN));
   if (temp == nullptr) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "ERROR: malloc pszTempBuff failed! ");
     return kFail;

@@ -1,5 +1,7 @@
 // AssParseDialog: the packet's Dialogue lines into records placed by the event
 // map. The packet is read only inside its given length.
+#include <string.h>
+
 #include "ass/parser.h"
 #include "host/checked.h"
 #include "host/log.h"
@@ -33,21 +35,67 @@ AssDialog *FirstRecord(AssEventMap *map) {
   }
   AssFreeDialogList(first->pstNext);
   first->pstNext = nullptr;
-  SUBDEC_MEMSET_S("AssParseDialog", first, sizeof *first, 0, sizeof *first);
+  // Lines are copied without terminators into a zeroed record, so a refused
+  // clear is logged and then done anyway, as AssMallocSet does.
+  if (!SUBDEC_MEMSET_S("AssParseDialog", first, sizeof *first, 0, sizeof *first)) {
+    memset(first, 0, sizeof *first);
+  }
   return first;
 }
 
-}  // namespace
+// Where the lines of one packet stand: the commas ahead of the current line
+// and the line feed that ends it, found once and reused by every later line
+// they still lie ahead of. Lines start at increasing positions, so each byte
+// of the packet is scanned for commas and for line feeds at most once.
+struct LineScan {
+  const char *end;
+  const char *scanned;  // every comma before this point is in the queue or behind
+  const char *commas[kCommaNum];
+  int32_t head = 0;
+  int32_t count = 0;
+  const char *lfFrom = nullptr;  // the line-feed search last made from here
+  const char *lf = nullptr;      // and what it found
 
-int32_t ParseDialog(const AssEventMap *pstMap, const char *s, const char *end,
-                    AssDialog *pstDialog) {
+  LineScan(const char *from, const char *packetEnd) : end(packetEnd), scanned(from) {}
+
+  // The first kCommaNum commas at or after s, in order; false when the packet
+  // has fewer.
+  bool CommasFrom(const char *s, const char **out) {
+    while (count > 0 && commas[head] < s) {
+      head = (head + 1) % kCommaNum;
+      --count;
+    }
+    if (scanned < s) scanned = s;
+    while (count < kCommaNum && scanned < end) {
+      if (*scanned == ',') {
+        commas[(head + count) % kCommaNum] = scanned;
+        ++count;
+      }
+      ++scanned;
+    }
+    if (count < kCommaNum) return false;
+    for (int32_t i = 0; i < kCommaNum; ++i) out[i] = commas[(head + i) % kCommaNum];
+    return true;
+  }
+
+  // AssFindChar(s, end, '\n'). A line feed found from an earlier start is
+  // also the first one from any start up to it: nothing between holds a line
+  // feed or a zero.
+  const char *LineFeedFrom(const char *s) {
+    if (lfFrom != nullptr && (s == lfFrom || (lf != nullptr && lfFrom <= s && s <= lf))) {
+      return lf;
+    }
+    lfFrom = s;
+    lf = AssFindChar(s, end, '\n');
+    return lf;
+  }
+};
+
+// ParseDialog: one line, whose fields begin at s, into the record.
+int32_t ParseLine(const AssEventMap *pstMap, const char *s, LineScan *scan, AssDialog *pstDialog) {
   constexpr const char *kStep = "ParseDialog";
   const char *commas[kCommaNum];
-  int32_t found = 0;
-  for (const char *q = s; q < end && found < kCommaNum; ++q) {
-    if (*q == ',') commas[found++] = q;
-  }
-  if (found < kCommaNum) {
+  if (!scan->CommasFrom(s, commas)) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "%s", kCheckFail);
     return kFail;
   }
@@ -65,8 +113,8 @@ int32_t ParseDialog(const AssEventMap *pstMap, const char *s, const char *end,
   // The text ends with the line's line feed, or with the packet. A ninth comma
   // past that line feed belongs to later lines: this line then has no text.
   const char *text = commas[kCommaNum - 1] + 1;
-  const char *lineFeed = AssFindChar(s, end, '\n');
-  const char *textEnd = lineFeed != nullptr ? lineFeed + 1 : end;
+  const char *lineFeed = scan->LineFeedFrom(s);
+  const char *textEnd = lineFeed != nullptr ? lineFeed + 1 : scan->end;
   if (textEnd <= text) return kOk;
   size_t len = static_cast<size_t>(textEnd - text);
   if (len > kTextMax) len = kTextMax;
@@ -75,6 +123,14 @@ int32_t ParseDialog(const AssEventMap *pstMap, const char *s, const char *end,
     return kFail;
   }
   return kOk;
+}
+
+}  // namespace
+
+int32_t ParseDialog(const AssEventMap *pstMap, const char *s, const char *end,
+                    AssDialog *pstDialog) {
+  LineScan scan(s, end);
+  return ParseLine(pstMap, s, &scan, pstDialog);
 }
 
 int32_t AssParseDialog(const AssInput *pstInput, AssParseHand *pstHand) {
@@ -98,22 +154,31 @@ int32_t AssParseDialog(const AssInput *pstInput, AssParseHand *pstHand) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "%s", kCheckFail);
     return kFail;
   }
+  LineScan scan(marker, end);
+  int32_t records = 1;
   const char *p = marker + markerLen;
   while (p < end) {
     const char *s = p;
     while (s < end && *s == ' ') ++s;
-    SUBDEC_MEMSET_S(kStep, current, sizeof *current, 0, sizeof *current);
-    if (ParseDialog(map, s, end, current) != kOk) return kOk;
-    if (AssFindChar(s, end, '\n') == nullptr) return kOk;
+    // Every record reaches this point zeroed (a new block, or the reused
+    // first record cleared by FirstRecord), so it is not cleared again.
+    if (ParseLine(map, s, &scan, current) != kOk) return kOk;
+    if (scan.LineFeedFrom(s) == nullptr) return kOk;
     // From the start of this line's fields: a marker inside its text starts
     // a further record.
     marker = AssFindNoCase(s, end, HEAD_EVENT_DIALOGUE);
     if (marker == nullptr) return kOk;
+    if (records == kMaxDialogRecords) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "ass dialog records capped at %d, rest of packet skipped.",
+                 kMaxDialogRecords);
+      return kOk;
+    }
     AssDialog *next = static_cast<AssDialog *>(AssMallocSet(sizeof(AssDialog)));
     if (next == nullptr) {
       SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "%s", kCheckFail);
       return kFail;
     }
+    ++records;
     current->pstNext = next;
     current = next;
     p = marker + markerLen;

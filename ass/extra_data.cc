@@ -15,8 +15,9 @@ constexpr const char *kStep = "AssParseExtraData";
 bool SameAsCopy(const AssParseHand *pstHand, const uint8_t *header, uint32_t len) {
   if (pstHand->pszExtraData == nullptr) return false;
   // The copy's text ends at its first zero; a header with a zero inside is
-  // therefore never taken as unchanged, which only costs a new parse.
-  const size_t copyLen = strnlen(pstHand->pszExtraData, pstHand->uiExtraDataSize);
+  // therefore never taken as unchanged, which only costs a new parse. Its
+  // length was measured when it was made.
+  const uint32_t copyLen = BlockOf(const_cast<AssParseHand *>(pstHand))->uiCopyLen;
   return copyLen == len && memcmp(pstHand->pszExtraData, header, len) == 0;
 }
 
@@ -51,6 +52,10 @@ int32_t AssRealloc(AssParseHand *pstHand, const uint8_t *header, uint32_t len) {
                     pstHand->uiExtraDataSize - len);
   }
   SUBDEC_MEMCPY_S(kStep, pstHand->pszExtraData, pstHand->uiExtraDataSize, header, len);
+  // Measured once here rather than at every comparison; a refused copy
+  // leaves the buffer's earlier text, which is what is measured then.
+  BlockOf(pstHand)->uiCopyLen =
+      static_cast<uint32_t>(strnlen(pstHand->pszExtraData, pstHand->uiExtraDataSize));
   return kOk;
 }
 

@@ -12,12 +12,12 @@ SUBDEC_API int32_t ZQ_SO_SUBTITLE_ASS_InitParseHand(AssParseHand **ppstHand) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "%s", kCheckFail);
     return kFail;
   }
-  AssParseHand *hand = static_cast<AssParseHand *>(AssMallocSet(sizeof(AssParseHand)));
-  if (hand == nullptr) {
+  AssHandleBlock *block = static_cast<AssHandleBlock *>(AssMallocSet(sizeof(AssHandleBlock)));
+  if (block == nullptr) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "%s", kCheckFail);
     return kFail;
   }
-  *ppstHand = hand;
+  *ppstHand = &block->hand;
   return kOk;
 }
 

@@ -16,12 +16,27 @@ constexpr int32_t kFail = -1;
 // The soft-failure line most steps log at trace level.
 constexpr const char *kCheckFail = "ass check return fail.";
 
+// Records one packet may produce (one per Dialogue line or marker): about
+// 5.3 MiB of 21.6 KB records. A packet with more keeps its first lines.
+constexpr int32_t kMaxDialogRecords = 256;
+
 // Size of the name and value work buffers of the Format and Style lines.
 constexpr size_t kWorkLen = 256;
 
 extern const char *const SCRIPT_INFO_KEYS[ASS_SCRIPT_INFO_NUM];
 extern const char *const STYLE_FIELD_NAMES[ASS_STYLE_FIELD_NUM];
 extern const char *const EVENT_FIELD_NAMES[ASS_EVENT_FIELD_NUM];
+
+// The handle as the parser allocates it: the public record, then what the
+// parser keeps for itself. Players only ever see the record at its start.
+struct AssHandleBlock {
+  AssParseHand hand;
+  uint32_t uiCopyLen;  // length of the header copy's text (up to its first zero)
+};
+
+inline AssHandleBlock *BlockOf(AssParseHand *pstHand) {
+  return reinterpret_cast<AssHandleBlock *>(pstHand);
+}
 
 // ---- allocation (alloc.cc)
 void *AssMallocSet(size_t size);

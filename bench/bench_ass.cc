@@ -91,8 +91,75 @@ void BM_Ass_HeaderParse(benchmark::State &state) {
   rep.Finish(1, 0);
 }
 
+// Hostile shapes whose cost must stay linear in their size: an events
+// Format line of many unknown names (parsed as a new header every time),
+// a packet of many Dialogue lines, one line holding many markers.
+std::string UnknownNamesHeader(size_t bytes) {
+  std::string h =
+      "[Script Info]\n[V4+ Styles]\nFormat: Name, Fontname\nStyle: A,B\n"
+      "[Events]\nFormat: ";
+  for (int i = 0; h.size() < bytes; ++i) h += "Unknown" + std::to_string(i % 1000) + ", ";
+  return h + "Text\n";
+}
+
+void BM_Ass_FormatLineOfUnknownNames(benchmark::State &state) {
+  SubdecHostSetLogLevel(0);
+  const std::string header = UnknownNamesHeader(size_t(state.range(0)));
+  const std::string line = "Dialogue: 0,0:00:01.00,0:00:02.00,A,,0,0,0,,Hi\n";
+  AssInput in{};
+  in.uiType = 2;
+  in.uiDataLen = uint32_t(line.size());
+  in.pszData = line.c_str();
+  in.uiExtraDataLen = uint32_t(header.size());
+  in.pExtraData = reinterpret_cast<const uint8_t *>(header.data());
+  bench::Reporter rep(state);
+  for (auto _ : state) {
+    AssParseHand *h = nullptr;
+    ZQ_SO_SUBTITLE_ASS_InitParseHand(&h);
+    benchmark::DoNotOptimize(OneLine(h, in, false));
+    ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
+  }
+  rep.Finish(1, 0);
+  state.SetBytesProcessed(int64_t(header.size()) * int64_t(state.iterations()));
+}
+
+void RunPacket(benchmark::State &state, const std::string &packet) {
+  SubdecHostSetLogLevel(0);
+  const Script &s = TheScript();
+  AssInput in = Packet(s, packet);
+  AssParseHand *h = nullptr;
+  ZQ_SO_SUBTITLE_ASS_InitParseHand(&h);
+  OneLine(h, in, false);  // the header, once
+  bench::Reporter rep(state);
+  for (auto _ : state) benchmark::DoNotOptimize(OneLine(h, in, false));
+  rep.Finish(1, 0);
+  state.SetBytesProcessed(int64_t(packet.size()) * int64_t(state.iterations()));
+  ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
+}
+
+void BM_Ass_PacketOfManyLines(benchmark::State &state) {
+  std::string packet;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    packet += "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,line " + std::to_string(i) + "\n";
+  }
+  RunPacket(state, packet);
+}
+
+void BM_Ass_LineOfManyMarkers(benchmark::State &state) {
+  std::string packet = "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,";
+  for (int64_t i = 0; i < state.range(0); ++i) packet += "Dialogue:,,,,,,,,,";
+  RunPacket(state, packet + "\n");
+}
+
 }  // namespace
 
 BENCHMARK(BM_Ass_Script2000_ParseAndFlatten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ass_Script2000_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ass_HeaderParse);
+BENCHMARK(BM_Ass_FormatLineOfUnknownNames)
+    ->Arg(40 << 10)
+    ->Arg(160 << 10)
+    ->Arg(640 << 10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ass_PacketOfManyLines)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ass_LineOfManyMarkers)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -4,36 +4,36 @@
 #include <cstdlib>
 
 #include "bench/bench_common.h"
-#include "bench/dvb_writer.h"
+#include "player/dvb_writer.h"
 #include "subdec/dvb.h"
 #include "subdec/host.h"
 
 namespace {
 
 struct Input {
-  bench::Bytes pes;
+  player::Bytes pes;
   size_t outBytes;
 };
 
 // `regions` text regions of w x h stacked at the bottom of the display, each
 // with its own CLUT id when `ownCluts` (the decoder then merges palettes).
 Input Make(int dispW, int dispH, int depth, int regions, int w, int h, bool ownCluts) {
-  bench::DvbPageLayout page;
+  player::DvbPageLayout page;
   page.displayWidth = dispW;
   page.displayHeight = dispH;
   int colours = 1 << depth;
   int y = dispH - regions * (h + 8) - dispH / 20;
   for (int i = 0; i < regions; ++i) {
-    bench::DvbRegionLayout r;
+    player::DvbRegionLayout r;
     r.x = (dispW - w) / 2;
     r.y = y + i * (h + 8);
     r.depth = depth;
     r.clutId = ownCluts ? 1 + i : 1;
-    r.img = bench::MakeTextImage(w, h, regions == 1 ? 2 : 1, colours, uint32_t(11 + i));
+    r.img = player::MakeTextImage(w, h, regions == 1 ? 2 : 1, colours, uint32_t(11 + i));
     page.regions.push_back(std::move(r));
   }
   Input in;
-  in.pes = bench::DvbPage(page);
+  in.pes = player::DvbPage(page);
   // Stacked regions with the gaps between them.
   in.outBytes = size_t(w) * size_t(regions * (h + 8) - 8);
   return in;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "bench/bench_common.h"
-#include "bench/spu_writer.h"
+#include "player/spu_writer.h"
 #include "subdec/host.h"
 #include "subdec/idxsub.h"
 
@@ -15,25 +15,25 @@ const uint32_t kColours[16] = {
     0x20202000, 0x40404000, 0x60606000, 0xA0A0A000, 0xC0C0C000, 0xD0D0D000, 0xE0E0E000, 0xF0F0F000};
 
 struct Input {
-  bench::Bytes spu;
+  player::Bytes spu;
   size_t outBytes;
 };
 
 Input Make(int frameW, int frameH, bool fullFrame) {
   Input in;
   if (fullFrame) {
-    bench::IndexImage img = bench::MakeTextImage(frameW, frameH / 5, 2, 4);
-    bench::IndexImage frame;
+    player::IndexImage img = player::MakeTextImage(frameW, frameH / 5, 2, 4);
+    player::IndexImage frame;
     frame.width = frameW;
     frame.height = frameH;
     frame.px.assign(size_t(frameW) * frameH, 0);
     int y0 = frameH - img.height - frameH / 20;
     memcpy(&frame.px[size_t(y0) * frameW], img.px.data(), img.px.size());
-    in.spu = bench::SpuEncode(frame, 0, 0);
+    in.spu = player::SpuEncode(frame, 0, 0);
     in.outBytes = size_t(frameW) * size_t(frameH - 1);  // the decoder's height is y2 - y1
   } else {
-    bench::IndexImage img = bench::MakeTextImage(frameW * 4 / 5, frameH / 7, 2, 4);
-    in.spu = bench::SpuEncode(img, frameW / 10, frameH - img.height - 20);
+    player::IndexImage img = player::MakeTextImage(frameW * 4 / 5, frameH / 7, 2, 4);
+    in.spu = player::SpuEncode(img, frameW / 10, frameH - img.height - 20);
     in.outBytes = size_t(img.width) * size_t(img.height - 1);
   }
   return in;
@@ -77,14 +77,14 @@ void BM_Idxsub_TextBox_720x576(benchmark::State &state) {
 // else: the zero-filled picture from PlayerMallocZ and one memset_s per
 // run-length code (runs of at most 255, a line's last run one code).
 void BM_Idxsub_FullFrame_1920x1080_HostCallFloor(benchmark::State &state) {
-  bench::IndexImage frame;
+  player::IndexImage frame;
   frame.width = 1920;
   frame.height = 1080;
   frame.px.assign(size_t(1920) * 1080, 0);
-  bench::IndexImage img = bench::MakeTextImage(1920, 1080 / 5, 2, 4);
+  player::IndexImage img = player::MakeTextImage(1920, 1080 / 5, 2, 4);
   memcpy(&frame.px[size_t(1080 - img.height - 54) * 1920], img.px.data(), img.px.size());
-  std::vector<bench::Fill> fills;
-  for (const bench::Fill &f : bench::CodeFills(frame, 255, 0)) {
+  std::vector<player::Fill> fills;
+  for (const player::Fill &f : player::CodeFills(frame, 255, 0)) {
     // One code covers the rest of a line.
     uint32_t lineEnd = (f.offset / 1920 + 1) * 1920;
     if (!fills.empty() && fills.back().colour == f.colour &&
@@ -97,7 +97,7 @@ void BM_Idxsub_FullFrame_1920x1080_HostCallFloor(benchmark::State &state) {
   bench::Reporter rep(state);
   for (auto _ : state) {
     uint8_t *pic = static_cast<uint8_t *>(PlayerMallocZ(size));
-    for (const bench::Fill &f : fills)
+    for (const player::Fill &f : fills)
       if (f.offset + f.length <= size)
         memset_s(pic + f.offset, size - f.offset, f.colour, f.length);
     benchmark::DoNotOptimize(pic);

@@ -3,27 +3,27 @@
 #include <cstdlib>
 
 #include "bench/bench_common.h"
-#include "bench/pgs_writer.h"
+#include "player/pgs_writer.h"
 #include "subdec/host.h"
 #include "subdec/pgs.h"
 
 namespace {
 
 struct Input {
-  std::vector<bench::Bytes> set;
+  std::vector<player::Bytes> set;
   size_t outBytes;
 };
 
 Input Make(int w, int h, bool full) {
-  bench::PgsDisplaySetLayout layout;
+  player::PgsDisplaySetLayout layout;
   layout.videoWidth = w;
   layout.videoHeight = h;
   layout.colours = full ? 64 : 4;
-  bench::IndexImage img =
-      full ? bench::MakeBusyImage(w, h, 64) : bench::MakeTextImage(w * 3 / 5, h / 8, 2, 4);
+  player::IndexImage img =
+      full ? player::MakeBusyImage(w, h, 64) : player::MakeTextImage(w * 3 / 5, h / 8, 2, 4);
   layout.x = (w - img.width) / 2;
   layout.y = full ? 0 : h - img.height - h / 20;
-  return Input{bench::PgsDisplaySet(img, layout), img.px.size()};
+  return Input{player::PgsDisplaySet(img, layout), img.px.size()};
 }
 
 // withOutput false passes no output record: the display set is decoded and
@@ -38,7 +38,7 @@ void Decode(benchmark::State &state, const Input &in, bool bound, bool withOutpu
   }
   PgsSubData out{};
   int32_t last = 0;
-  for (const bench::Bytes &s : in.set)
+  for (const player::Bytes &s : in.set)
     last = PgsSubDecode(h, s.data(), uint32_t(s.size()), 0, &out);
   if (last != 2 || out.data.size != in.outBytes) {
     state.SkipWithError("display set does not decode whole");
@@ -51,7 +51,7 @@ void Decode(benchmark::State &state, const Input &in, bool bound, bool withOutpu
   bench::Reporter rep(state);
   int64_t pts = 0;
   for (auto _ : state) {
-    for (const bench::Bytes &s : in.set)
+    for (const player::Bytes &s : in.set)
       PgsSubDecode(h, s.data(), uint32_t(s.size()), pts, withOutput ? &out : nullptr);
     benchmark::DoNotOptimize(out.data.pixels);
     free(out.data.pixels);
@@ -87,8 +87,8 @@ void BM_Pgs_FullScreen_1920x1080_NoOutput(benchmark::State &state) {
 // (memcpy_s each), the palette blocks. The decoder cannot go below this
 // without changing what the host sees.
 void BM_Pgs_FullScreen_1920x1080_HostCallFloor(benchmark::State &state) {
-  static const bench::IndexImage img = bench::MakeBusyImage(1920, 1080, 64);
-  static const std::vector<bench::Fill> fills = bench::CodeFills(img, 16383, 2);
+  static const player::IndexImage img = player::MakeBusyImage(1920, 1080, 64);
+  static const std::vector<player::Fill> fills = player::CodeFills(img, 16383, 2);
   const uint32_t size = uint32_t(img.px.size());
   uint32_t palette[256] = {};
   uint8_t *last = nullptr;
@@ -100,7 +100,7 @@ void BM_Pgs_FullScreen_1920x1080_HostCallFloor(benchmark::State &state) {
     memcpy_s(pal, 1024, palette, 1024);
     uint8_t *cur = static_cast<uint8_t *>(malloc(size));
     memset_s(cur, size, 0, size);
-    for (const bench::Fill &f : fills)
+    for (const player::Fill &f : fills)
       memset_s(cur + f.offset, size - f.offset, f.colour, f.length);
     uint8_t *out = static_cast<uint8_t *>(malloc(size));
     uint32_t *outPal = static_cast<uint32_t *>(malloc(1024));

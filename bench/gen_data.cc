@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/pgs_writer.h"
+#include "player/pgs_writer.h"
 
 namespace {
 
-bool WriteFile(const std::string &path, const bench::Bytes &b) {
+bool WriteFile(const std::string &path, const player::Bytes &b) {
   FILE *f = fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
@@ -17,23 +17,23 @@ bool WriteFile(const std::string &path, const bench::Bytes &b) {
 
 // `count` subtitles of two text lines each, then a clearing set, on a
 // w x h video; `fullScreen` makes every picture a busy full-frame graphic.
-bench::Bytes Stream(int w, int h, int count, bool fullScreen, int colours) {
-  bench::Bytes file;
+player::Bytes Stream(int w, int h, int count, bool fullScreen, int colours) {
+  player::Bytes file;
   for (int i = 0; i < count; ++i) {
-    bench::PgsDisplaySetLayout layout;
+    player::PgsDisplaySetLayout layout;
     layout.videoWidth = w;
     layout.videoHeight = h;
     layout.colours = colours;
     layout.composition = uint16_t(2 * i);
-    bench::IndexImage img =
-        fullScreen ? bench::MakeBusyImage(w, h, colours, uint32_t(7 + i))
-                   : bench::MakeTextImage(w * 3 / 5, h / 8, 2, colours, uint32_t(1 + i));
+    player::IndexImage img =
+        fullScreen ? player::MakeBusyImage(w, h, colours, uint32_t(7 + i))
+                   : player::MakeTextImage(w * 3 / 5, h / 8, 2, colours, uint32_t(1 + i));
     layout.x = (w - img.width) / 2;
     layout.y = fullScreen ? 0 : h - img.height - h / 20;
     uint32_t pts = uint32_t(90000 * (2 + 3 * i));
-    bench::AppendSup(file, bench::PgsDisplaySet(img, layout), pts);
+    player::AppendSup(file, player::PgsDisplaySet(img, layout), pts);
     layout.composition = uint16_t(2 * i + 1);
-    bench::AppendSup(file, bench::PgsClearSet(layout), pts + 180000);
+    player::AppendSup(file, player::PgsClearSet(layout), pts + 180000);
   }
   return file;
 }

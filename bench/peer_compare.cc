@@ -20,6 +20,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "player/demux.h"
+#include "player/dvb_payload.h"
+#include "player/idx_header.h"
+#include "player/packet_scan.h"
 #include "subdec/default_host.h"
 #ifdef SUBDEC_HAVE_DVB
 #include "subdec/dvb.h"
@@ -66,91 +70,68 @@ struct Stream {
 
 // ---------------------------------------------------------------- input
 
-// subdec's DVB entry takes the PES data field from the first sync byte up to
-// and including the 0xFF end marker; the TS demuxer hands over neither the
-// data identifier nor the marker, other containers may keep them.
-std::vector<uint8_t> DvbPayload(const uint8_t *d, size_t n) {
-  if (n >= 2 && d[0] == 0x20 && d[1] == 0x00) {
-    d += 2;
-    n -= 2;
-  }
-  std::vector<uint8_t> out(d, d + n);
-  size_t pos = 0;
-  while (pos + 6 <= n && d[pos] == 0x0F) pos += 6 + (size_t(d[pos + 4]) << 8 | d[pos + 5]);
-  if (pos == n) out.push_back(0xFF);
-  return out;
-}
-
-// The .idx header's "palette:" line: 16 colours rrggbb. subdec wants each
-// in the upper 24 bits of its word.
-void ParseIdxPalette(const AVCodecParameters *par, uint32_t *colours) {
-  static const uint32_t kFallback[16] = {0x00000000, 0xFFFFFF00, 0x10101000, 0x80808000,
-                                         0xEB000000, 0x00EB0000, 0x0000EB00, 0xEBEB0000,
-                                         0x20202000, 0x40404000, 0x60606000, 0xA0A0A000,
-                                         0xC0C0C000, 0xD0D0D000, 0xE0E0E000, 0xF0F0F000};
-  memcpy(colours, kFallback, sizeof kFallback);
-  if (par->extradata == nullptr || par->extradata_size <= 0) return;
-  std::string text(reinterpret_cast<const char *>(par->extradata), size_t(par->extradata_size));
-  size_t at = text.find("palette:");
-  if (at == std::string::npos) return;
-  const char *p = text.c_str() + at + 8;
-  for (int i = 0; i < 16; ++i) {
-    while (*p == ' ' || *p == ',') ++p;
-    char *end = nullptr;
-    unsigned long v = strtoul(p, &end, 16);
-    if (end == p) return;
-    colours[i] = uint32_t(v & 0xFFFFFF) << 8;
-    p = end;
-  }
-}
-
+// The packets come from the command's own demuxer and are cut as the command
+// cuts them (player::DemuxFile, player::DvbPayload, player::IdxDecoderColours),
+// so the figures are for exactly what `subdec decode` feeds the library.
 bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
-  AVFormatContext *fmt = nullptr;
-  if (avformat_open_input(&fmt, path, nullptr, nullptr) < 0) {
-    err = "cannot open";
+  player::Demuxed d = player::DemuxFile(path, true, nullptr);
+  if (!d.error.empty()) {
+    err = d.error;
     return false;
   }
-  avformat_find_stream_info(fmt, nullptr);
-  int index = -1;
-  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-    AVCodecID id = fmt->streams[i]->codecpar->codec_id;
-    bool known = id == AV_CODEC_ID_HDMV_PGS_SUBTITLE || id == AV_CODEC_ID_DVB_SUBTITLE ||
-                 id == AV_CODEC_ID_DVD_SUBTITLE;
-    if (known && (want < 0 || int(i) == want)) {
-      index = int(i);
+  const player::Track *track = nullptr;
+  for (const player::Track &t : d.tracks) {
+    bool known = t.family == player::Family::kPgs || t.family == player::Family::kDvb ||
+                 t.family == player::Family::kIdxsub;
+    if (known && (want < 0 || t.number == want)) {
+      track = &t;
       break;
     }
   }
-  if (index < 0) {
+  const AVCodecDescriptor *desc =
+      track != nullptr ? avcodec_descriptor_get_by_name(track->codec.c_str()) : nullptr;
+  if (desc == nullptr) {
     err = "no PGS, DVB or DVD subtitle stream";
-    avformat_close_input(&fmt);
     return false;
   }
-  AVStream *st = fmt->streams[index];
-  s.codec = st->codecpar->codec_id;
-  s.family = s.codec == AV_CODEC_ID_HDMV_PGS_SUBTITLE ? Family::kPgs
-             : s.codec == AV_CODEC_ID_DVB_SUBTITLE    ? Family::kDvb
-                                                      : Family::kDvd;
+  s.codec = desc->id;
+  s.family = track->family == player::Family::kPgs   ? Family::kPgs
+             : track->family == player::Family::kDvb ? Family::kDvb
+                                                     : Family::kDvd;
   s.par = avcodec_parameters_alloc();
-  avcodec_parameters_copy(s.par, st->codecpar);
-  s.timeBase = st->time_base;
-  if (s.family == Family::kDvd) ParseIdxPalette(s.par, s.dvdColours);
-  AVPacket *pkt = av_packet_alloc();
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == index && pkt->size > 0) {
-      Packet p;
-      p.peerSize = size_t(pkt->size);
-      p.peer.assign(pkt->data, pkt->data + pkt->size);
-      p.peer.resize(p.peerSize + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-      p.subdec = s.family == Family::kDvb ? DvbPayload(pkt->data, size_t(pkt->size))
-                                          : std::vector<uint8_t>(pkt->data, pkt->data + pkt->size);
-      p.pts = pkt->pts == AV_NOPTS_VALUE ? 0 : pkt->pts;
-      s.packets.push_back(std::move(p));
-    }
-    av_packet_unref(pkt);
+  s.par->codec_type = AVMEDIA_TYPE_SUBTITLE;
+  s.par->codec_id = s.codec;
+  s.par->width = track->width;
+  s.par->height = track->height;
+  player::Bytes extra = track->extradata;
+  if (s.family == Family::kDvb && track->composition_page >= 0) {
+    // One service of a shared PID: tell libavcodec the same pages.
+    extra = {uint8_t(track->composition_page >> 8), uint8_t(track->composition_page),
+             uint8_t(track->ancillary_page >> 8), uint8_t(track->ancillary_page)};
   }
-  av_packet_free(&pkt);
-  avformat_close_input(&fmt);
+  if (!extra.empty()) {
+    s.par->extradata =
+        static_cast<uint8_t *>(av_mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    memcpy(s.par->extradata, extra.data(), extra.size());
+    s.par->extradata_size = int(extra.size());
+  }
+  s.timeBase = AVRational{1, 1000};
+  if (s.family == Family::kDvd)
+    player::IdxDecoderColours(
+        player::ParseIdxHeader(std::string(track->extradata.begin(), track->extradata.end())),
+        s.dvdColours);
+  for (const player::Packet &pkt : track->packets) {
+    if (pkt.data.empty()) continue;
+    Packet p;
+    p.peerSize = pkt.data.size();
+    p.peer = pkt.data;
+    p.peer.resize(p.peerSize + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    p.subdec = s.family == Family::kDvb
+                   ? player::DvbPayload(pkt.data, track->composition_page, track->ancillary_page)
+                   : pkt.data;
+    p.pts = pkt.pts_ms == player::kNoTime ? 0 : pkt.pts_ms;
+    s.packets.push_back(std::move(p));
+  }
   if (s.packets.empty()) {
     err = "the stream has no packets";
     return false;
@@ -338,22 +319,11 @@ struct Subdec {
   }
 
   // subdec reports no position for DVD pictures; the comparison takes it
-  // from the unit's set-coordinates command.
+  // from the unit's set-display-area command, as the command does.
   static void DvdArea(const std::vector<uint8_t> &spu, int &x, int &y) {
-    x = y = 0;
-    if (spu.size() < 4) return;
-    size_t pos = size_t(spu[2]) << 8 | spu[3];
-    pos += 4;
-    while (pos < spu.size() && pos < (size_t(spu[2]) << 8 | spu[3]) + 100) {
-      uint8_t cmd = spu[pos];
-      if (cmd == 0x05 && pos + 6 < spu.size()) {
-        x = spu[pos + 1] << 4 | spu[pos + 2] >> 4;
-        y = spu[pos + 4] << 4 | spu[pos + 5] >> 4;
-        return;
-      }
-      static const int kArgs[7] = {0, 0, 0, 2, 2, 6, 4};
-      pos += 1 + (cmd <= 6 ? size_t(kArgs[cmd]) : cmd == 0xFF ? 4 : 0);
-    }
+    player::SpuControl c = player::ScanSpuControl(spu);
+    x = c.has_area ? c.left : 0;
+    y = c.has_area ? c.top : 0;
   }
 };
 

@@ -18,6 +18,12 @@ add_library(subdec_warnings INTERFACE)
 target_compile_options(subdec_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wformat=2
   $<$<BOOL:${SUBDEC_WERROR}>:-Werror>)
+if(SUBDEC_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC's flow analysis misreads the sanitizers' instrumentation (GCC 12 sees
+  # std::function in <regex> as maybe uninitialised); the sanitizers check
+  # the real thing at run time.
+  target_compile_options(subdec_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
 
 # The library: no exceptions, no RTTI, hidden by default, warnings on.
 add_library(subdec_library_flags INTERFACE)

@@ -6,7 +6,7 @@
 
 SUBDEC_API int32_t DvbsubtCallback(void *pArg, SubtDisplayInfo *pstInfo) {
   constexpr const char *kStep = "DvbsubtCallback";
-  SUBDEC_LOG(4, kStep, "dvb subtitle dvbcode OK, data preparing!");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "dvb subtitle dvbcode OK, data preparing!");
   if (pArg == nullptr || pstInfo == nullptr) return -1;
   auto *out = static_cast<DvbsubtOutput *>(pArg);
 
@@ -20,7 +20,7 @@ SUBDEC_API int32_t DvbsubtCallback(void *pArg, SubtDisplayInfo *pstInfo) {
   out->u32BitDepth = pstInfo->u8BitDepth;
 
   if (pstInfo->u16PaletteItem == 0 || pstInfo->u16PaletteItem > sizeof(out->au8Palette)) {
-    SUBDEC_LOG(2, kStep, "PaletteItem valid");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "PaletteItem valid");
     return -1;
   }
   if (pstInfo->pu8Palette != nullptr) {
@@ -28,7 +28,7 @@ SUBDEC_API int32_t DvbsubtCallback(void *pArg, SubtDisplayInfo *pstInfo) {
                     pstInfo->u16PaletteItem);
   }
   out->pu8Data = pstInfo->pu8Data;
-  SUBDEC_LOG(4, kStep, "(%4d): (%d,%d), %dx%d :%d  palette:%d %hu", __LINE__,
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "(%4d): (%d,%d), %dx%d :%d  palette:%d %hu", __LINE__,
              static_cast<int>(pstInfo->u16X), static_cast<int>(pstInfo->u16Y),
              static_cast<int>(pstInfo->u16Width), static_cast<int>(pstInfo->u16Height),
              static_cast<int>(pstInfo->u32Duration), static_cast<int>(pstInfo->u8BitDepth),

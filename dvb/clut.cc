@@ -69,7 +69,7 @@ void SubtParseClutRgb(SubtClut *clut, uint8_t u8EntryId, uint8_t u8Flags, int32_
     StoreEntry(clut->au8Clut8, u8EntryId, rgba);
   }
   if (f2 && f4 && f8) {
-    SUBDEC_LOG(3, kStep, "Non-standard stream, all clut flag have been set!");
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "Non-standard stream, all clut flag have been set!");
     if (u8EntryId <= 15) StoreEntry(clut->au8Clut4, u8EntryId, rgba);
     StoreEntry(clut->au8Clut8, u8EntryId, rgba);
   }
@@ -80,7 +80,7 @@ void SubtParseParseClutSegment(SubtParseCtx *ctx, const SubtSegment &seg) {
   const uint8_t id = static_cast<uint8_t>(SegByte(seg, 0));
   SubtClut *clut = SubtParseFindClutId(ctx, id);
   if (clut == nullptr) {
-    SUBDEC_LOG(2, kStep, "failed to SUBT_Parse_FindClutId...");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "failed to SUBT_Parse_FindClutId...");
     return;
   }
   clut->u8ClutId = id;

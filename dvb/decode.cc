@@ -33,7 +33,7 @@ SUBDEC_API int32_t DvbsubtDecode(const uint8_t *pu8Data, uint32_t u32Len, void *
   ctx->u32RegionBufferLen = 0;
   ctx->pu8ShowBuffer = nullptr;
   ctx->u32ShowBufferLen = 0;
-  SUBDEC_LOG(4, kStep, "call DvbsubtDecode ");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "call DvbsubtDecode ");
 
   // A null payload has nothing to read: framed as an empty one.
   SubtParseSyncByte(ctx, pu8Data, pu8Data == nullptr ? 0 : u32Len);
@@ -42,7 +42,7 @@ SUBDEC_API int32_t DvbsubtDecode(const uint8_t *pu8Data, uint32_t u32Len, void *
   const int32_t result = SubtParseParseSegment(ctx);
   ReleaseContext(ctx);
   if (result != 0) {
-    SUBDEC_LOG(2, kStep, "failed to SUBT_Parse_ParseSegment....\n");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "failed to SUBT_Parse_ParseSegment....\n");
     return -1;
   }
   return 0;

@@ -28,11 +28,11 @@ int32_t SubtDataParseCountRegionSize(const SubtParseCtx &ctx, Layout *lay) {
   for (const SubtShowRegion *r = first; r->next != nullptr; r = r->next) {
     if (r->width > width) width = r->width;
     if (r->x != first->x) {
-      SUBDEC_LOG(2, kStep, "the region x isn't match!!!");
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "the region x isn't match!!!");
       return -1;
     }
     if (r->y < last->y) {
-      SUBDEC_LOG(2, kStep, "the region y isn't ascending!!!");
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "the region y isn't ascending!!!");
       return -1;
     }
     last = r;
@@ -57,8 +57,8 @@ int32_t SubtParseDisplayStartLayout(SubtParseCtx *ctx, const Layout &lay, SubtDi
   constexpr const char *kStep = "SubtParseDisplayStartLayout";
   const SubtShowRegion *first = ctx->pstShowRegion;
   if (first->showData == nullptr) {
-    SUBDEC_LOG(2, kStep, "Pointer %s is NULL, Exit %s [result code = 0x%08x]", "region->showData",
-               kStep, kNullShowDataCode);
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "Pointer %s is NULL, Exit %s [result code = 0x%08x]",
+               "region->showData", kStep, kNullShowDataCode);
     SUBDEC_DBG(kDisplay, "SubtParseDisplayStartLayout failed", static_cast<int>(kNullShowDataCode));
     return -1;
   }
@@ -93,9 +93,9 @@ int32_t SubtParseDisplayStartLayout(SubtParseCtx *ctx, const Layout &lay, SubtDi
 
 // Calls the callback; a bitmap it accepted is no longer the decoder's.
 void CallCallback(SubtParseCtx *ctx, SubtDisplayInfo *info, const char *step) {
-  SUBDEC_LOG(4, step, "call pfnCallback ");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, step, "call pfnCallback ");
   if (ctx->pfnCallback(ctx->pCallbackArg, info) != 0) {
-    SUBDEC_LOG(2, step, "failed to callback function");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, step, "failed to callback function");
     return;
   }
   if (info->pu8Data != nullptr) {
@@ -107,7 +107,7 @@ void CallCallback(SubtParseCtx *ctx, SubtDisplayInfo *info, const char *step) {
 int32_t SubtParseDisplayEndLayout(SubtParseCtx *ctx, const Layout &lay, SubtDisplayInfo *info) {
   constexpr const char *kStep = "SubtParseDisplayEndLayout";
   if (static_cast<uint64_t>(lay.u32Width) * lay.u32Height > info->u32DataLen) {
-    SUBDEC_LOG(2, kStep, "length not match, [%hu][%hu] != [%u]",
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "length not match, [%hu][%hu] != [%u]",
                static_cast<unsigned short>(lay.u32Width),
                static_cast<unsigned short>(lay.u32Height), info->u32DataLen);
     SUBDEC_DBG(kDisplay, "SubtParseDisplayEndLayout failed", -1);
@@ -119,7 +119,7 @@ int32_t SubtParseDisplayEndLayout(SubtParseCtx *ctx, const Layout &lay, SubtDisp
 
 void SubtDataNoShowRegion(SubtParseCtx *ctx, SubtDisplayInfo *info) {
   constexpr const char *kStep = "SubtDataNoShowRegion";
-  SUBDEC_LOG(4, kStep, "no show region !");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "no show region !");
   if (ctx->u32PageState > 1) return;
   info->u16X = 0;
   info->u16Y = 0;
@@ -146,8 +146,8 @@ int32_t SubtDataParseDisplay(SubtParseCtx *ctx) {
     return 0;
   }
   const SubtShowRegion *first = ctx->pstShowRegion;
-  SUBDEC_LOG(4, kDisplay, "INFO:pstShowRegion = 0x%x, pstNextRegion = 0x%x ", PtrBits(first),
-             PtrBits(first->next));
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "INFO:pstShowRegion = 0x%x, pstNextRegion = 0x%x ",
+             PtrBits(first), PtrBits(first->next));
   info.u16X = first->x;
   info.u16Y = first->y;
   SubtCommixClut(ctx, &info.pu8Palette, &info.u16PaletteItem);
@@ -161,11 +161,12 @@ int32_t SubtDataParseDisplay(SubtParseCtx *ctx) {
   }
   const uint64_t size = (static_cast<uint64_t>(lay.u32Width) * lay.u32Height + 3u) & ~3ull;
   if (size > SUBT_SHOW_BUFFER_MAX) {
-    SUBDEC_LOG(2, kDisplay, "over the max size:%d", static_cast<int>(SUBT_SHOW_BUFFER_MAX));
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kDisplay, "over the max size:%d",
+               static_cast<int>(SUBT_SHOW_BUFFER_MAX));
     return -1;
   }
   lay.u32Size = static_cast<uint32_t>(size);
-  SUBDEC_LOG(4, kDisplay, "data size = %u, show buffer len = %u ", lay.u32Size,
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "data size = %u, show buffer len = %u ", lay.u32Size,
              ctx->u32ShowBufferLen);
   if (lay.u32Size > ctx->u32ShowBufferLen) {
     free(ctx->pu8ShowBuffer);
@@ -176,11 +177,11 @@ int32_t SubtDataParseDisplay(SubtParseCtx *ctx) {
       SUBDEC_DBG(kDisplay, "Malloc failure!!!", -1);
       return -1;
     }
-    SUBDEC_LOG(4, kDisplay, "malloc size = %u, ptr = 0x%x ", lay.u32Size,
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "malloc size = %u, ptr = 0x%x ", lay.u32Size,
                PtrBits(ctx->pu8ShowBuffer));
     ctx->u32ShowBufferLen = lay.u32Size;
     SUBDEC_MEMSET_S(kDisplay, ctx->pu8ShowBuffer, lay.u32Size, 0, lay.u32Size);
-    SUBDEC_LOG(4, kDisplay, "memset size = %u, ptr = 0x%x ", lay.u32Size,
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "memset size = %u, ptr = 0x%x ", lay.u32Size,
                PtrBits(ctx->pu8ShowBuffer));
   }
   if (SubtParseDisplayStartLayout(ctx, lay, &info) != 0) return -1;

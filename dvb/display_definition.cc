@@ -20,22 +20,23 @@ int32_t RegionBufferReAlloc(SubtParseCtx *ctx, uint32_t u32Size) {
   if (ctx->pu8RegionBuffer == nullptr) {
     ctx->u32RegionBufferLen = 0;
     ctx->pstShowRegion = nullptr;
-    SUBDEC_LOG(2, kStep, "not enough memory...");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "not enough memory...");
     return -1;
   }
-  SUBDEC_LOG(4, kStep, "malloc region buffer = %p, len = %u ",
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "malloc region buffer = %p, len = %u ",
              static_cast<void *>(ctx->pu8RegionBuffer), ctx->u32RegionBufferLen);
   SUBDEC_MEMSET_S(kStep, ctx->pu8RegionBuffer, ctx->u32RegionBufferLen, 0, ctx->u32RegionBufferLen);
   ctx->pstShowRegion = reinterpret_cast<SubtShowRegion *>(ctx->pu8RegionBuffer);
-  SUBDEC_LOG(4, kStep, "show region = 0x%x ", PtrBits(ctx->pstShowRegion));
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "show region = 0x%x ", PtrBits(ctx->pstShowRegion));
   return 0;
 }
 
 int32_t SubtParseParseDisplayDefinition(SubtParseCtx *ctx, const SubtSegment &seg) {
   constexpr const char *kStep = "SubtParseParseDisplayDefinition";
-  SUBDEC_LOG(4, kStep, "segment length = %u ", static_cast<unsigned int>(seg.u16Len));
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "segment length = %u ",
+             static_cast<unsigned int>(seg.u16Len));
   if (seg.u16Len != 5 && seg.u16Len != 13) {
-    SUBDEC_LOG(2, kStep, "segment length is invalid...");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "segment length is invalid...");
     return -1;
   }
   ctx->stDisplayDef.u16DisplayWidth = static_cast<uint16_t>(SegBe16(seg, 1));
@@ -43,7 +44,7 @@ int32_t SubtParseParseDisplayDefinition(SubtParseCtx *ctx, const SubtSegment &se
   const uint32_t size =
       ctx->stDisplayDef.u16DisplayWidth > 720 ? SUBT_REGION_BUFFER_LARGE : SUBT_REGION_BUFFER_SMALL;
   if (RegionBufferReAlloc(ctx, size) != 0) {
-    SUBDEC_LOG(2, kStep, "failed to _RegionBuffer_ReAlloc...");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "failed to _RegionBuffer_ReAlloc...");
     return -1;
   }
   return 0;
@@ -51,9 +52,9 @@ int32_t SubtParseParseDisplayDefinition(SubtParseCtx *ctx, const SubtSegment &se
 
 int32_t SubtParseFindAndParseDisplayDefinition(SubtParseCtx *ctx) {
   constexpr const char *kStep = "SubtParseFindAndParseDisplayDefinition";
-  SUBDEC_LOG(4, kStep, "call SubtParseFindAndParseDisplayDefinition ");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "call SubtParseFindAndParseDisplayDefinition ");
   if (ctx->astSegment[0].u16Len == 0) {
-    SUBDEC_LOG(2, kStep, "no segment...");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "no segment...");
     return -1;
   }
   SUBDEC_MEMSET_S(kStep, &ctx->stDisplayDef, sizeof(ctx->stDisplayDef), 0,
@@ -67,15 +68,15 @@ int32_t SubtParseFindAndParseDisplayDefinition(SubtParseCtx *ctx) {
     }
   }
   if (found == nullptr) {
-    SUBDEC_LOG(4, kStep, "find display definition segment fail ");
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "find display definition segment fail ");
     if (RegionBufferReAlloc(ctx, SUBT_REGION_BUFFER_SMALL) != 0) {
-      SUBDEC_LOG(2, kStep, "failed to _RegionBuffer_ReAlloc...");
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "failed to _RegionBuffer_ReAlloc...");
       return -1;
     }
     return 0;
   }
   if (SubtParseParseDisplayDefinition(ctx, *found) != 0) {
-    SUBDEC_LOG(2, kStep, "failed to SUBT_Parse_ParseDisplayDefinition...");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "failed to SUBT_Parse_ParseDisplayDefinition...");
     return -1;
   }
   return 0;

@@ -20,13 +20,13 @@ void SubtParseSyncByte(SubtParseCtx *ctx, const uint8_t *pu8Data, uint32_t u32Le
     const uint8_t sync = pu8Data[off];
     if (sync == 0xFF) return;  // end of PES data field
     if (sync != 0x0F) {
-      SUBDEC_LOG(2, kStep, "0x%x is not sync_byte", static_cast<unsigned int>(sync));
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "0x%x is not sync_byte", static_cast<unsigned int>(sync));
       return;
     }
     const uint32_t left = u32Len - off;
     if (left >= 2) slot->u8Type = pu8Data[off + 1];
     if (left < 6) {
-      SUBDEC_LOG(2, kStep, "Subtitle segment is wrong, throw it!!!");
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "Subtitle segment is wrong, throw it!!!");
       slot->u16Len = 0;
       return;
     }
@@ -35,7 +35,7 @@ void SubtParseSyncByte(SubtParseCtx *ctx, const uint8_t *pu8Data, uint32_t u32Le
     // A segment must leave at least one byte after it (normally the 0xFF
     // marker); compared before adding so the offset cannot wrap.
     if (len >= left - 6) {
-      SUBDEC_LOG(2, kStep, "Subtitle segment is wrong, throw it!!!");
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "Subtitle segment is wrong, throw it!!!");
       slot->u16Len = 0;
       return;
     }
@@ -43,11 +43,11 @@ void SubtParseSyncByte(SubtParseCtx *ctx, const uint8_t *pu8Data, uint32_t u32Le
     off += 6u + len;
     if (IsAcceptedType(slot->u8Type)) {
       slot->pu8Data = data;
-      SUBDEC_LOG(4, kStep, "valid segment");
+      SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "valid segment");
       slot = slot->pstNext;
       if (slot == nullptr) return;  // all slots taken
     } else {
-      SUBDEC_LOG(2, kStep, "invalid segment");
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "invalid segment");
       slot->u8Type = 0;
       slot->u16Len = 0;
       slot->pu8Data = nullptr;
@@ -57,7 +57,7 @@ void SubtParseSyncByte(SubtParseCtx *ctx, const uint8_t *pu8Data, uint32_t u32Le
 
 int32_t SubtParseParseSegment(SubtParseCtx *ctx) {
   constexpr const char *kStep = "SubtParseParseSegment";
-  SUBDEC_LOG(4, kStep, "call SubtParseParseSegment ");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "call SubtParseParseSegment ");
   SubtPageRegion pages[SUBT_REGION_NUM_IN_PAGE_MAX] = {};
   uint8_t num = 0;
 
@@ -66,7 +66,7 @@ int32_t SubtParseParseSegment(SubtParseCtx *ctx) {
     return -1;
   }
 
-  SUBDEC_LOG(4, kStep, "call SubtParseFindPageSegment ");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "call SubtParseFindPageSegment ");
   SubtSegment *page = nullptr;
   for (SubtSegment *s = &ctx->astSegment[0]; s != nullptr; s = s->pstNext) {
     if (s->u8Type == SUBT_SEG_PAGE && s->u16Len != 0) {
@@ -75,10 +75,10 @@ int32_t SubtParseParseSegment(SubtParseCtx *ctx) {
     }
   }
   if (page == nullptr) {
-    SUBDEC_LOG(2, kStep, "not page segment in pes data...");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "not page segment in pes data...");
     return -1;
   }
-  SUBDEC_LOG(4, kStep, "find page segment success ");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "find page segment success ");
 
   SubtToParsePageSegment(ctx, *page, pages, &num);
   if (SubtParseFindAndParseSegment(ctx, page, pages, num) != 0) {
@@ -87,9 +87,9 @@ int32_t SubtParseParseSegment(SubtParseCtx *ctx) {
   }
 
   if (ctx->pfnCallback != nullptr) {
-    SUBDEC_LOG(4, kStep, "call SUBT_DataParse_Display");
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "call SUBT_DataParse_Display");
     if (SubtDataParseDisplay(ctx) != 0) {
-      SUBDEC_LOG(2, kStep, "failed to SUBT_DataParse_Display...");
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "failed to SUBT_DataParse_Display...");
     }
   }
   return 0;

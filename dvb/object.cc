@@ -57,7 +57,7 @@ SubtPixelCtx FieldContext(const SubtShowRegion &show, const SubtRegionObject &ob
 int32_t SubtParseDecodingPixels(SubtParseCtx *ctx, const SubtSegment &seg,
                                 const SubtRegionObject &obj) {
   constexpr const char *kStep = "SubtParseDecodingPixels";
-  SUBDEC_LOG(4, "SubtParseParseObjectSegment", "pu8Src = 0x%x, len = %u ",
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, "SubtParseParseObjectSegment", "pu8Src = 0x%x, len = %u ",
              PtrBits(seg.pu8Data + (seg.u16Len > 3 ? 3 : seg.u16Len)),
              static_cast<unsigned int>(seg.u16Len > 3 ? seg.u16Len - 3 : 0));
   if (SubCheckValidBeforeParseDecodingPixels(seg) != 0) {
@@ -72,7 +72,7 @@ int32_t SubtParseDecodingPixels(SubtParseCtx *ctx, const SubtSegment &seg,
   const uint16_t startLine = static_cast<uint16_t>(obj.u16Y + (obj.u16Y & 1u));
   SubtPixelCtx topField = FieldContext(*show, obj, startLine);
   SubtPixelCtx bottomField = FieldContext(*show, obj, static_cast<uint16_t>(startLine + 1));
-  SUBDEC_LOG(4, kStep, "Block len = %hu, u16BottomFieldLen = %hu ", top, bottom);
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "Block len = %hu, u16BottomFieldLen = %hu ", top, bottom);
 
   SubtParsePixelBlockDecode(seg.pu8Data + 7, &topField, top);
   if (bottom != 0) {
@@ -98,7 +98,7 @@ int32_t SubtParseDecodingCharacter(SubtParseCtx *ctx, const SubtSegment &seg,
   const uintptr_t at = reinterpret_cast<uintptr_t>(SubtPixelMemory(show)) - base +
                        ((static_cast<uint32_t>(show->charLen) + 3u) & ~3u);
   if (at > ctx->u32RegionBufferLen || 2 * n > ctx->u32RegionBufferLen - at) {
-    SUBDEC_LOG(2, kStep, "character object buffer is full!!!");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "character object buffer is full!!!");
     return -1;
   }
   show->showData = ctx->pu8RegionBuffer + at;
@@ -117,7 +117,7 @@ int32_t SubtParseDecodingCharacter(SubtParseCtx *ctx, const SubtSegment &seg,
 int32_t SubtParseParseObjectSegment(SubtParseCtx *ctx, const SubtSegment &seg,
                                     const SubtRegionObject &obj) {
   constexpr const char *kStep = "SubtParseParseObjectSegment";
-  SUBDEC_LOG(4, kStep, "segment = 0x%x, len = %u ", PtrBits(seg.pu8Data),
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "segment = 0x%x, len = %u ", PtrBits(seg.pu8Data),
              static_cast<unsigned int>(seg.u16Len));
   switch ((SegByte(seg, 2) >> 2) & 3u) {
     case 0:
@@ -132,10 +132,10 @@ int32_t SubtParseParseObjectSegment(SubtParseCtx *ctx, const SubtSegment &seg,
 int32_t SubtParseFindAndParseClutObject(SubtParseCtx *ctx, SubtSegment *pstPageSeg,
                                         const SubtRegion &region) {
   constexpr const char *kStep = "SubtParseFindAndParseClutObject";
-  SUBDEC_LOG(4, kStep, "call SubtParseFindAndParseClutObject ");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "call SubtParseFindAndParseClutObject ");
   SubtSegment *clut = FindClutSegment(pstPageSeg, region.u8ClutId);
   if (clut != nullptr) {
-    SUBDEC_LOG(4, kStep, "find clut segment success ");
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "find clut segment success ");
     SubtParseParseClutSegment(ctx, *clut);
   }
 
@@ -145,9 +145,9 @@ int32_t SubtParseFindAndParseClutObject(SubtParseCtx *ctx, SubtSegment *pstPageS
     const SubtRegionObject &obj = region.astObject[i];
     SubtSegment *seg = FindObjectSegment(&cursor, obj.u16ObjectId);
     if (seg == nullptr) continue;
-    SUBDEC_LOG(4, kStep, "find object segment");
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "find object segment");
     if (SubtParseParseObjectSegment(ctx, *seg, obj) != 0) {
-      SUBDEC_LOG(2, kStep, "failed to SUBT_Parse_ParseObjectSegment...");
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "failed to SUBT_Parse_ParseObjectSegment...");
       SUBDEC_DBG("SubtParseFindAndParseSegment", "", -1);
       return -1;
     }

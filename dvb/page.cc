@@ -11,9 +11,9 @@ namespace dvb {
 void SubtParseParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPageRegion *pages,
                                uint8_t *pu8Num) {
   constexpr const char *kStep = "SubtParseParsePageSegment";
-  SUBDEC_LOG(4, kStep, "segment data = 0x%x, len = %u ", PtrBits(seg.pu8Data),
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "segment data = 0x%x, len = %u ", PtrBits(seg.pu8Data),
              static_cast<unsigned int>(seg.u16Len));
-  SUBDEC_LOG(4, kStep, "call SUBT_Parse_ParsePageSegment ");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "call SUBT_Parse_ParsePageSegment ");
   const uint32_t timeout = SegByte(seg, 0);
   ctx->u8PageTimeOut = static_cast<uint8_t>(timeout == 0 ? 5 : timeout);
   const uint32_t flags = SegByte(seg, 1);  // 0 when the segment is 1 byte long
@@ -22,7 +22,8 @@ void SubtParseParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPa
 
   // A segment shorter than 2 bytes has no room for any region entry.
   uint32_t n = seg.u16Len >= 2 ? (seg.u16Len - 2u) / 6u : 0u;
-  SUBDEC_LOG(4, kStep, "Data length is %u, which should have %d region in that page.",
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep,
+             "Data length is %u, which should have %d region in that page.",
              static_cast<unsigned int>(seg.u16Len), static_cast<int>(n));
   if (n > SUBT_REGION_NUM_IN_PAGE_MAX) n = SUBT_REGION_NUM_IN_PAGE_MAX;
   for (uint32_t i = 0; i < n; ++i) {
@@ -37,15 +38,15 @@ void SubtParseParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPa
 void SubtToParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPageRegion *pages,
                             uint8_t *pu8Num) {
   constexpr const char *kStep = "SubtToParsePageSegment";
-  SUBDEC_LOG(4, kStep, "call SubtToParsePageSegment ");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "call SubtToParsePageSegment ");
   SubtParseParsePageSegment(ctx, seg, pages, pu8Num);
-  SUBDEC_LOG(4, kStep, "show region = 0x%x ", PtrBits(ctx->pstShowRegion));
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "show region = 0x%x ", PtrBits(ctx->pstShowRegion));
 
   if (ctx->u32PageState == 0 && *pu8Num != 0) {
-    SUBDEC_LOG(4, kStep, "update the region which are changed to show");
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "update the region which are changed to show");
   }
   if (ctx->pstShowRegion != nullptr) ctx->pstShowRegion->next = nullptr;
-  SUBDEC_LOG(4, kStep, "have %hhu region in page", *pu8Num);
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "have %hhu region in page", *pu8Num);
   SubtResetClut(ctx);
 }
 

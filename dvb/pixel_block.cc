@@ -124,7 +124,7 @@ bool PutClippedRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *st
   SubtPixelCtx *ctx = w->ctx;
   const uint32_t width = ctx->u16RegionWidth;
   const uint64_t end = w->u64LineEnd;
-  SUBDEC_LOG(3, step, "\nobject width is over range");
+  SUBDEC_LOG(SUBDEC_LOG_WARN, step, "\nobject width is over range");
   if (twoBit && w->bVisible && width != 0) {
     const uint64_t at = end - width;
     SUBDEC_MEMSET_S(step, ctx->pu8RegionBuf + static_cast<size_t>(at),
@@ -165,7 +165,7 @@ uint8_t From2Bit(const SubtPixelWalk &w, uint8_t v) {
   const uint8_t depth = w.ctx->u8Depth;
   if (depth != 4 && depth != 8) return v;
   if (v > 3) {
-    SUBDEC_LOG(3, kStep2, "[%s:%d] colorEntry[%u] is outrange[%u]", kStep2, __LINE__,
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kStep2, "[%s:%d] colorEntry[%u] is outrange[%u]", kStep2, __LINE__,
                static_cast<unsigned int>(v), 4u);
     return 0;
   }

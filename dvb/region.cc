@@ -57,7 +57,7 @@ void SubSetRegionObject(const SubtParseCtx &ctx, const SubtSegment &seg, SubtReg
     if (obj.u32ObjectType == 1 || obj.u32ObjectType == 2) {
       if (remaining < 8) {
         // The two pixel-code bytes are missing: they stay 0.
-        SUBDEC_LOG(2, kStep, "data length invalid ");
+        SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "data length invalid ");
         remaining = 0;
       } else {
         obj.u8FgPixelCode = static_cast<uint8_t>(SegByte(seg, pos + 6));
@@ -72,7 +72,7 @@ void SubSetRegionObject(const SubtParseCtx &ctx, const SubtSegment &seg, SubtReg
 
     ++region->u8ObjNum;
     if (region->u8ObjNum == SUBT_OBJ_NUM_IN_REGN_MAX) {
-      SUBDEC_LOG(3, kStep, "SUBT_object_is_over the SUBT_OBJ_NUM_IN_REGN_MAX!!");
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "SUBT_object_is_over the SUBT_OBJ_NUM_IN_REGN_MAX!!");
       break;
     }
   } while (remaining >= 6);
@@ -81,7 +81,7 @@ void SubSetRegionObject(const SubtParseCtx &ctx, const SubtSegment &seg, SubtReg
 void SubtParseParseRegionSegment(const SubtParseCtx &ctx, const SubtSegment &seg,
                                  SubtRegion *region, SubtPageRegion *page) {
   constexpr const char *kStep = "SubtParseParseRegionSegment";
-  SUBDEC_LOG(4, kStep, "segment data = 0x%x, len = %d > 10? ", PtrBits(seg.pu8Data),
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "segment data = 0x%x, len = %d > 10? ", PtrBits(seg.pu8Data),
              static_cast<int>(seg.u16Len));
   region->u8RegionId = static_cast<uint8_t>(SegByte(seg, 0));
   region->u8FillFlag = static_cast<uint8_t>((SegByte(seg, 1) >> 3) & 1u);
@@ -113,36 +113,36 @@ void SubtParseParseRegionSegment(const SubtParseCtx &ctx, const SubtSegment &seg
   }
   region->u8ObjNum = 0;
   if (seg.u16Len >= 16) SubSetRegionObject(ctx, seg, region, page);
-  SUBDEC_LOG(4, kStep, "have %hhu objects in region ", region->u8ObjNum);
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "have %hhu objects in region ", region->u8ObjNum);
 }
 
 int32_t SubtParseFindAndParseSegment(SubtParseCtx *ctx, SubtSegment *pstPageSeg,
                                      SubtPageRegion *pages, uint8_t u8Num) {
   constexpr const char *kStep = "SubtParseFindAndParseSegment";
-  SUBDEC_LOG(4, kStep, "call SubtParseFindAndParseSegment ");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "call SubtParseFindAndParseSegment ");
   SubtRegion region = {};
   for (uint8_t i = 0; i < u8Num; ++i) {
     SubtPageRegion &page = pages[i];
     SubtSegment *seg = FindRegionSegment(pstPageSeg, page.u8RegionId);
     if (seg == nullptr) {
-      SUBDEC_LOG(3, kStep, "region[%hhu] data haved be lost...", i);
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "region[%hhu] data haved be lost...", i);
       continue;
     }
-    SUBDEC_LOG(4, kStep, "find region segment, call SUBT_Parse_ParseRegionSegment ");
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "find region segment, call SUBT_Parse_ParseRegionSegment ");
     SubtParseParseRegionSegment(*ctx, *seg, &region, &page);
-    SUBDEC_LOG(4, kStep, "region info: [%hhu] [%hu %hu %hu %hu] ", region.u8RegionId, page.u16X,
-               page.u16Y, region.u16Width, region.u16Height);
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "region info: [%hhu] [%hu %hu %hu %hu] ", region.u8RegionId,
+               page.u16X, page.u16Y, region.u16Width, region.u16Height);
     if (region.u8ObjNum == 0) {
-      SUBDEC_LOG(3, kStep, "no object in region[%hhu]", region.u8RegionId);
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "no object in region[%hhu]", region.u8RegionId);
       continue;
     }
     if (SubtParseCreateShowRegion(ctx, region, page) != 0) {
-      SUBDEC_LOG(2, kStep, "failed to parse region segment or create show region");
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "failed to parse region segment or create show region");
       return -1;
     }
     if (SubtParseFindAndParseClutObject(ctx, pstPageSeg, region) != 0) return -1;
     if (SubtParseSetNextRegionAddr(ctx) != 0) {
-      SUBDEC_LOG(2, kStep, "failed to SUBT_Parse_SetNextRegionAddr...");
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "failed to SUBT_Parse_SetNextRegionAddr...");
       return -1;
     }
   }

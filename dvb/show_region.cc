@@ -38,7 +38,7 @@ void InitSubLastRegion(SubtParseCtx *ctx, SubtShowRegion *last, const SubtRegion
   last->heigth = region.u16Height;
   last->depth = region.u8Depth;
   last->clutId = region.u8ClutId;
-  SUBDEC_LOG(4, kStep, "reginondepth = %hhu ", last->depth);
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "reginondepth = %hhu ", last->depth);
   SubtClut &defaults = ctx->astClut[0];
   if (last->depth == 2) {
     last->paletteNum = 4;
@@ -57,14 +57,14 @@ int32_t SubtParseCreateShowRegion(SubtParseCtx *ctx, const SubtRegion &region,
                                   const SubtPageRegion &page) {
   constexpr const char *kStep = "SubtParseCreateShowRegion";
   SubtShowRegion *last = SubtLastShowRegion(*ctx);
-  SUBDEC_LOG(4, kStep, "pstLastRegion = 0x%x ", PtrBits(last));
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "pstLastRegion = 0x%x ", PtrBits(last));
 
   // The last header always lies inside the buffer; its pixel memory may not.
   const uintptr_t base = reinterpret_cast<uintptr_t>(ctx->pu8RegionBuffer);
   const uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(last + 1)) - base;
   const uint32_t bytes = (static_cast<uint32_t>(region.u16Width) * region.u16Height + 3u) & ~3u;
   if (start > ctx->u32RegionBufferLen || bytes > ctx->u32RegionBufferLen - start) {
-    SUBDEC_LOG(2, kStep, "Region show buffer is not enough!!!!!");
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "Region show buffer is not enough!!!!!");
     return -1;
   }
   InitSubLastRegion(ctx, last, region, page);
@@ -76,7 +76,7 @@ int32_t SubtParseCreateShowRegion(SubtParseCtx *ctx, const SubtRegion &region,
 }
 
 int32_t SubtParseSetNextRegionAddr(SubtParseCtx *ctx) {
-  SUBDEC_LOG(4, "SubtParseFindAndParseSegment", "call SUBT_Parse_ParseSegment");
+  SUBDEC_LOG(SUBDEC_LOG_TRACE, "SubtParseFindAndParseSegment", "call SUBT_Parse_ParseSegment");
   constexpr const char *kStep = "SubtParseSetNextRegionAddr";
   SubtShowRegion *last = SubtLastShowRegion(*ctx);
   const uintptr_t base = reinterpret_cast<uintptr_t>(ctx->pu8RegionBuffer);
@@ -84,7 +84,8 @@ int32_t SubtParseSetNextRegionAddr(SubtParseCtx *ctx) {
       AlignUp(reinterpret_cast<uintptr_t>(last->showData) + PixelBytes(*last)) - base;
   if (used > ctx->u32RegionBufferLen || sizeof(SubtShowRegion) > ctx->u32RegionBufferLen - used) {
     last->next = nullptr;
-    SUBDEC_LOG(2, kStep, "Region buffer is not enough, Used size is = %x, Max size is %x!",
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep,
+               "Region buffer is not enough, Used size is = %x, Max size is %x!",
                static_cast<unsigned int>(used), ctx->u32RegionBufferLen);
     return -1;
   }

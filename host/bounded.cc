@@ -68,25 +68,291 @@ int StrNCopy(char *dest, size_t destMax, const char *src, size_t count) {
   return 0;
 }
 
+namespace {
+
+// The formatter's output: at most limit characters, the rest counted as cut.
+struct Sink {
+  char *dest;
+  size_t limit;
+  size_t len = 0;
+  bool cut = false;
+
+  size_t Room() const { return limit - len; }
+  void Put(const char *s, size_t n) {
+    if (n > Room()) {
+      n = Room();
+      cut = true;
+    }
+    memcpy(dest + len, s, n);
+    len += n;
+  }
+  void Pad(char c, size_t n) {
+    if (n > Room()) {
+      n = Room();
+      cut = true;
+    }
+    memset(dest + len, c, n);
+    len += n;
+  }
+};
+
+// One conversion: flags, width and precision as parsed (a '*' already taken
+// from the arguments), the length modifier and the conversion letter.
+struct Spec {
+  char flags[8] = {};
+  size_t nflags = 0;
+  int width = -1;
+  int precision = -1;
+  char length[3] = {};
+  char conv = 0;
+};
+
+const char *ParseSpec(const char *p, Spec *spec, va_list *ap) {
+  while (*p != '\0' && strchr("-+ #0", *p) != nullptr) {
+    if (spec->nflags + 1 < sizeof spec->flags) spec->flags[spec->nflags++] = *p;
+    ++p;
+  }
+  if (*p == '*') {
+    int w = va_arg(*ap, int);
+    if (w < 0) {
+      if (spec->nflags + 1 < sizeof spec->flags) spec->flags[spec->nflags++] = '-';
+      w = w == INT_MIN ? INT_MAX : -w;
+    }
+    spec->width = w;
+    ++p;
+  } else if (isdigit(static_cast<unsigned char>(*p))) {
+    long w = 0;
+    while (isdigit(static_cast<unsigned char>(*p))) {
+      if (w <= INT_MAX / 10) w = w * 10 + (*p - '0');
+      ++p;
+    }
+    spec->width = w > INT_MAX ? INT_MAX : static_cast<int>(w);
+  }
+  if (*p == '.') {
+    ++p;
+    if (*p == '*') {
+      const int prec = va_arg(*ap, int);
+      spec->precision = prec < 0 ? -1 : prec;
+      ++p;
+    } else {
+      long prec = 0;
+      while (isdigit(static_cast<unsigned char>(*p))) {
+        if (prec <= INT_MAX / 10) prec = prec * 10 + (*p - '0');
+        ++p;
+      }
+      spec->precision = prec > INT_MAX ? INT_MAX : static_cast<int>(prec);
+    }
+  }
+  size_t n = 0;
+  while (n < 2 && *p != '\0' && strchr("hlLqjzt", *p) != nullptr) spec->length[n++] = *p++;
+  spec->conv = *p;
+  return *p == '\0' ? p : p + 1;
+}
+
+// A string conversion reads no more of its argument than can show: what fits
+// in the room left (one more, to tell a cut), or the field width when the
+// padding depends on the length, or the precision.
+void FormatString(Sink *out, const Spec &spec, const char *s) {
+  if (s == nullptr) s = "(null)";
+  size_t look = out->Room() + 1;
+  if (spec.width > 0 && static_cast<size_t>(spec.width) > look)
+    look = static_cast<size_t>(spec.width);
+  if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < look) {
+    look = static_cast<size_t>(spec.precision);
+  }
+  const size_t n = strnlen(s, look);
+  const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+  const bool left = memchr(spec.flags, '-', spec.nflags) != nullptr;
+  if (!left && width > n) out->Pad(' ', width - n);
+  out->Put(s, n);
+  if (left && width > n) out->Pad(' ', width - n);
+}
+
+// Numbers, characters and pointers: bounded by their own nature, so the C
+// library formats them one at a time into a small buffer.
+bool FormatScalar(Sink *out, const Spec &spec, va_list *ap) {
+  char sub[40];
+  size_t k = 0;
+  sub[k++] = '%';
+  for (size_t i = 0; i < spec.nflags; ++i) sub[k++] = spec.flags[i];
+  char num[32];
+  if (spec.width >= 0) {
+    snprintf(num, sizeof num, "%d", spec.width);
+    for (const char *q = num; *q != '\0'; ++q) sub[k++] = *q;
+  }
+  if (spec.precision >= 0) {
+    snprintf(num, sizeof num, ".%d", spec.precision);
+    for (const char *q = num; *q != '\0'; ++q) sub[k++] = *q;
+  }
+  for (const char *q = spec.length; *q != '\0'; ++q) sub[k++] = *q;
+  sub[k++] = spec.conv;
+  sub[k] = '\0';
+
+  const bool hh = strcmp(spec.length, "hh") == 0;
+  const bool h = strcmp(spec.length, "h") == 0;
+  const bool l = strcmp(spec.length, "l") == 0;
+  const bool ll = strcmp(spec.length, "ll") == 0 || strcmp(spec.length, "q") == 0;
+  const bool z = strcmp(spec.length, "z") == 0;
+  const bool j = strcmp(spec.length, "j") == 0;
+  const bool t = strcmp(spec.length, "t") == 0;
+  const bool bigL = strcmp(spec.length, "L") == 0;
+  const bool none = spec.length[0] == '\0';
+
+  char small[512];
+  char *buf = small;
+  size_t cap = sizeof small;
+  char *big = nullptr;
+  int want = -1;
+  // Formats into buf, growing it once when a wide field does not fit.
+#define SUBDEC_FORMAT_ONE(value)                                        \
+  do {                                                                  \
+    want = snprintf(buf, cap, sub, value);                              \
+    if (want >= 0 && static_cast<size_t>(want) >= cap) {                \
+      big = static_cast<char *>(malloc(static_cast<size_t>(want) + 1)); \
+      if (big == nullptr) return false;                                 \
+      buf = big;                                                        \
+      cap = static_cast<size_t>(want) + 1;                              \
+      want = snprintf(buf, cap, sub, value);                            \
+    }                                                                   \
+  } while (0)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  switch (spec.conv) {
+    case 'd':
+    case 'i':
+      if (none || hh || h) {
+        const int v = va_arg(*ap, int);
+        SUBDEC_FORMAT_ONE(v);
+      } else if (l) {
+        const long v = va_arg(*ap, long);
+        SUBDEC_FORMAT_ONE(v);
+      } else if (ll) {
+        const long long v = va_arg(*ap, long long);
+        SUBDEC_FORMAT_ONE(v);
+      } else if (z || t) {
+        const ptrdiff_t v = va_arg(*ap, ptrdiff_t);
+        SUBDEC_FORMAT_ONE(v);
+      } else if (j) {
+        const intmax_t v = va_arg(*ap, intmax_t);
+        SUBDEC_FORMAT_ONE(v);
+      } else {
+        return false;
+      }
+      break;
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+      if (none || hh || h) {
+        const unsigned v = va_arg(*ap, unsigned);
+        SUBDEC_FORMAT_ONE(v);
+      } else if (l) {
+        const unsigned long v = va_arg(*ap, unsigned long);
+        SUBDEC_FORMAT_ONE(v);
+      } else if (ll) {
+        const unsigned long long v = va_arg(*ap, unsigned long long);
+        SUBDEC_FORMAT_ONE(v);
+      } else if (z || t) {
+        const size_t v = va_arg(*ap, size_t);
+        SUBDEC_FORMAT_ONE(v);
+      } else if (j) {
+        const uintmax_t v = va_arg(*ap, uintmax_t);
+        SUBDEC_FORMAT_ONE(v);
+      } else {
+        return false;
+      }
+      break;
+    case 'c':
+      if (!none) return false;
+      {
+        const int v = va_arg(*ap, int);
+        SUBDEC_FORMAT_ONE(v);
+      }
+      break;
+    case 'p':
+      if (!none) return false;
+      {
+        void *v = va_arg(*ap, void *);
+        SUBDEC_FORMAT_ONE(v);
+      }
+      break;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+      if (bigL) {
+        const long double v = va_arg(*ap, long double);
+        SUBDEC_FORMAT_ONE(v);
+      } else if (none || l) {
+        const double v = va_arg(*ap, double);
+        SUBDEC_FORMAT_ONE(v);
+      } else {
+        return false;
+      }
+      break;
+    default:
+      return false;  // %n, wide strings and unknown letters are refused
+  }
+#pragma GCC diagnostic pop
+#undef SUBDEC_FORMAT_ONE
+  if (want >= 0) out->Put(buf, static_cast<size_t>(want));
+  free(big);
+  return want >= 0;
+}
+
+}  // namespace
+
+// Our own printf loop rather than vsnprintf: vsnprintf measures every string
+// argument to its end to report the full length, so a caller that formats
+// "%s" of a long text with a small count pays for the whole text each time.
+// Here a string is read only as far as its output can reach.
 int VFormat(char *dest, size_t destMax, size_t count, const char *fmt, va_list ap) {
   if (dest == nullptr || destMax == 0 || destMax > kMaxCapacity) return -1;
   if (fmt == nullptr) {
     dest[0] = '\0';
     return -1;
   }
-  size_t limit = count < destMax - 1 ? count : destMax - 1;
-  // The format is the caller's, as for any vsnprintf wrapper; snprintf_s is
-  // declared with the printf attribute, so call sites are checked.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  int want = vsnprintf(dest, limit + 1, fmt, ap);
-#pragma GCC diagnostic pop
-  if (want < 0) {
+  Sink out{dest, count < destMax - 1 ? count : destMax - 1};
+  va_list args;
+  va_copy(args, ap);
+  bool ok = true;
+  for (const char *p = fmt; ok && *p != '\0';) {
+    if (*p != '%') {
+      const char *next = strchr(p, '%');
+      const size_t n = next != nullptr ? static_cast<size_t>(next - p) : strlen(p);
+      out.Put(p, n);
+      p += n;
+      continue;
+    }
+    if (p[1] == '%') {
+      out.Put("%", 1);
+      p += 2;
+      continue;
+    }
+    Spec spec;
+    p = ParseSpec(p + 1, &spec, &args);
+    if (spec.conv == 's') {
+      if (spec.length[0] != '\0') {
+        ok = false;
+      } else {
+        FormatString(&out, spec, va_arg(args, const char *));
+      }
+    } else {
+      ok = FormatScalar(&out, spec, &args);
+    }
+  }
+  va_end(args);
+  if (!ok) {
     dest[0] = '\0';
     return -1;
   }
-  if (static_cast<size_t>(want) > limit) return -1;  // truncated, still terminated
-  return want;
+  dest[out.len] = '\0';
+  if (out.cut || out.len > INT_MAX) return -1;  // truncated, still terminated
+  return static_cast<int>(out.len);
 }
 
 void *AllocZeroed(uint32_t size) { return calloc(1, size == 0 ? 1 : size); }

@@ -1,5 +1,6 @@
-// Host services for the tools, benchmarks and fuzzers: stderr, the C heap,
-// and the shared bounds-checked library.
+// Host services for the tools and benchmarks: stderr, the C heap, and the
+// shared bounds-checked library. The C calls are in host/shims.cc; this file
+// holds what is this host's own.
 #include "subdec/default_host.h"
 
 #include <stdarg.h>
@@ -9,10 +10,7 @@
 
 #include <atomic>
 
-#include "host/bounded.h"
-
-// The host calls are what a loading program must export to libsubdec.so.
-#define HOST_EXPORT __attribute__((visibility("default")))
+#include "host/shims.h"
 
 namespace {
 
@@ -33,62 +31,31 @@ void SubdecHostSetLogLevel(int maxLevel) { g_maxLevel.store(maxLevel); }
 
 unsigned long SubdecHostAllocCount(void) { return g_allocCount.load(); }
 
-HOST_EXPORT void PlayerPrintf(int level, const char *func, int line, const char *fmt, ...) {
+}  // extern "C"
+
+namespace subdec {
+namespace shim {
+
+void Log(int level, const char *func, int line, const char *fmt, va_list ap) {
   if (level > g_maxLevel.load(std::memory_order_relaxed) || fmt == nullptr) return;
   char text[1024];
-  va_list ap;
-  va_start(ap, fmt);
   vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
   // One write per line so lines from different threads do not interleave.
   fprintf(stderr, "subdec[%d] %s:%d %s%s", level, func ? func : "?", line, text,
           (text[0] != '\0' && text[strlen(text) - 1] == '\n') ? "" : "\n");
 }
 
-HOST_EXPORT void PlayerDbgPrintf(int level, const char *func, int line, const char *msg, int code) {
+void DbgLog(int level, const char *func, int line, const char *msg, int code) {
   if (level > g_maxLevel.load(std::memory_order_relaxed)) return;
   fprintf(stderr, "subdec[%d] %s:%d %s (%d)\n", level, func ? func : "?", line, msg ? msg : "",
           code);
 }
 
-HOST_EXPORT void *PlayerMallocZ(uint32_t size) {
-  void *p = subdec::bounded::AllocZeroed(size);
-  if (p != nullptr) g_allocCount.fetch_add(1, std::memory_order_relaxed);
-  return p;
-}
+bool RefuseAlloc(size_t) { return false; }
 
-HOST_EXPORT void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
-  void *p = subdec::bounded::ReallocZeroed(old, oldSize, newSize);
-  if (p != nullptr) g_allocCount.fetch_add(1, std::memory_order_relaxed);
-  return p;
-}
+void Allocated() { g_allocCount.fetch_add(1, std::memory_order_relaxed); }
 
-HOST_EXPORT int memcpy_s(void *dest, size_t destMax, const void *src, size_t count) {
-  return subdec::bounded::MemCopy(dest, destMax, src, count);
-}
+bool RefuseCall(const char *) { return false; }
 
-HOST_EXPORT int memset_s(void *dest, size_t destMax, int c, size_t count) {
-  return subdec::bounded::MemSet(dest, destMax, c, count);
-}
-
-HOST_EXPORT int strncpy_s(char *dest, size_t destMax, const char *src, size_t count) {
-  return subdec::bounded::StrNCopy(dest, destMax, src, count);
-}
-
-HOST_EXPORT int snprintf_s(char *dest, size_t destMax, size_t count, const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int r = subdec::bounded::VFormat(dest, destMax, count, fmt, ap);
-  va_end(ap);
-  return r;
-}
-
-HOST_EXPORT int sscanf_s(const char *buffer, const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  int r = subdec::bounded::VScan(buffer, fmt, ap);
-  va_end(ap);
-  return r;
-}
-
-}  // extern "C"
+}  // namespace shim
+}  // namespace subdec

@@ -13,17 +13,13 @@ namespace {
 constexpr const char *kDecodeStep = "IdxsubDecode";
 constexpr const char *kCmdStep = "IdxProcessCmd";
 
-// Argument bytes of each command that takes a fixed number of them.
 constexpr uint32_t kPaletteArgs = 2;
 constexpr uint32_t kAlphaArgs = 2;
 constexpr uint32_t kCoordinateArgs = 6;
 constexpr uint32_t kOffsetArgs = 4;
-constexpr uint32_t kEndHeader = 4;  // date and next offset of the following sequence
-
-// The command byte at pos and its args argument bytes lie inside the packet.
-bool ArgsFit(const IdxBytes &bytes, uint32_t pos, uint32_t args) {
-  return pos + 1 + args <= bytes.u32Len;
-}
+// This walk reads the following sequence's header as the end command's own
+// four argument bytes.
+constexpr uint32_t kEndHeader = IDX_SEQ_HEADER;
 
 // One palette or alpha candidate. The setting it replaces has been in force
 // since its own date; the longest-lived replaced setting is kept, the later
@@ -63,7 +59,7 @@ int32_t IdxProcessCmd(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes 
       pstCtrl->u32StopTime = IdxBe16At(bytes, pos - 4) * 10;
       return 0;
     case IDX_CMD_SET_PALETTE:
-      if (!ArgsFit(bytes, pos, kPaletteArgs)) {
+      if (!IdxArgsFit(bytes, pos, kPaletteArgs)) {
         SUBDEC_DBG(kCmdStep, "broken ctrl data set palette failed!", -1);
         return -1;
       }
@@ -74,7 +70,7 @@ int32_t IdxProcessCmd(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes 
       pstCtrl->u32Pos = pos + kPaletteArgs;
       return 0;
     case IDX_CMD_SET_ALPHA:
-      if (!ArgsFit(bytes, pos, kAlphaArgs)) {
+      if (!IdxArgsFit(bytes, pos, kAlphaArgs)) {
         SUBDEC_DBG(kCmdStep, "ERROR! broken ctrl data IDX_CMD_SET_PALETTE failed!", -1);
         return -1;
       }
@@ -85,31 +81,30 @@ int32_t IdxProcessCmd(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes 
       pstCtrl->u32Pos = pos + kAlphaArgs;
       return 0;
     case IDX_CMD_SET_COORDINATES: {
-      if (!ArgsFit(bytes, pos, kCoordinateArgs)) {
+      if (!IdxArgsFit(bytes, pos, kCoordinateArgs)) {
         SUBDEC_DBG(kCmdStep, "ERROR! broken ctrl data IDX_CMD_SET_COORDINATES failed!", -1);
         return -1;
       }
-      const IdxPair12 x = IdxDecodePair12(IdxByteAt(bytes, pos + 1), IdxByteAt(bytes, pos + 2),
-                                          IdxByteAt(bytes, pos + 3));
-      const IdxPair12 y = IdxDecodePair12(IdxByteAt(bytes, pos + 4), IdxByteAt(bytes, pos + 5),
-                                          IdxByteAt(bytes, pos + 6));
-      pstCtrl->u16X1 = x.u16First;
-      pstCtrl->u16X2 = x.u16Second;
-      pstCtrl->u16Y1 = y.u16First;
-      pstCtrl->u16Y2 = y.u16Second;
+      const IdxArea area = IdxReadArea(bytes, pos);
+      pstCtrl->u16X1 = area.u16X1;
+      pstCtrl->u16X2 = area.u16X2;
+      pstCtrl->u16Y1 = area.u16Y1;
+      pstCtrl->u16Y2 = area.u16Y2;
       pstCtrl->bSetCoordinates = 1;
       pstCtrl->u32Pos = pos + kCoordinateArgs;
       return 0;
     }
-    case IDX_CMD_SET_OFFSETS:
-      if (!ArgsFit(bytes, pos, kOffsetArgs)) {
+    case IDX_CMD_SET_OFFSETS: {
+      if (!IdxArgsFit(bytes, pos, kOffsetArgs)) {
         SUBDEC_DBG(kCmdStep, "ERROR! broken ctrl data SET_OFFSETS failed!", -1);
         return -1;
       }
-      pstCtrl->u32TopOffset = IdxBe16At(bytes, pos + 1);
-      pstCtrl->u32BottomOffset = IdxBe16At(bytes, pos + 3);
+      const IdxOffsets offsets = IdxReadOffsets(bytes, pos);
+      pstCtrl->u32TopOffset = offsets.u32Top;
+      pstCtrl->u32BottomOffset = offsets.u32Bottom;
       pstCtrl->u32Pos = pos + kOffsetArgs;
       return 0;
+    }
     case IDX_CMD_END:
       // Never fails: a short tail simply leaves the next header unread.
       if (pos + 5 < bytes.u32Len) pstCtrl->u32LastNext = IdxBe16At(bytes, pos + 3);

@@ -5,20 +5,12 @@
 
 #include <stdint.h>
 
+#include "idxsub/command.h"
 #include "idxsub/packet_bytes.h"
 #include "subdec/idxsub.h"
 
 namespace subdec {
 namespace idxsub {
-
-constexpr uint32_t IDX_CMD_FORCE_DISPLAY = 0x00;
-constexpr uint32_t IDX_CMD_START_DISPLAY = 0x01;
-constexpr uint32_t IDX_CMD_STOP_DISPLAY = 0x02;
-constexpr uint32_t IDX_CMD_SET_PALETTE = 0x03;
-constexpr uint32_t IDX_CMD_SET_ALPHA = 0x04;
-constexpr uint32_t IDX_CMD_SET_COORDINATES = 0x05;
-constexpr uint32_t IDX_CMD_SET_OFFSETS = 0x06;
-constexpr uint32_t IDX_CMD_END = 0xff;
 
 // Command bytes are walked up to this far past the control offset.
 constexpr uint32_t IDX_CTRL_WALK_MAX = 100;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "pgs/rle.h"
 #include "subdec/pgs.h"
 
 // The handshake fields must work without a lock library at run time.
@@ -38,12 +39,6 @@ struct PgsData {
   uint32_t height;          // lines after which decoding stops
   uint32_t width;           // line length for the end-of-line check
   uint8_t *rle;             // reassembly buffer, rleDataLen bytes
-};
-
-// What PgssubDecodeRle produced: bytes written and end-of-line codes seen.
-struct RleResult {
-  uint32_t pixels;
-  uint32_t lines;
 };
 
 }  // namespace pgs
@@ -103,8 +98,9 @@ uint32_t PgssubYcrcbToArgb(uint32_t y, uint32_t cr, uint32_t cb, uint32_t alpha)
 
 // Run-length decoding of the gathered object data into a fresh bitmap.
 int32_t PgssubDecodeGetbmpDataBuf(PGSDecode_Handle *hsnd);
-RleResult PgssubDecodeRle(const uint8_t *rle, uint32_t rleLen, uint8_t *pixels, uint32_t picSize,
-                          uint32_t width, uint32_t height);
+// The shared loop with the line message; pixels holds width * height bytes.
+PgsRleResult PgssubDecodeRle(const uint8_t *rle, uint32_t rleLen, uint8_t *pixels, uint32_t width,
+                             uint32_t height);
 
 // Display-set completion after the segment loop; returns the call's result.
 int32_t PgssubCompleteDisplaySet(PGSDecode_Handle *hsnd, PgsSubData *out, int32_t result);

@@ -119,8 +119,7 @@ Gathered DoParsePictureSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, u
 int32_t DecodeObject(PGSDecode_Handle *hsnd) {
   if (PgssubDecodeGetbmpDataBuf(hsnd) != 0) return 1;
   const PgsData &d = hsnd->pgs_data;
-  RleResult r =
-      PgssubDecodeRle(d.rle, d.rle_recv_len, hsnd->cur_data.pixels, d.picSize, d.width, d.height);
+  PgsRleResult r = PgssubDecodeRle(d.rle, d.rle_recv_len, hsnd->cur_data.pixels, d.width, d.height);
   hsnd->cur_data.size = r.pixels;
   if (r.pixels == 0) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgssubParsePictureSegment",

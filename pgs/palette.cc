@@ -5,7 +5,7 @@
 
 #include "host/checked.h"
 #include "host/log.h"
-#include "pgs/clamp_table.h"
+#include "pgs/colour.h"
 #include "pgs/cursor.h"
 #include "pgs/decoder.h"
 
@@ -16,28 +16,11 @@ namespace {
 constexpr uint32_t kPaletteHeaderLen = 2;  // palette id and version
 constexpr uint32_t kPaletteEntryLen = 5;
 
-// floor(sum / 1024) clamped to 0..255. The sum is shifted up by 1024 * 1024
-// first, so the shift works on a non-negative value and lands directly on the
-// table index 1024 + floor(sum / 1024).
-uint32_t ClampScaled(int32_t sum) {
-  int32_t index = (sum + PGS_CLAMP_TABLE_ZERO * 1024) >> 10;
-  if (index < 0) index = 0;
-  if (index >= static_cast<int32_t>(PGS_CLAMP_TABLE_SIZE)) index = PGS_CLAMP_TABLE_SIZE - 1;
-  return g_pgsClampTable.value[index];
-}
-
 }  // namespace
 
 uint32_t PgssubYcrcbToArgb(uint32_t y, uint32_t cr, uint32_t cb, uint32_t alpha) {
-  // BT.601 limited range to full range, coefficients scaled by 1024; 18560 is
-  // 1192 * 16 less the rounding half 512.
-  int32_t s = 1192 * static_cast<int32_t>(y) - 18560;
-  int32_t dr = static_cast<int32_t>(cr) - 128;
-  int32_t db = static_cast<int32_t>(cb) - 128;
-  uint32_t red = ClampScaled(s + 1634 * dr);
-  uint32_t green = ClampScaled(s - 401 * db - 832 * dr);
-  uint32_t blue = ClampScaled(s + 2066 * db);
-  return (alpha << 24) | (red << 16) | (green << 8) | blue;
+  // This generation converts every palette with BT.601.
+  return PgsYcbcrToArgb(kPgsBt601, y, cr, cb, alpha);
 }
 
 int32_t PgssubParsePaletteSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len) {

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev googletest libbenchmark-dev valgrind binutils python3
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libpng-dev nlohmann-json3-dev
-  dvdauthor mkvtoolnix imagemagick
+  dvdauthor mkvtoolnix imagemagick libass-dev
   "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tests/support/plain_alloc_seam.h"
+
 namespace asst {
 
 const char kV4PlusHeader[] =
@@ -127,61 +129,8 @@ int FirstFailureLoggedUnder(const std::string &callee, const std::string &step,
 
 }  // namespace asst
 
-// ---- the malloc seam. Library code calls malloc; this definition in the test
-// program takes its place, and fails one call of a chosen size when armed.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ASST_SEAM 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define ASST_SEAM 0
-#endif
-#endif
-#ifndef ASST_SEAM
-#define ASST_SEAM 1
-#endif
-
-namespace {
-size_t g_failSize = 0;
-int g_failCountdown = 0;
-}  // namespace
-
+// ---- the size-keyed failure, on the library's allocation seam.
 namespace asst {
-void FailMallocOfSize(size_t size, int nth) {
-  g_failSize = size;
-  g_failCountdown = nth;
-}
-void ClearMallocFailure() {
-  g_failSize = 0;
-  g_failCountdown = 0;
-}
-// Also probed at run time: under valgrind (or any allocator that replaces
-// malloc by preloading) the definition below is never called.
-bool MallocSeamAvailable() {
-  if (ASST_SEAM == 0) return false;
-  static const bool works = [] {
-    constexpr size_t kProbeSize = 12347;
-    FailMallocOfSize(kProbeSize, 1);
-    // Through a pointer, so the definition below cannot be inlined here and
-    // the probe sees whatever the program's malloc really is.
-    void *(*volatile allocate)(size_t) = malloc;
-    void *probe = allocate(kProbeSize);
-    const bool failed = probe == nullptr;
-    free(probe);
-    ClearMallocFailure();
-    return failed;
-  }();
-  return works;
-}
+void FailMallocOfSize(size_t size, int nth) { seam::FailPlainMallocOfSize(size, nth); }
+void ClearMallocFailure() { seam::ResetPlainMalloc(); }
 }  // namespace asst
-
-#if ASST_SEAM
-extern "C" void *__libc_malloc(size_t size);
-extern "C" void *malloc(size_t size) noexcept {
-  if (g_failSize != 0 && size == g_failSize && --g_failCountdown == 0) {
-    g_failSize = 0;
-    return nullptr;
-  }
-  return __libc_malloc(size);
-}
-#endif

@@ -60,17 +60,10 @@ std::vector<rec::LogLine> LinesUnder(const std::string &name);
 int FirstFailureLoggedUnder(const std::string &callee, const std::string &step,
                             const std::function<void()> &call, int limit = 400);
 
-// The size-keyed malloc failure. Not available under the sanitizers, whose
-// runtimes own malloc.
-bool MallocSeamAvailable();
+// Makes the Nth library allocation of exactly @p size bytes fail.
 void FailMallocOfSize(size_t size, int nth = 1);
 void ClearMallocFailure();
 
 }  // namespace asst
-
-#define ASST_NEEDS_MALLOC_SEAM()                                                   \
-  do {                                                                             \
-    if (!asst::MallocSeamAvailable()) GTEST_SKIP() << "malloc owned by sanitizer"; \
-  } while (0)
 
 #endif

@@ -185,7 +185,6 @@ TEST_F(AssDialogText, NullArguments) {
 }
 
 TEST_F(AssDialogText, AllocationFailures) {
-  ASST_NEEDS_MALLOC_SEAM();
   AssDialog *list = MakeList({std::string(777, 'w')});
   char *text = reinterpret_cast<char *>(0x1);
   int32_t len = 5;

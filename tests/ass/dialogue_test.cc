@@ -137,6 +137,48 @@ TEST_F(AssDialogue, MarkerInTheTextStartsAFurtherRecord) {
   EXPECT_STREQ("x\n", r[1]->szText);
 }
 
+// Markers inside texts and lines after them: every record's commas are the
+// first nine from its own start, its text ends at the first line feed after
+// that start, however many records share the line.
+TEST_F(AssDialogue, ManyMarkersShareTheirLinesLineFeed) {
+  ASSERT_EQ(0, Run("Dialogue: 0,a,b,c,d,e,f,g,h,t1 Dialogue: 1,a,b,c,d,e,f,g,h,t2 "
+                   "dialogue: 2,a,b,c,d,e,f,g,h,t3\n"
+                   "Dialogue: 3,a,b,c,d,e,f,g,h,t4 Dialogue: 4,a,b\nc,d,e,f,g,h,i,j\n"));
+  const auto r = Records(list);
+  ASSERT_EQ(5u, r.size());
+  const char *const texts[] = {"t1 Dialogue: 1,a,b,c,d,e,f,g,h,t2 dialogue: 2,a,b,c,d,e,f,g,h,t3\n",
+                               "t2 dialogue: 2,a,b,c,d,e,f,g,h,t3\n", "t3\n",
+                               "t4 Dialogue: 4,a,b\n",
+                               ""};  // the last one's ninth comma lies past its line feed
+  for (size_t i = 0; i < r.size(); ++i) {
+    EXPECT_EQ(std::to_string(i), r[i]->aszField[0]) << i;
+    EXPECT_STREQ(texts[i], r[i]->szText) << i;
+  }
+  EXPECT_STREQ("b\nc", r[4]->aszField[2]);
+  EXPECT_STREQ("i", r[4]->aszField[8]);
+}
+
+// One packet yields at most 256 records; the lines after them are skipped
+// with one warning, and the call still hands over what it made.
+TEST_F(AssDialogue, RecordsOfOnePacketAreCapped) {
+  std::string packet;
+  for (int i = 0; i < 300; ++i) packet += "Dialogue: " + std::to_string(i) + ",a,b,c,d,e,f,g,h,t\n";
+  ASSERT_EQ(0, Run(packet));
+  const auto r = Records(list);
+  ASSERT_EQ(256u, r.size());
+  EXPECT_STREQ("255", r.back()->aszField[0]);
+  const auto lines = asst::LinesUnder("AssParseDialog");
+  ASSERT_EQ(1u, lines.size()) << rec::Dump();
+  EXPECT_EQ(3, lines[0].level);
+  EXPECT_EQ("ass dialog records capped at 256, rest of packet skipped.", lines[0].text);
+  // Exactly 256 lines make no warning.
+  rec::Reset();
+  packet.resize(packet.find("Dialogue: 256,"));
+  ASSERT_EQ(0, Run(packet));
+  EXPECT_EQ(256u, Records(list).size());
+  EXPECT_TRUE(asst::LinesUnder("AssParseDialog").empty()) << rec::Dump();
+}
+
 TEST_F(AssDialogue, NoMarkerFailsAndTheRecordIsReused) {
   EXPECT_EQ(-1, Run("Comment: 0,a,b,c,d,e,f,g,h,x\n"));
   EXPECT_EQ(nullptr, list);
@@ -207,7 +249,6 @@ TEST_F(AssDialogue, FieldsPastAShortMapAllGoToSlotZero) {
 }
 
 TEST_F(AssDialogue, PendingRecordsAfterAFailedAllocation) {
-  ASST_NEEDS_MALLOC_SEAM();
   const std::string three =
       "Dialogue: 0,a,b,c,d,e,f,g,h,one\nDialogue: 0,a,b,c,d,e,f,g,h,two\n"
       "Dialogue: 0,a,b,c,d,e,f,g,h,three\n";
@@ -228,7 +269,6 @@ TEST_F(AssDialogue, PendingRecordsAfterAFailedAllocation) {
 }
 
 TEST_F(AssDialogue, FirstRecordAllocationFails) {
-  ASST_NEEDS_MALLOC_SEAM();
   Run("Dialogue: 0,a,b,c,d,e,f,g,h,warm\n");  // header parsed once
   rec::Reset();
   asst::FailMallocOfSize(sizeof(AssDialog));
@@ -266,16 +306,23 @@ TEST_F(AssDialogue, FailedCopiesOfFieldsAndText) {
               lines[0].text);
     EXPECT_EQ(1u, Records(list).size());
   }
-  // A failed clear of a record is logged under the step and the work goes on.
+  // A refused clear of the reused first record is logged under the step and
+  // done anyway: the line a failed call left in it does not show through.
   {
     rec::Reset();
-    rec::FailCallAt("memset_s", 2);  // the first fills the new record's block
-    ASSERT_EQ(0, Run(packet));
+    asst::FailMallocOfSize(sizeof(AssDialog), 2);  // the call's second record
+    ASSERT_EQ(-1, Run("Dialogue: 0,a,b,c,d,e,f,g,h,a longer first text\n"
+                      "Dialogue: 0,a,b,c,d,e,f,g,h,t2\n"));
+    rec::Reset();
+    rec::FailCallAt("memset_s", 1);
+    ASSERT_EQ(0, Run("Dialogue: 0,x,y,z,d,e,f,g,h,tx\n"));
     const auto lines = asst::LinesUnder("AssParseDialog");
     ASSERT_EQ(1u, lines.size()) << rec::Dump();
     EXPECT_EQ("[AssParseDialog:" + std::to_string(lines[0].line) + "] memset_s failed\n",
               lines[0].text);
-    EXPECT_EQ(2u, Records(list).size());
+    ASSERT_EQ(1u, Records(list).size());
+    EXPECT_STREQ("x", list->aszField[1]);
+    EXPECT_STREQ("tx\n", list->szText);
   }
 }
 

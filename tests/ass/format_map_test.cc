@@ -300,7 +300,6 @@ TEST_F(AssFormatMaps, FailedValueCopyEndsTheStyleRecordsOnly) {
 }
 
 TEST_F(AssFormatMaps, StyleAllocationFailures) {
-  ASST_NEEDS_MALLOC_SEAM();
   // First record: the step fails.
   asst::FailMallocOfSize(sizeof(AssStyle), 1);
   EXPECT_EQ(-1, Run(asst::kV4PlusHeader));
@@ -482,7 +481,6 @@ TEST_F(AssFormatMaps, EventNameOf255Fails) {
 }
 
 TEST_F(AssFormatMaps, EventMapAllocationFailure) {
-  ASST_NEEDS_MALLOC_SEAM();
   asst::FailMallocOfSize(sizeof(AssEventMap));
   EXPECT_EQ(-1, Run(asst::kV4PlusHeader));
   EXPECT_EQ(1, rec::CountText(kFailText, "AssInitEvents")) << rec::Dump();

@@ -52,9 +52,8 @@ TEST_F(AssHandle, NullArgumentsOfInitAndDeinit) {
 }
 
 TEST_F(AssHandle, FailedHandleAllocationLeavesThePointer) {
-  ASST_NEEDS_MALLOC_SEAM();
   AssParseHand *hand = reinterpret_cast<AssParseHand *>(0x1234);
-  asst::FailMallocOfSize(sizeof(AssParseHand));
+  asst::FailMallocOfSize(sizeof(subdec::ass::AssHandleBlock));
   EXPECT_EQ(-1, ZQ_SO_SUBTITLE_ASS_InitParseHand(&hand));
   EXPECT_EQ(reinterpret_cast<AssParseHand *>(0x1234), hand);
   EXPECT_EQ(1, rec::CountText(kFailText, "ZQ_SO_SUBTITLE_ASS_InitParseHand")) << rec::Dump();
@@ -219,7 +218,6 @@ TEST_F(AssHandle, FailedReallocLeavesNoCopyAndTheNextCallStartsOver) {
 }
 
 TEST_F(AssHandle, FailedFirstCopyAllocation) {
-  ASST_NEEDS_MALLOC_SEAM();
   Handle h;
   AssDialog *list = nullptr;
   const std::string header = std::string(kV4PlusHeader) + std::string(301, ';') + "\n";
@@ -335,7 +333,6 @@ TEST_F(AssHandle, ScriptInfoIsRefilledByEveryHeaderParse) {
 }
 
 TEST_F(AssHandle, ScriptInfoAllocationFailures) {
-  ASST_NEEDS_MALLOC_SEAM();
   {
     Handle h;
     AssDialog *list = nullptr;

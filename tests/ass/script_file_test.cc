@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "player/file.h"
 #include "tests/ass/ass_support.h"
 
 namespace {
@@ -20,16 +21,7 @@ struct Script {
   std::vector<std::string> packets;
 };
 
-bool ReadFile(const std::string &path, std::string *out) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buf[65536];
-  size_t n;
-  out->clear();
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  fclose(f);
-  return true;
-}
+using player::ReadText;
 
 bool StartsWith(const std::string &s, size_t at, const char *prefix) {
   return strncasecmp(s.c_str() + at, prefix, strlen(prefix)) == 0;
@@ -84,7 +76,7 @@ class AssScriptFile : public ::testing::Test {
 
 TEST_F(AssScriptFile, FfmpegMadeScript) {
   std::string file;
-  ASSERT_TRUE(ReadFile(std::string(SUBDEC_EXAMPLES_DIR) + "/ass/dialogue.ass", &file));
+  ASSERT_TRUE(ReadText(std::string(SUBDEC_EXAMPLES_DIR) + "/ass/dialogue.ass", &file));
   const Script script = Split(file);
   ASSERT_EQ(4u, script.packets.size());
 
@@ -125,7 +117,7 @@ TEST_F(AssScriptFile, FfmpegMadeScript) {
 
 TEST_F(AssScriptFile, AllLinesInOnePacket) {
   std::string file;
-  ASSERT_TRUE(ReadFile(std::string(SUBDEC_EXAMPLES_DIR) + "/ass/dialogue.ass", &file));
+  ASSERT_TRUE(ReadText(std::string(SUBDEC_EXAMPLES_DIR) + "/ass/dialogue.ass", &file));
   const Script script = Split(file);
   std::string all;
   for (const auto &p : script.packets) all += p;
@@ -173,7 +165,7 @@ TEST_F(AssScriptFile, PublicSamples) {
     SCOPED_TRACE(name);
     rec::Reset();
     std::string file;
-    ASSERT_TRUE(ReadFile(dir + "/" + name, &file));
+    ASSERT_TRUE(ReadText(dir + "/" + name, &file));
     const Script script = Split(file);
     asst::Handle h;
     size_t ok = 0;

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "dvb_builder.h"
-#include "stream_walk.h"
+#include "player/file.h"
+#include "player/mpeg_walk.h"
 #include "tests/support/recording_host.h"
 
 namespace {
 
 using namespace dvbtest;
+using player::ReadFile;
 
 const std::string kExamples = std::string(SUBDEC_EXAMPLES_DIR) + "/dvb/";
 
@@ -78,8 +80,8 @@ TEST(DvbExampleStream, DecodesToTheSourcePictures) {
 
   size_t shown = 0;
   size_t cleared = 0;
-  for (const Bytes &pes : TsPrivatePes(ts)) {
-    const Bytes payload = SubtitlePayload(pes);
+  for (const Bytes &pes : player::TsPrivatePes(ts)) {
+    const Bytes payload = player::DvbPesPayload(pes);
     ASSERT_FALSE(payload.empty());
     ASSERT_EQ(payload.front(), 0x0F);
     ASSERT_EQ(payload.back(), 0xFF);
@@ -153,8 +155,8 @@ TEST(DvbSamples, BroadcastCapturesDecodeSanely) {
     ASSERT_TRUE(ReadFile(file, &all));
     size_t pages = 0;
     size_t pictures = 0;
-    for (const Bytes &pes : SplitPes(all)) {
-      const Bytes payload = SubtitlePayload(pes);
+    for (const Bytes &pes : player::SplitPes(all)) {
+      const Bytes payload = player::DvbPesPayload(pes);
       if (payload.empty()) continue;
       ++pages;
       rec::Reset();

@@ -2,6 +2,10 @@
 // log helper.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "host/checked.h"
 #include "subdec/host.h"
@@ -47,6 +51,76 @@ TEST_F(HostTest, FormatTruncatesAndReportsIt) {
   EXPECT_LT(snprintf_s(buf, sizeof buf, 100, "%s", "abcdefghij"), 0);
   EXPECT_STREQ(buf, "abcdefg") << "never more than the capacity less the terminator";
   EXPECT_LT(snprintf_s(nullptr, 8, 7, "x"), 0);
+}
+
+// What the C library's snprintf makes of the same call, cut the way
+// snprintf_s cuts: at most min(count, capacity - 1) characters, -1 when cut.
+// The format passes through, as in the wrapper under test; every call site
+// below gives a literal, checked at the snprintf_s call beside it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+template <typename... Args>
+std::pair<int, std::string> Reference(size_t cap, size_t count, const char *fmt, Args... args) {
+  const int full = snprintf(nullptr, 0, fmt, args...);
+  std::string text(static_cast<size_t>(full) + 1, '\0');
+  snprintf(&text[0], text.size(), fmt, args...);
+  text.resize(static_cast<size_t>(full));
+  const size_t limit = count < cap - 1 ? count : cap - 1;
+  if (text.size() > limit) return {-1, text.substr(0, limit)};
+  return {full, text};
+}
+#pragma GCC diagnostic pop
+
+#define EXPECT_FORMAT_AS_LIBC(cap, count, ...)                      \
+  do {                                                              \
+    char out[64];                                                   \
+    memset(out, 'Z', sizeof out);                                   \
+    const int got = snprintf_s(out, (cap), (count), __VA_ARGS__);   \
+    const auto want = Reference((cap), (count), __VA_ARGS__);       \
+    EXPECT_EQ(got, want.first) << #__VA_ARGS__ << " cap " << (cap); \
+    EXPECT_EQ(std::string(out), want.second) << #__VA_ARGS__;       \
+  } while (0)
+
+TEST_F(HostTest, FormatAgreesWithTheCLibraryUpToTheCut) {
+  for (size_t count : {0u, 1u, 3u, 8u, 40u}) {
+    EXPECT_FORMAT_AS_LIBC(64, count, "%s", "Layer");
+    EXPECT_FORMAT_AS_LIBC(64, count, "[%s:%d] %s failed\n", "ParseDialog", 57, "memcpy_s");
+    EXPECT_FORMAT_AS_LIBC(64, count, "%8s|%-8s|%.2s|%*s|%-*.*s", "ab", "cd", "efgh", 5, "x", 6, 2,
+                          "yzw");
+    EXPECT_FORMAT_AS_LIBC(64, count, "%d %i %u %x %X %o %05d %+d % d %-4d|", -7, 8, 9u, 255u, 255u,
+                          8u, 42, 3, 4, 5);
+    EXPECT_FORMAT_AS_LIBC(64, count, "%ld %lld %zu %hhd %hd %ju", -1L, 123456789012LL,
+                          static_cast<size_t>(77), 300, 70000, static_cast<uintmax_t>(5));
+    EXPECT_FORMAT_AS_LIBC(64, count, "%c%c %% %.3f %g %e", 'o', 'k', 3.14159, 0.5, 1e10);
+    EXPECT_FORMAT_AS_LIBC(64, count, "%#x %#o %.0s%s", 16u, 8u, "hidden", "shown");
+  }
+  EXPECT_FORMAT_AS_LIBC(4, 100, "%10s", "abc");
+  EXPECT_FORMAT_AS_LIBC(6, 100, "%-10s|", "abc");
+  char out[8];
+  int written = -1;
+  EXPECT_LT(snprintf_s(out, sizeof out, 7, "%n", &written), 0) << "%n is refused";
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(written, -1);
+}
+
+// A string argument is read only as far as the output can reach: the text
+// below runs up to an inaccessible page with no terminator in between, so a
+// formatter that measured it to its end would fault.
+TEST_F(HostTest, FormatReadsAStringOnlyAsFarAsItCanShow) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  char *base = static_cast<char *>(map);
+  ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+  memset(base, 'a', page);  // no zero byte before the guard page
+  char out[256];
+  EXPECT_LT(snprintf_s(out, sizeof out, sizeof out - 1, "%s", base), 0);
+  EXPECT_EQ(strlen(out), 255u);
+  EXPECT_LT(snprintf_s(out, sizeof out, 10, "%s", base + page - 11), 0);
+  EXPECT_STREQ(out, "aaaaaaaaaa");
+  EXPECT_EQ(snprintf_s(out, sizeof out, 10, "%.4s", base + page - 4), 4) << "precision ends it";
+  EXPECT_STREQ(out, "aaaa");
+  munmap(map, 2 * page);
 }
 
 TEST_F(HostTest, ScanSetsStringsAndNumbers) {

@@ -1,7 +1,6 @@
-// Allocation and bounds-checked call sweeps over the main decode path: each
-// host allocation and each fill fails once in turn. The picture allocation
-// ends the call with its own two lines; a failed fill is reported and the
-// other runs are still drawn. Under the sanitizers and valgrind these runs
+// Allocation sweep over the main decode path: each host allocation fails
+// once in turn, and the picture allocation ends the call with its own two
+// lines. No bounds-checked call is left to sweep. Under the sanitizers and valgrind these runs
 // also show that no failure path leaks or touches memory it does not own.
 #include <gtest/gtest.h>
 
@@ -48,38 +47,13 @@ TEST_F(IdxsubSweep, EveryAllocationFailing) {
   }
 }
 
-TEST_F(IdxsubSweep, EveryFillFailing) {
+// The runs are written by the library itself after its bounds check, so a
+// decode makes no bounds-checked host call that could fail.
+TEST_F(IdxsubSweep, NoBoundsCheckedCallIsLeft) {
   ASSERT_EQ(Decode(MainPacket()), 0) << rec::Dump();
-  const std::vector<std::string> clean = Rows();
-  const int fills = rec::CallCount("memset_s");
-  ASSERT_GT(fills, 3);
-  for (const char *other : {"memcpy_s", "strncpy_s", "snprintf_s", "sscanf_s"}) {
-    EXPECT_EQ(rec::CallCount(other), 0) << other;
-  }
-  for (int n = 1; n <= fills; ++n) {
-    Again();
-    rec::FailCallAt("memset_s", n);
-    ASSERT_EQ(Decode(MainPacket()), 0) << n;
-    std::vector<rec::LogLine> lines = rec::Lines();
-    ASSERT_EQ(lines.size(), 1u) << n << "\n" << rec::Dump();
-    EXPECT_EQ(lines[0].level, 3);
-    EXPECT_EQ(lines[0].name, "SvrFillColor");
-    EXPECT_EQ(lines[0].text,
-              "[SvrFillColor:" + std::to_string(lines[0].line) + "] memset_s failed\n");
-    // Only the failed run is missing: it stays colour code 0, the calloc'd
-    // value; every later run is drawn as before.
-    EXPECT_EQ(rec::CallCount("memset_s"), fills) << n;
-    const std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), clean.size());
-    int differing = 0;
-    for (size_t y = 0; y < rows.size(); ++y) {
-      for (size_t x = 0; x < rows[y].size(); ++x) {
-        if (rows[y][x] == clean[y][x]) continue;
-        ++differing;
-        EXPECT_EQ(rows[y][x], '0') << n << " at " << x << "," << y;
-      }
-    }
-    EXPECT_LE(differing, 4) << n;  // no run is longer than a line here
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"0222", "0333", "1120", "0001"}));
+  for (const char *callee : {"memset_s", "memcpy_s", "strncpy_s", "snprintf_s", "sscanf_s"}) {
+    EXPECT_EQ(rec::CallCount(callee), 0) << callee;
   }
 }
 

@@ -1,5 +1,6 @@
 // Run-length codes and the two interlaced fields.
 #include "idxsub/decoder.h"
+#include "idxsub/field_decode.h"
 #include "tests/idxsub/idxsub_fixture.h"
 
 namespace idxtest {
@@ -240,10 +241,13 @@ TEST_F(FieldTest, FailedAllocationLeavesOnlyANullPicture) {
   EXPECT_EQ(memcmp(&info_, &expected, sizeof info_), 0);
 }
 
-// A failed fill is reported and decoding goes on with the next run.
-TEST_F(FieldTest, FailedFillIsReportedAndDecodingGoesOn) {
-  rec::FailCallAt("memset_s", 2);  // the run of 3 in colour 3
-  ASSERT_EQ(Decode(AreaPacket(4, 2, {0x4F}, {0x00, 0x01})), 0);
+// Runs are written by the library after its own bounds check; a run that
+// would not fit is refused with the line a failing memset_s gives, and
+// nothing is written.
+TEST(IdxsubFill, RunThatDoesNotFitIsRefusedLikeAFailedMemset) {
+  rec::Reset();
+  uint8_t pic[6] = {9, 9, 9, 9, 9, 9};
+  EXPECT_FALSE(subdec::idxsub::IdxFillRun(pic + 2, 3, 2, 4, "SvrFillColor"));
   std::vector<rec::LogLine> lines = rec::Lines();
   ASSERT_EQ(lines.size(), 1u) << rec::Dump();
   EXPECT_FALSE(lines[0].dbg);
@@ -251,8 +255,15 @@ TEST_F(FieldTest, FailedFillIsReportedAndDecodingGoesOn) {
   EXPECT_EQ(lines[0].name, "SvrFillColor");
   EXPECT_EQ(lines[0].text,
             "[SvrFillColor:" + std::to_string(lines[0].line) + "] memset_s failed\n");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"0000", "1111"}));
-  EXPECT_EQ(rec::CallCount("memset_s"), 3);
+  EXPECT_EQ(memcmp(pic, "\11\11\11\11\11\11", 6), 0);
+  EXPECT_FALSE(subdec::idxsub::IdxFillRun(nullptr, 3, 2, 1, "SvrFillColor"));
+  EXPECT_EQ(rec::Lines().size(), 2u);
+
+  rec::Reset();
+  EXPECT_TRUE(subdec::idxsub::IdxFillRun(pic + 2, 3, 2, 3, "SvrFillColor"));
+  ExpectLines({});
+  EXPECT_EQ(memcmp(pic, "\11\11\2\2\2\11", 6), 0);
+  EXPECT_EQ(rec::CallCount("memset_s"), 0) << "no host call per run";
 }
 
 TEST(IdxsubFill, RunPastThePictureEndStopsDecoding) {

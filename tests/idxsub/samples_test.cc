@@ -2,77 +2,19 @@
 // Skipped when the samples are absent.
 #include <stdio.h>
 
-#include <map>
-
+#include "player/file.h"
+#include "player/mpeg_walk.h"
 #include "tests/idxsub/idxsub_fixture.h"
 
 namespace idxtest {
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string &path) {
-  std::vector<uint8_t> bytes;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  fclose(f);
-  return bytes;
-}
-
-size_t Be16Of(const std::vector<uint8_t> &unit) {
-  return static_cast<size_t>(unit[0] << 8 | unit[1]);
-}
-
-// The sub-picture units of an MPEG program stream: private stream 1 payloads
-// of one sub-stream, joined until the unit's own size word is reached.
-std::vector<std::vector<uint8_t>> SubPictureUnits(const std::vector<uint8_t> &ps) {
-  std::vector<std::vector<uint8_t>> units;
-  std::map<int, std::vector<uint8_t>> open;
-  size_t i = 0;
-  auto be16 = [&](size_t at) { return static_cast<size_t>(ps[at] << 8 | ps[at + 1]); };
-  while (i + 4 <= ps.size()) {
-    if (ps[i] != 0 || ps[i + 1] != 0 || ps[i + 2] != 1) {
-      ++i;  // resynchronise on the next start code
-      continue;
-    }
-    const uint8_t id = ps[i + 3];
-    if (id == 0xBA) {  // MPEG-2 pack header with its stuffing
-      if (i + 14 > ps.size()) break;
-      i += 14 + (ps[i + 13] & 7);
-      continue;
-    }
-    if (i + 6 > ps.size()) break;
-    const size_t end = i + 6 + be16(i + 4);
-    if (end > ps.size()) break;
-    if (id == 0xBD && i + 9 <= end) {
-      const size_t payload = i + 9 + ps[i + 8];
-      if (payload < end) {
-        const int stream = ps[payload];
-        std::vector<uint8_t> &unit = open[stream];
-        unit.insert(unit.end(), ps.begin() + payload + 1, ps.begin() + end);
-        while (unit.size() >= 2 && unit.size() >= Be16Of(unit)) {
-          const size_t size = Be16Of(unit);
-          if (size < 4) {
-            unit.clear();
-            break;
-          }
-          units.emplace_back(unit.begin(), unit.begin() + size);
-          unit.erase(unit.begin(), unit.begin() + size);
-        }
-      }
-    }
-    i = end;
-  }
-  return units;
-}
-
 // Decodes every unit of the stream; false when the file is absent.
 bool DecodeStream(const std::string &path) {
-  std::vector<uint8_t> ps = ReadFile(path);
-  if (ps.empty()) return false;
+  std::vector<uint8_t> ps;
+  if (!player::ReadFile(path, &ps) || ps.empty()) return false;
   SCOPED_TRACE(path);
-  std::vector<std::vector<uint8_t>> units = SubPictureUnits(ps);
+  std::vector<std::vector<uint8_t>> units = player::ProgramStreamSpus(ps);
   EXPECT_FALSE(units.empty());
   for (size_t u = 0; u < units.size(); ++u) {
     SCOPED_TRACE(u);

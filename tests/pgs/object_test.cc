@@ -230,11 +230,14 @@ TEST_P(PgsRle, Decodes) {
   const RleCase &c = GetParam();
   rec::Reset();
   uint32_t picSize = c.width * c.height;
-  std::vector<uint8_t> pixels(picSize, 0xEE);
-  subdec::pgs::RleResult r = subdec::pgs::PgssubDecodeRle(
-      c.rle.data(), static_cast<uint32_t>(c.rle.size()), pixels.data(), picSize, c.width, c.height);
+  // Guard bytes after the bitmap: the decoder may use the bitmap's own spare
+  // bytes as scratch, never what lies beyond it.
+  std::vector<uint8_t> pixels(picSize + 64, 0xEE);
+  subdec::pgs::PgsRleResult r = subdec::pgs::PgssubDecodeRle(
+      c.rle.data(), static_cast<uint32_t>(c.rle.size()), pixels.data(), c.width, c.height);
   EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + r.pixels), c.bitmap) << c.what;
-  for (uint32_t i = r.pixels; i < picSize; ++i) ASSERT_EQ(pixels[i], 0xEE) << c.what << " " << i;
+  for (uint32_t i = picSize; i < pixels.size(); ++i)
+    ASSERT_EQ(pixels[i], 0xEE) << c.what << " " << i;
   std::vector<std::string> got;
   for (const rec::LogLine &l : rec::Lines()) {
     EXPECT_EQ(l.name, "PgssubDecodeCheckLine");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "player/file.h"
+#include "player/mpeg_walk.h"
 #include "tests/pgs/pgs_builder.h"
 #include "tests/support/recording_host.h"
 
@@ -17,32 +19,12 @@ namespace {
 
 using namespace pgstest;
 
-struct SupSegment {
-  int64_t pts;  // 90 kHz
-  Bytes bytes;  // type, length, payload: one PgsSubDecode packet
-};
+using player::SupSegment;
 
-// "PG", PTS, DTS, then one segment; false when the file does not parse.
+// The .sup records of the file; false when it cannot be read or does not parse.
 bool ReadSup(const std::string &path, std::vector<SupSegment> *out) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
   Bytes all;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) all.insert(all.end(), buf, buf + n);
-  fclose(f);
-  size_t at = 0;
-  while (at + 13 <= all.size()) {
-    if (all[at] != 'P' || all[at + 1] != 'G') return false;
-    int64_t pts =
-        (int64_t{all[at + 2]} << 24) | (all[at + 3] << 16) | (all[at + 4] << 8) | all[at + 5];
-    size_t len = (all[at + 11] << 8) | all[at + 12];
-    if (at + 13 + len > all.size()) return false;
-    out->push_back({pts, Bytes(all.begin() + static_cast<long>(at + 10),
-                               all.begin() + static_cast<long>(at + 13 + len))});
-    at += 13 + len;
-  }
-  return at == all.size();
+  return player::ReadFile(path, &all) && player::SupSegments(all, out);
 }
 
 // Display sets a file is known to deliver (result 2) and to fail (result 1
@@ -87,7 +69,7 @@ void CheckFile(const std::string &dir, const std::string &name) {
   DisplaySetInfo info, last;
   int delivered = 0, failed = 0;
   for (const SupSegment &s : segments) {
-    const Bytes &b = s.bytes;
+    const Bytes &b = s.segment;
     const uint8_t type = b[0];
     const Bytes p(b.begin() + 3, b.end());
     if (type == 0x16 && p.size() >= 11) {

@@ -8,10 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "host/bounded.h"
-#include "subdec/host.h"
-
-#define HOST_EXPORT __attribute__((visibility("default")))
+#include "host/shims.h"
 
 namespace rec {
 namespace {
@@ -116,17 +113,15 @@ int CallCount(const std::string &callee) {
 
 }  // namespace rec
 
-extern "C" {
+namespace subdec {
+namespace shim {
 
-HOST_EXPORT void PlayerPrintf(int level, const char *func, int line, const char *fmt, ...) {
+void Log(int level, const char *func, int line, const char *fmt, va_list ap) {
   std::string text;
   if (fmt != nullptr) {
-    va_list ap;
-    va_start(ap, fmt);
     va_list ap2;
     va_copy(ap2, ap);
     int n = vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
     if (n > 0) {
       text.resize(static_cast<size_t>(n) + 1);
       vsnprintf(&text[0], text.size(), fmt, ap2);
@@ -137,54 +132,15 @@ HOST_EXPORT void PlayerPrintf(int level, const char *func, int line, const char 
   rec::Record({false, level, func ? func : "", line, text, 0});
 }
 
-HOST_EXPORT void PlayerDbgPrintf(int level, const char *func, int line, const char *msg, int code) {
+void DbgLog(int level, const char *func, int line, const char *msg, int code) {
   rec::Record({true, level, func ? func : "", line, msg ? msg : "", code});
 }
 
-HOST_EXPORT void *PlayerMallocZ(uint32_t size) {
-  if (rec::NextAllocFails()) return nullptr;
-  return subdec::bounded::AllocZeroed(size);
-}
+bool RefuseAlloc(size_t) { return rec::NextAllocFails(); }
 
-HOST_EXPORT void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
-  if (rec::NextAllocFails()) {
-    free(old);  // the caller drops its pointer either way
-    return nullptr;
-  }
-  return subdec::bounded::ReallocZeroed(old, oldSize, newSize);
-}
+void Allocated() {}
 
-HOST_EXPORT int memcpy_s(void *dest, size_t destMax, const void *src, size_t count) {
-  if (rec::NextCallFails("memcpy_s")) return 34;
-  return subdec::bounded::MemCopy(dest, destMax, src, count);
-}
+bool RefuseCall(const char *callee) { return rec::NextCallFails(callee); }
 
-HOST_EXPORT int memset_s(void *dest, size_t destMax, int c, size_t count) {
-  if (rec::NextCallFails("memset_s")) return 34;
-  return subdec::bounded::MemSet(dest, destMax, c, count);
-}
-
-HOST_EXPORT int strncpy_s(char *dest, size_t destMax, const char *src, size_t count) {
-  if (rec::NextCallFails("strncpy_s")) return 34;
-  return subdec::bounded::StrNCopy(dest, destMax, src, count);
-}
-
-HOST_EXPORT int snprintf_s(char *dest, size_t destMax, size_t count, const char *fmt, ...) {
-  if (rec::NextCallFails("snprintf_s")) return -1;
-  va_list ap;
-  va_start(ap, fmt);
-  int r = subdec::bounded::VFormat(dest, destMax, count, fmt, ap);
-  va_end(ap);
-  return r;
-}
-
-HOST_EXPORT int sscanf_s(const char *buffer, const char *fmt, ...) {
-  if (rec::NextCallFails("sscanf_s")) return -1;
-  va_list ap;
-  va_start(ap, fmt);
-  int r = subdec::bounded::VScan(buffer, fmt, ap);
-  va_end(ap);
-  return r;
-}
-
-}  // extern "C"
+}  // namespace shim
+}  // namespace subdec

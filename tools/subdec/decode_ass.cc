@@ -6,6 +6,7 @@
 #include <string>
 
 #include "decoders.h"
+#include "player/ass_packet.h"
 
 // The build defines SUBDEC_TOOL_HAVE_ASS once the family is in the library.
 #ifdef SUBDEC_TOOL_HAVE_ASS
@@ -18,34 +19,11 @@ namespace tool {
 
 namespace {
 
-// H:MM:SS.cc, the script's own time form.
-std::string AssTime(int64_t ms) {
-  if (ms == kNoTime || ms < 0) ms = 0;
-  int64_t cs = ms / 10;
-  char text[32];
-  snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", static_cast<long long>(cs / 360000),
-           static_cast<long long>(cs / 6000 % 60), static_cast<long long>(cs / 100 % 60),
-           static_cast<long long>(cs % 100));
-  return text;
-}
-
 int64_t ParseAssTime(const char *text) {
   unsigned h = 0, m = 0, s = 0, cs = 0;
   while (*text == ' ') ++text;
   if (sscanf(text, "%u:%u:%u.%u", &h, &m, &s, &cs) != 4) return kNoTime;
   return ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 1000 + static_cast<int64_t>(cs) * 10;
-}
-
-// Matroska and FFmpeg's .ass demuxer store ReadOrder,Layer,Style,Name,MarginL,
-// MarginR,MarginV,Effect,Text; the times live in the packet's pts/duration.
-std::string DialogueLine(const std::string &packet, int64_t start, int64_t end) {
-  size_t comma = packet.find(',');
-  std::string rest = comma == std::string::npos ? packet : packet.substr(comma + 1);
-  size_t layer_end = rest.find(',');
-  std::string layer = layer_end == std::string::npos ? rest : rest.substr(0, layer_end);
-  std::string tail = layer_end == std::string::npos ? "" : rest.substr(layer_end + 1);
-  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
-  return "Dialogue: " + layer + "," + AssTime(start) + "," + AssTime(end) + "," + tail + "\n";
 }
 
 int ToInt(const char *text) { return atoi(text); }
@@ -59,8 +37,7 @@ std::string Trimmed(const char *text) {
 
 }  // namespace
 
-bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
-               std::string *error) {
+bool DecodeAss(const Track &track, DecodeContext &ctx, std::string *error) {
   if (track.extradata.empty()) {
     *error = "the ASS stream has no script header";
     return false;
@@ -70,11 +47,9 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *event
     *error = "cannot create the ASS parser";
     return false;
   }
-  const size_t total = track.packets.size();
-  for (size_t i = 0; i < total; ++i) {
-    const Packet &pkt = track.packets[i];
+  while (const Packet *packet = ctx.NextPacket()) {
+    const Packet &pkt = *packet;
     Event ev;
-    ev.number = static_cast<int>(events->size()) + 1;
     ev.is_text = true;
     ev.start_ms = pkt.pts_ms;
     if (pkt.pts_ms != kNoTime && pkt.duration_ms != kNoTime)
@@ -82,7 +57,7 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *event
     ev.display_width = track.video_width;
     ev.display_height = track.video_height;
     std::string packet_text(pkt.data.begin(), pkt.data.end());
-    ev.raw = DialogueLine(packet_text, ev.start_ms, ev.end_ms);
+    ev.raw = player::AssDialogueLine(packet_text, ev.start_ms, ev.end_ms);
 
     AssInput in;
     memset(&in, 0, sizeof in);
@@ -131,8 +106,7 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *event
     if (text_result == 0 && text != nullptr) ev.text.assign(text, static_cast<size_t>(text_len));
     free(text);  // also the empty string a failed flattening leaves behind
     if (dialog != nullptr) ZQ_SO_SUBTITLE_ASS_FreeDialog(&dialog);
-    events->push_back(std::move(ev));
-    if (ctx.progress) ctx.progress(i + 1, total);
+    ctx.Emit(std::move(ev));
   }
   ZQ_SO_SUBTITLE_ASS_DeinitParseHand(hand);
   return true;
@@ -140,7 +114,7 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::vector<Event> *event
 
 #else
 
-bool DecodeAss(const Track &, DecodeContext &, std::vector<Event> *, std::string *error) {
+bool DecodeAss(const Track &, DecodeContext &, std::string *error) {
   *error = "this build has no ASS decoder";
   return false;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decoders.h"
-#include "dvb_payload.h"
+#include "player/dvb_payload.h"
 
 // The build defines SUBDEC_TOOL_HAVE_DVB once the family is in the library.
 #ifdef SUBDEC_TOOL_HAVE_DVB
@@ -36,16 +36,13 @@ bool IsDefaultPalette(const uint8_t *palette) {
 
 }  // namespace
 
-bool DecodeDvb(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
-               std::string *error) {
+bool DecodeDvb(const Track &track, DecodeContext &ctx, std::string *error) {
   (void)error;
-  const size_t total = track.packets.size();
-  for (size_t i = 0; i < total; ++i) {
-    const Packet &pkt = track.packets[i];
+  while (const Packet *packet = ctx.NextPacket()) {
+    const Packet &pkt = *packet;
     std::vector<uint8_t> payload =
-        DvbPayload(pkt.data, track.composition_page, track.ancillary_page);
+        player::DvbPayload(pkt.data, track.composition_page, track.ancillary_page);
     Event ev;
-    ev.number = static_cast<int>(events->size()) + 1;
     ev.start_ms = pkt.pts_ms;
 
     DvbsubtOutput out;
@@ -55,8 +52,6 @@ bool DecodeDvb(const Track &track, DecodeContext &ctx, std::vector<Event> *event
     ev.log = ctx.log->End();
     ev.damaged = ev.result != 0 || HasErrorLine(ev.log);
 
-    ev.x = static_cast<int>(out.u32X);
-    ev.y = static_cast<int>(out.u32Y);
     ev.display_width = static_cast<int>(out.u32DisplayWidth);
     ev.display_height = static_cast<int>(out.u32DisplayHeight);
     // DvbsubtCallback always writes the bit depth: zero means the decoder
@@ -67,7 +62,10 @@ bool DecodeDvb(const Track &track, DecodeContext &ctx, std::vector<Event> *event
     if (out.pu8Data != nullptr && out.u32Width > 0 && out.u32Height > 0 && out.u32Width <= 8192 &&
         out.u32Height <= 8192) {
       const bool stored_t = IsDefaultPalette(out.au8Palette);
-      Picture &pic = ev.picture;
+      ev.pictures.emplace_back();
+      Picture &pic = ev.pictures.back();
+      pic.x = static_cast<int>(out.u32X);
+      pic.y = static_cast<int>(out.u32Y);
       pic.width = static_cast<int>(out.u32Width);
       pic.height = static_cast<int>(out.u32Height);
       const size_t n = static_cast<size_t>(pic.width) * pic.height;
@@ -82,15 +80,14 @@ bool DecodeDvb(const Track &track, DecodeContext &ctx, std::vector<Event> *event
       }
     }
     free(out.pu8Data);
-    events->push_back(std::move(ev));
-    if (ctx.progress) ctx.progress(i + 1, total);
+    ctx.Emit(std::move(ev));
   }
   return true;
 }
 
 #else
 
-bool DecodeDvb(const Track &, DecodeContext &, std::vector<Event> *, std::string *error) {
+bool DecodeDvb(const Track &, DecodeContext &, std::string *error) {
   *error = "this build has no DVB subtitle decoder";
   return false;
 }

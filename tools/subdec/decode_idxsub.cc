@@ -4,8 +4,8 @@
 #include <string>
 
 #include "decoders.h"
-#include "idx_header.h"
-#include "packet_scan.h"
+#include "player/idx_header.h"
+#include "player/packet_scan.h"
 
 // The build defines SUBDEC_TOOL_HAVE_IDXSUB once the family is in the library.
 #ifdef SUBDEC_TOOL_HAVE_IDXSUB
@@ -13,12 +13,6 @@
 #endif
 
 namespace tool {
-
-bool HasErrorLine(const std::vector<LogLine> &lines) {
-  for (const LogLine &l : lines)
-    if (l.level > 0 && l.level <= 2) return true;
-  return false;
-}
 
 #ifdef SUBDEC_TOOL_HAVE_IDXSUB
 
@@ -29,10 +23,10 @@ int64_t StopUnitsToMs(uint32_t units) { return (static_cast<int64_t>(units) * 10
 
 }  // namespace
 
-bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
-                  std::string *error) {
+bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
   (void)error;
-  IdxHeader header = ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
+  player::IdxHeader header =
+      player::ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
   // The decoder wants the colour in the upper 24 bits with a zero low byte.
   // Without a palette every entry is the same, which makes the decoder fall
   // back to its own four g_defaultColor colours.
@@ -48,16 +42,13 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::vector<Event> *ev
     display_h = 576;
   }
 
-  const size_t total = track.packets.size();
-  for (size_t i = 0; i < total; ++i) {
-    const Packet &pkt = track.packets[i];
+  while (const Packet *packet = ctx.NextPacket()) {
+    const Packet &pkt = *packet;
     Event ev;
-    ev.number = static_cast<int>(events->size()) + 1;
     ev.start_ms = pkt.pts_ms;
     ev.display_width = display_w;
     ev.display_height = display_h;
-    SpuControl control = ScanSpuControl(pkt.data);
-    ev.forced = control.forced;
+    player::SpuControl control = player::ScanSpuControl(pkt.data);
 
     IdxPacket in;
     memset(&in, 0, sizeof in);
@@ -75,11 +66,13 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::vector<Event> *ev
 
     if (ev.result == 0 && out.pu8PicData != nullptr && out.s32Width > 0 && out.s32Height > 0) {
       if (out.u32Duration > 0) ev.end_ms = ev.start_ms + StopUnitsToMs(out.u32Duration);
+      ev.pictures.emplace_back();
+      Picture &pic = ev.pictures.back();
+      pic.forced = control.forced;
       if (control.has_area) {
-        ev.x = control.left;
-        ev.y = control.top;
+        pic.x = control.left;
+        pic.y = control.top;
       }
-      Picture &pic = ev.picture;
       pic.width = out.s32Width;
       pic.height = out.s32Height;
       pic.rgba.resize(static_cast<size_t>(pic.width) * pic.height * 4);
@@ -94,20 +87,17 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::vector<Event> *ev
         memcpy(&pic.rgba[p * 4], colour[out.pu8PicData[p] & 3], 4);
     }
     free(out.pu8PicData);
-    events->push_back(std::move(ev));
-    if (ctx.progress) ctx.progress(i + 1, total);
-  }
-  // Without a stop command a picture lasts until the next one.
-  for (size_t i = 0; i < events->size(); ++i) {
-    Event &ev = (*events)[i];
-    if (ev.end_ms == kNoTime && i + 1 < events->size()) ev.end_ms = (*events)[i + 1].start_ms;
+    // Without a stop command a picture lasts until the next one.
+    Event *previous = ctx.Last();
+    if (previous != nullptr && previous->end_ms == kNoTime) previous->end_ms = ev.start_ms;
+    ctx.Emit(std::move(ev));
   }
   return true;
 }
 
 #else
 
-bool DecodeIdxsub(const Track &, DecodeContext &, std::vector<Event> *, std::string *error) {
+bool DecodeIdxsub(const Track &, DecodeContext &, std::string *error) {
   *error = "this build has no DVD sub-picture decoder";
   return false;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decoders.h"
-#include "packet_scan.h"
+#include "player/packet_scan.h"
 
 // The build defines SUBDEC_TOOL_HAVE_PGS once the family is in the library.
 #ifdef SUBDEC_TOOL_HAVE_PGS
@@ -16,8 +16,8 @@ namespace tool {
 
 #ifdef SUBDEC_TOOL_HAVE_PGS
 
-bool DecodePgs(const Track &track, DecodeContext &ctx, std::vector<Event> *events,
-               std::string *error) {
+bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
+  (void)track;
   PGSDecode_Handle *handle = nullptr;
   if (PgsSubDecCreate(&handle) != 0 || handle == nullptr) {
     *error = "cannot create the PGS decoder";
@@ -30,10 +30,9 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::vector<Event> *event
   bool fresh = false;            // that set claims new content (epoch start, acquisition)
   int64_t set_start = kNoTime;   // time of its presentation segment
   std::vector<LogLine> pending;  // lines of the packets of that display set
-  const size_t total = track.packets.size();
-  for (size_t i = 0; i < total; ++i) {
-    const Packet &pkt = track.packets[i];
-    PgsScan scan = ScanPgsPacket(pkt.data);
+  while (const Packet *packet = ctx.NextPacket()) {
+    const Packet &pkt = *packet;
+    player::PgsScan scan = player::ScanPgsPacket(pkt.data);
     if (scan.has_composition) {
       in_set = true;
       forced = scan.forced;
@@ -48,21 +47,21 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::vector<Event> *event
     pending.insert(pending.end(), lines.begin(), lines.end());
     if (result == 2 || (in_set && scan.has_end)) {
       Event ev;
-      ev.number = static_cast<int>(events->size()) + 1;
       ev.result = result;
-      ev.forced = forced;
       ev.log = std::move(pending);
       ev.damaged = HasErrorLine(ev.log);
       if (result == 2) {
         ev.start_ms = sub.data.pts;
-        ev.x = static_cast<int>(sub.format.x);
-        ev.y = static_cast<int>(sub.format.y);
         ev.display_width = static_cast<int>(sub.format.video_width);
         ev.display_height = static_cast<int>(sub.format.video_height);
         const uint32_t w = sub.format.width, h = sub.format.height;
         if (sub.data.pixels != nullptr && sub.format.palette != nullptr && w > 0 && h > 0 &&
             w <= 8192 && h <= 8192) {
-          Picture &pic = ev.picture;
+          ev.pictures.emplace_back();
+          Picture &pic = ev.pictures.back();
+          pic.x = static_cast<int>(sub.format.x);
+          pic.y = static_cast<int>(sub.format.y);
+          pic.forced = forced;
           pic.width = static_cast<int>(w);
           pic.height = static_cast<int>(h);
           const size_t n = static_cast<size_t>(w) * h;
@@ -86,7 +85,9 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::vector<Event> *event
         ev.start_ms = set_start;
         if (fresh) ev.damaged = true;
       }
-      events->push_back(std::move(ev));
+      // A display set lasts until the next one, a clearing one included.
+      if (Event *previous = ctx.Last()) previous->end_ms = ev.start_ms;
+      ctx.Emit(std::move(ev));
       pending.clear();
       in_set = false;
       forced = false;
@@ -95,17 +96,14 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::vector<Event> *event
     free(sub.data.pixels);
     free(sub.format.palette);
     memset(&sub, 0, sizeof sub);
-    if (ctx.progress) ctx.progress(i + 1, total);
   }
   PgsSubDecDelete(handle);
-  // A display set lasts until the next one, a clearing one included.
-  for (size_t i = 0; i + 1 < events->size(); ++i) (*events)[i].end_ms = (*events)[i + 1].start_ms;
   return true;
 }
 
 #else
 
-bool DecodePgs(const Track &, DecodeContext &, std::vector<Event> *, std::string *error) {
+bool DecodePgs(const Track &, DecodeContext &, std::string *error) {
   *error = "this build has no PGS decoder";
   return false;
 }

@@ -1,5 +1,3 @@
-#include <nlohmann/json.hpp>
-
 #include "report.h"
 
 namespace tool {
@@ -12,58 +10,89 @@ nlohmann::json Time(int64_t ms) {
 
 }  // namespace
 
-std::string EventsJson(const TrackSummary &summary, const std::vector<Event> &events) {
-  const Track &t = *summary.track;
+nlohmann::json TrackJson(const Track &t) {
   nlohmann::json doc;
-  doc["input"] = summary.input;
   doc["stream"] = t.number;
   doc["container_stream"] = t.container_stream;
   doc["codec"] = t.codec;
   doc["family"] = FamilyName(t.family);
   doc["language"] = t.language;
+  doc["pid"] = t.pid >= 0 ? nlohmann::json(t.pid) : nlohmann::json(nullptr);
+  doc["default"] = t.is_default;
+  doc["forced"] = t.is_forced;
+  doc["width"] = t.width;
+  doc["height"] = t.height;
+  doc["video_width"] = t.video_width;
+  doc["video_height"] = t.video_height;
   if (t.composition_page >= 0) {
     doc["composition_page"] = t.composition_page;
     doc["ancillary_page"] = t.ancillary_page;
   }
-  doc["packets"] = t.packets.size();
-  nlohmann::json list = nlohmann::json::array();
-  for (const Event &ev : events) {
-    nlohmann::json e;
-    e["number"] = ev.number;
-    e["start_ms"] = Time(ev.start_ms);
-    e["end_ms"] = Time(ev.end_ms);
-    e["x"] = ev.x;
-    e["y"] = ev.y;
-    e["width"] = ev.picture.width;
-    e["height"] = ev.picture.height;
-    e["display_width"] = ev.display_width;
-    e["display_height"] = ev.display_height;
-    // A picture event without pixels clears the screen (PGS, DVB empty pages).
-    e["clear"] = !ev.is_text && ev.picture.width == 0;
-    e["png"] = ev.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(ev.png);
-    e["result"] = ev.result;
-    e["forced"] = ev.forced;
-    e["damaged"] = ev.damaged;
-    nlohmann::json log = nlohmann::json::array();
-    for (const LogLine &l : ev.log) log.push_back({{"level", l.level}, {"text", l.text}});
-    e["log"] = log;
-    if (ev.is_text) {
-      e["text"] = ev.text;
-      e["style"] = ev.style;
-      e["name"] = ev.name;
-      e["effect"] = ev.effect;
-      e["layer"] = ev.layer;
-      e["margin_l"] = ev.margin_l;
-      e["margin_r"] = ev.margin_r;
-      e["margin_v"] = ev.margin_v;
-      e["fields"] = ev.fields;
-      e["raw"] = ev.raw;
-    }
-    list.push_back(std::move(e));
+  doc["packets"] = t.packet_count;
+  doc["first_ms"] = Time(t.first_ms);
+  doc["last_ms"] = Time(t.last_ms);
+  return doc;
+}
+
+nlohmann::json EventJson(const Event &ev) {
+  nlohmann::json e;
+  e["number"] = ev.number;
+  e["start_ms"] = Time(ev.start_ms);
+  e["end_ms"] = Time(ev.end_ms);
+  // The box around all pictures, and the first picture's file, for readers
+  // of single-picture events; "pictures" has each one.
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  nlohmann::json pictures = nlohmann::json::array();
+  for (size_t i = 0; i < ev.pictures.size(); ++i) {
+    const Picture &p = ev.pictures[i];
+    if (i == 0 || p.x < x0) x0 = p.x;
+    if (i == 0 || p.y < y0) y0 = p.y;
+    if (i == 0 || p.x + p.width > x1) x1 = p.x + p.width;
+    if (i == 0 || p.y + p.height > y1) y1 = p.y + p.height;
+    nlohmann::json pj;
+    pj["x"] = p.x;
+    pj["y"] = p.y;
+    pj["width"] = p.width;
+    pj["height"] = p.height;
+    pj["forced"] = p.forced;
+    pj["id"] = p.id >= 0 ? nlohmann::json(p.id) : nlohmann::json(nullptr);
+    pj["png"] = p.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.png);
+    pictures.push_back(std::move(pj));
   }
-  doc["events"] = std::move(list);
-  // Invalid UTF-8 in a script must not abort the report.
-  return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  e["x"] = x0;
+  e["y"] = y0;
+  e["width"] = x1 - x0;
+  e["height"] = y1 - y0;
+  e["display_width"] = ev.display_width;
+  e["display_height"] = ev.display_height;
+  // A picture event without pixels clears the screen (PGS, DVB empty pages).
+  e["clear"] = !ev.is_text && ev.pictures.empty();
+  e["png"] = ev.pictures.empty() || ev.pictures[0].png.empty() ? nlohmann::json(nullptr)
+                                                               : nlohmann::json(ev.pictures[0].png);
+  e["pictures"] = std::move(pictures);
+  e["result"] = ev.result;
+  e["forced"] = ev.forced();
+  e["damaged"] = ev.damaged;
+  nlohmann::json log = nlohmann::json::array();
+  for (const LogLine &l : ev.log) log.push_back({{"level", l.level}, {"text", l.text}});
+  e["log"] = std::move(log);
+  if (ev.is_text) {
+    e["text"] = ev.text;
+    e["style"] = ev.style;
+    e["name"] = ev.name;
+    e["effect"] = ev.effect;
+    e["layer"] = ev.layer;
+    e["margin_l"] = ev.margin_l;
+    e["margin_r"] = ev.margin_r;
+    e["margin_v"] = ev.margin_v;
+    e["fields"] = ev.fields;
+    e["raw"] = ev.raw;
+  }
+  return e;
+}
+
+std::string JsonText(const nlohmann::json &doc, int indent) {
+  return doc.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace tool

@@ -1,5 +1,7 @@
-// A self-contained page: each event on a display-sized stage, scaled to the
-// page width, with the picture at its position and the times beside it.
+// The review page: one event at a time on a display-sized stage (pictures
+// at their positions, scaled to the window), a paged strip of thumbnails,
+// and keyboard navigation. The event list is data inside the page, written
+// as the events come; the page needs no network and no server.
 #include <cstdio>
 #include <string>
 
@@ -32,11 +34,145 @@ std::string Escape(const std::string &s) {
   return out;
 }
 
-std::string Percent(int part, int whole) {
-  char text[32];
-  snprintf(text, sizeof text, "%.4f%%", whole > 0 ? 100.0 * part / whole : 0.0);
-  return text;
+// JSON inside <script>: "</" would end the element.
+std::string ScriptSafe(std::string json) {
+  for (size_t at = 0; (at = json.find("</", at)) != std::string::npos; at += 3)
+    json.replace(at, 2, "<\\/");
+  return json;
 }
+
+// Lines of an event's log the page shows; the rest are counted.
+constexpr size_t kPageLogLines = 20;
+
+const char kStyle[] = R"CSS(<style>
+body{font-family:sans-serif;background:#222;color:#ddd;margin:0 1em}
+h1{font-size:120%;margin:.6em 0 .2em}
+#track{font-size:90%;color:#aaa;margin-bottom:.5em}
+#nav{display:flex;gap:.5em;align-items:center;margin:.4em 0}
+#nav button{background:#444;color:#ddd;border:1px solid #666;padding:.2em .7em}
+#meta{font-size:90%;min-height:1.3em}
+.bad{color:#f66;font-weight:bold}.forced{color:#fc6;font-weight:bold}
+#stage{position:relative;width:min(100%,calc((100vh - 16em) * var(--ratio)));
+aspect-ratio:var(--ratio);border:1px solid #555;
+background:repeating-conic-gradient(#3a3a3a 0 25%,#2e2e2e 0 50%) 0 0/16px 16px}
+#stage img{position:absolute;image-rendering:pixelated}
+#stage .text{position:absolute;left:0;right:0;bottom:6%;text-align:center;white-space:pre-wrap;
+font-size:150%;color:#fff;text-shadow:0 0 3px #000,0 0 3px #000}
+#stage .note{position:absolute;left:0;right:0;top:45%;text-align:center;color:#999}
+#log{font-size:80%;color:#f99;white-space:pre-wrap;margin:.3em 0;max-height:8em;overflow:auto}
+#strip{display:flex;flex-wrap:wrap;gap:4px;margin:.5em 0}
+#strip .th{width:128px;height:72px;border:2px solid #444;background:#111;position:relative;
+overflow:hidden;cursor:pointer;font-size:70%}
+#strip .th.cur{border-color:#9cf}#strip .th.dmg{border-color:#a33}
+#strip .th img{max-width:100%;max-height:56px;display:block;margin:auto}
+#strip .th span{position:absolute;left:2px;bottom:0;color:#aaa}
+#strip .th .t{padding:2px;white-space:pre-wrap;color:#ccc;max-height:56px;overflow:hidden}
+#pages{font-size:85%}
+</style>
+)CSS";
+
+const char kScript[] = R"JS(<script>
+"use strict";
+const PAGE = 48;
+let cur = 0;
+const $ = id => document.getElementById(id);
+function time(ms) {
+  if (ms === null) return "-";
+  const neg = ms < 0; if (neg) ms = -ms;
+  const p = (v, n) => String(v).padStart(n, "0");
+  return (neg ? "-" : "") + Math.floor(ms / 3600000) + ":" + p(Math.floor(ms / 60000) % 60, 2) +
+    ":" + p(Math.floor(ms / 1000) % 60, 2) + "." + p(ms % 1000, 3);
+}
+function pct(part, whole) { return (100 * part / whole).toFixed(4) + "%"; }
+function el(tag, cls, text) {
+  const e = document.createElement(tag);
+  if (cls) e.className = cls;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+function show(i) {
+  if (EV.length === 0) return;
+  cur = Math.max(0, Math.min(EV.length - 1, i));
+  const ev = EV[cur];
+  const dw = ev.dw > 0 ? ev.dw : 720, dh = ev.dh > 0 ? ev.dh : 576;
+  const stage = $("stage");
+  stage.style.setProperty("--ratio", dw + "/" + dh);
+  stage.replaceChildren();
+  for (const p of ev.p) {
+    if (!p.png) continue;
+    const img = el("img");
+    img.src = p.png;
+    img.alt = "event " + ev.n;
+    img.style.left = pct(p.x, dw); img.style.top = pct(p.y, dh);
+    img.style.width = pct(p.w, dw); img.style.height = pct(p.h, dh);
+    stage.appendChild(img);
+  }
+  if (ev.t !== undefined) stage.appendChild(el("div", "text", ev.t));
+  else if (ev.p.length === 0) stage.appendChild(el("div", "note", "clears the screen"));
+  else if (!ev.p.some(p => p.png)) stage.appendChild(el("div", "note", "pictures not written"));
+  const meta = $("meta");
+  meta.replaceChildren();
+  let line = "#" + ev.n + "  " + time(ev.s) + " \u2192 " + time(ev.e);
+  for (const p of ev.p)
+    line += "  " + p.w + "\u00d7" + p.h + " at (" + p.x + "," + p.y + ")";
+  if (ev.p.length) line += " on " + dw + "\u00d7" + dh;
+  meta.appendChild(el("span", "", line));
+  if (ev.p.some(p => p.f)) meta.appendChild(el("span", "forced", "  forced"));
+  if (ev.d) meta.appendChild(el("span", "bad", "  damaged (result " + ev.r + ")"));
+  $("log").textContent = ev.l.join("\n") +
+    (ev.ln > ev.l.length ? "\n\u2026 " + (ev.ln - ev.l.length) + " more in events.json" : "");
+  $("pos").textContent = (cur + 1) + " / " + EV.length;
+  strip();
+  if (location.hash !== "#e" + ev.n) history.replaceState(null, "", "#e" + ev.n);
+}
+let stripPage = -1;
+function strip() {
+  const page = Math.floor(cur / PAGE);
+  const box = $("strip");
+  if (page !== stripPage) {
+    stripPage = page;
+    box.replaceChildren();
+    for (let i = page * PAGE; i < Math.min(EV.length, (page + 1) * PAGE); i++) {
+      const ev = EV[i];
+      const th = el("div", "th" + (ev.d ? " dmg" : ""));
+      th.dataset.i = i;
+      const first = ev.p.find(p => p.thumb);
+      if (first) { const img = el("img"); img.src = first.thumb; img.alt = ""; th.appendChild(img); }
+      else th.appendChild(el("div", "t", ev.t !== undefined ? ev.t : ev.p.length ? "" : "(clear)"));
+      th.appendChild(el("span", "", "#" + ev.n + " " + time(ev.s)));
+      th.onclick = () => show(i);
+      box.appendChild(th);
+    }
+    $("pages").textContent = "page " + (page + 1) + " of " + Math.ceil(EV.length / PAGE) +
+      " (PageUp/PageDown)";
+  }
+  for (const th of box.children) th.classList.toggle("cur", Number(th.dataset.i) === cur);
+}
+function fromHash() {
+  const m = /^#e(\d+)$/.exec(location.hash);
+  if (!m) return 0;
+  const n = Number(m[1]);
+  const i = EV.findIndex(ev => ev.n >= n);
+  return i < 0 ? EV.length - 1 : i;
+}
+document.addEventListener("keydown", e => {
+  if (e.altKey || e.ctrlKey || e.metaKey) return;
+  const step = {ArrowRight: 1, ArrowDown: 1, j: 1, n: 1, " ": 1, ArrowLeft: -1, ArrowUp: -1,
+                k: -1, p: -1, PageDown: PAGE, PageUp: -PAGE}[e.key];
+  if (step !== undefined) show(cur + step);
+  else if (e.key === "Home") show(0);
+  else if (e.key === "End") show(EV.length - 1);
+  else return;
+  e.preventDefault();
+});
+window.addEventListener("hashchange", () => show(fromHash()));
+$("prev").onclick = () => show(cur - 1);
+$("next").onclick = () => show(cur + 1);
+$("summary").textContent = TRACK.summary;
+if (EV.length === 0) $("meta").textContent = "no events";
+show(fromHash());
+</script>
+)JS";
 
 }  // namespace
 
@@ -51,58 +187,61 @@ std::string FormatTime(int64_t ms) {
   return text;
 }
 
-std::string IndexHtml(const TrackSummary &summary, const std::vector<Event> &events) {
+std::string IndexHtmlHead(const TrackSummary &summary) {
   const Track &t = *summary.track;
-  std::string h;
-  h += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>subdec: " +
-       Escape(summary.input) +
-       "</title>\n<style>\n"
-       "body{font-family:sans-serif;background:#222;color:#ddd;margin:1em}\n"
-       ".ev{margin:0 0 1.2em 0}\n"
-       ".meta{font-size:90%;margin-bottom:.3em}\n"
-       ".meta .bad{color:#f66;font-weight:bold}.meta .forced{color:#fc6;font-weight:bold}\n"
-       ".stage{position:relative;max-width:720px;border:1px solid #555;"
-       "background:repeating-conic-gradient(#3a3a3a 0 25%,#2e2e2e 0 50%) 0 0/16px 16px}\n"
-       ".stage img{position:absolute;image-rendering:pixelated}\n"
-       ".text{position:absolute;left:0;right:0;bottom:6%;text-align:center;white-space:pre-wrap;"
-       "font-size:150%;color:#fff;text-shadow:0 0 3px #000,0 0 3px #000}\n"
-       "</style></head><body>\n";
-  h += "<h1>" + Escape(summary.input) + "</h1>\n<p>stream " + std::to_string(t.number) + ": " +
-       Escape(t.codec) + (t.language.empty() ? "" : " (" + Escape(t.language) + ")") + ", " +
-       std::to_string(events.size()) + " events from " + std::to_string(t.packets.size()) +
-       " packets</p>\n";
-  for (const Event &ev : events) {
-    int dw = ev.display_width > 0 ? ev.display_width : 720;
-    int dh = ev.display_height > 0 ? ev.display_height : 576;
-    h += "<div class=\"ev\" id=\"e" + std::to_string(ev.number) + "\"><div class=\"meta\">#" +
-         std::to_string(ev.number) + " &nbsp; " + FormatTime(ev.start_ms) + " &rarr; " +
-         FormatTime(ev.end_ms);
-    const bool clear = !ev.is_text && ev.picture.width == 0;
-    if (!ev.is_text && !clear)
-      h += " &nbsp; " + std::to_string(ev.picture.width) + "&times;" +
-           std::to_string(ev.picture.height) + " at (" + std::to_string(ev.x) + "," +
-           std::to_string(ev.y) + ") on " + std::to_string(dw) + "&times;" + std::to_string(dh);
-    if (ev.forced) h += " &nbsp; <span class=\"forced\">forced</span>";
-    if (ev.damaged)
-      h += " &nbsp; <span class=\"bad\">damaged (result " + std::to_string(ev.result) + ")</span>";
-    if (clear) h += " &nbsp; clears the screen";
-    if (!ev.is_text && !clear && ev.png.empty()) h += " &nbsp; (picture not written)";
-    if (clear) {
-      h += "</div></div>\n";
-      continue;
-    }
-    h += "</div>\n<div class=\"stage\" style=\"aspect-ratio:" + std::to_string(dw) + "/" +
-         std::to_string(dh) + "\">";
-    if (!ev.png.empty())
-      h += "<img src=\"" + Escape(ev.png) + "\" alt=\"event " + std::to_string(ev.number) +
-           "\" style=\"left:" + Percent(ev.x, dw) + ";top:" + Percent(ev.y, dh) +
-           ";width:" + Percent(ev.picture.width, dw) + ";height:" + Percent(ev.picture.height, dh) +
-           "\">";
-    if (ev.is_text) h += "<div class=\"text\">" + Escape(ev.text) + "</div>";
-    h += "</div></div>\n";
-  }
-  h += "</body></html>\n";
+  std::string h =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+      // Only what lies beside the page: no request leaves the machine.
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "img-src 'self' file:; style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+      "<title>subdec: " +
+      Escape(summary.input) + "</title>\n" + kStyle + "</head><body>\n";
+  h += "<h1>" + Escape(summary.input) + "</h1>\n<div id=\"track\">stream " +
+       std::to_string(t.number) + ": " + Escape(t.codec) +
+       (t.language.empty() ? "" : " (" + Escape(t.language) + ")") +
+       " &nbsp; <span id=\"summary\"></span></div>\n"
+       "<div id=\"nav\"><button id=\"prev\" title=\"previous (\u2190)\">\u2190</button>"
+       "<span id=\"pos\"></span><button id=\"next\" title=\"next (\u2192)\">\u2192</button>"
+       "<span style=\"font-size:80%;color:#888\">keys: \u2190 \u2192 (j k), PageUp PageDown, "
+       "Home End</span></div>\n"
+       "<div id=\"meta\"></div>\n<div id=\"stage\" style=\"--ratio:16/9\"></div>\n"
+       "<div id=\"log\"></div>\n<div id=\"pages\"></div>\n<div id=\"strip\"></div>\n"
+       "<script>\nconst EV = [\n";
   return h;
+}
+
+std::string IndexHtmlEvent(const Event &ev) {
+  nlohmann::json e;
+  e["n"] = ev.number;
+  e["s"] = ev.start_ms == kNoTime ? nlohmann::json(nullptr) : nlohmann::json(ev.start_ms);
+  e["e"] = ev.end_ms == kNoTime ? nlohmann::json(nullptr) : nlohmann::json(ev.end_ms);
+  e["dw"] = ev.display_width;
+  e["dh"] = ev.display_height;
+  nlohmann::json pictures = nlohmann::json::array();
+  for (const Picture &p : ev.pictures) {
+    nlohmann::json pj = {{"x", p.x}, {"y", p.y}, {"w", p.width}, {"h", p.height}, {"f", p.forced}};
+    pj["png"] = p.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.png);
+    pj["thumb"] = p.thumb.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.thumb);
+    pictures.push_back(std::move(pj));
+  }
+  e["p"] = std::move(pictures);
+  if (ev.is_text) e["t"] = ev.text;
+  e["d"] = ev.damaged;
+  e["r"] = ev.result;
+  nlohmann::json log = nlohmann::json::array();
+  for (size_t i = 0; i < ev.log.size() && i < kPageLogLines; ++i) log.push_back(ev.log[i].text);
+  e["l"] = std::move(log);
+  e["ln"] = ev.log.size();
+  return ScriptSafe(JsonText(e, -1)) + ",\n";
+}
+
+std::string IndexHtmlTail(const TrackSummary &summary, size_t events) {
+  const Track &t = *summary.track;
+  nlohmann::json track;
+  track["summary"] =
+      std::to_string(events) + " events from " + std::to_string(t.packet_count) + " packets";
+  return "];\nconst TRACK = " + ScriptSafe(JsonText(track, -1)) + ";\n</script>\n" + kScript +
+         "</body></html>\n";
 }
 
 }  // namespace tool

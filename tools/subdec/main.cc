@@ -2,16 +2,20 @@
 // player would drive it, and writes pictures, a timeline and a review page.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cli_help.h"
 #include "decoders.h"
-#include "demux.h"
+#include "input.h"
 #include "log_capture.h"
 #include "output_dir.h"
+#include "output_writer.h"
+#include "player/demux.h"
 #include "progress.h"
 #include "report.h"
 #include "subdec/default_host.h"
@@ -26,23 +30,19 @@ using namespace tool;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
 
-const char kUsage[] =
-    "usage: subdec info FILE...\n"
-    "       subdec decode FILE [--stream N] [-o DIR] [--no-images] [--quiet] [-v]\n"
-    "\n"
-    "info    lists every subtitle stream: number, codec, language, canvas and video\n"
-    "        size, packets, first and last time\n"
-    "decode  decodes one stream (the first unless --stream N) into DIR (default\n"
-    "        ./subdec-out): one PNG per picture, events.json, index.html and, for\n"
-    "        ASS/SSA, subtitles.srt\n"
-    "  --no-images  write no PNG files\n"
-    "  --quiet      no progress bar\n"
-    "  -v           also show the library's trace lines\n";
+volatile sig_atomic_t g_interrupted = 0;
 
-int Usage(const char *problem) {
-  if (problem) fprintf(stderr, "subdec: %s\n", problem);
-  fputs(kUsage, stderr);
+void OnSignal(int) { g_interrupted = 1; }
+
+int Usage(const CommandDoc *command, const std::string &problem) {
+  fprintf(stderr, "subdec: %s\n", problem.c_str());
+  if (command)
+    fprintf(stderr, "usage: subdec %s %s\n(subdec %s --help shows every option)\n", command->name,
+            command->synopsis, command->name);
+  else
+    fputs(MainHelp().c_str(), stderr);
   return kExitUsage;
 }
 
@@ -57,188 +57,276 @@ std::string SizeText(int w, int h) {
   return w > 0 && h > 0 ? std::to_string(w) + "x" + std::to_string(h) : "-";
 }
 
-int RunInfo(const std::vector<std::string> &files, bool quiet) {
+bool ParseCount(const std::string &text, int *value) {
+  char *end = nullptr;
+  long v = strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < 0 || v > 1000000) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+// ------------------------------------------------------------------ info
+int RunInfo(const ParsedArgs &args) {
+  const bool quiet = args.Has("--quiet"), json = args.Has("--json");
   int status = 0;
-  for (const std::string &file : files) {
+  nlohmann::json files = nlohmann::json::array();
+  for (const std::string &file : args.positional) {
+    std::string open_path, error, warning;
+    if (!ResolveInput(file, &open_path, &error, &warning)) {
+      Fail(error);
+      status = kExitFailure;
+      continue;
+    }
+    if (!warning.empty() && !quiet) fprintf(stderr, "subdec: warning: %s\n", warning.c_str());
+    player::Demuxer demuxer;
+    if (!demuxer.Open(open_path, &error)) {
+      Fail(error);
+      status = kExitFailure;
+      continue;
+    }
     Progress bar(ShowProgress(quiet), "reading");
-    Demuxed d = DemuxFile(file, true, [&](int64_t a, int64_t b) { bar.Update(a, b); });
+    Packet packet;
+    int first = 0;
+    int64_t count = 0;
+    while (!g_interrupted && demuxer.Next(&first, &packet))
+      if ((++count & 63) == 0) bar.Update(demuxer.position(), demuxer.size(), count);
     bar.Finish();
-    if (!d.error.empty()) {
-      fprintf(stderr, "subdec: %s\n", d.error.c_str());
+    if (g_interrupted) return kExitInterrupted;
+    const std::vector<Track> &tracks = demuxer.tracks();
+    if (tracks.empty()) {
+      Fail(file + ": no subtitle stream");
       status = kExitFailure;
+    }
+    if (json) {
+      nlohmann::json entry;
+      entry["input"] = file;
+      nlohmann::json streams = nlohmann::json::array();
+      for (const Track &t : tracks) streams.push_back(TrackJson(t));
+      entry["streams"] = std::move(streams);
+      files.push_back(std::move(entry));
       continue;
     }
+    if (tracks.empty()) continue;
     printf("%s\n", file.c_str());
-    if (d.tracks.empty()) {
-      fprintf(stderr, "subdec: %s: no subtitle stream\n", file.c_str());
-      status = kExitFailure;
-      continue;
-    }
-    for (const Track &t : d.tracks) {
-      int64_t first = kNoTime, last = kNoTime;
-      for (const Packet &p : t.packets) {
-        if (p.pts_ms == kNoTime) continue;
-        if (first == kNoTime || p.pts_ms < first) first = p.pts_ms;
-        if (last == kNoTime || p.pts_ms > last) last = p.pts_ms;
-      }
-      std::string pages;
+    for (const Track &t : tracks) {
+      std::string extra;
+      if (t.pid >= 0) extra += "  pid " + std::to_string(t.pid);
       if (t.composition_page >= 0)
-        pages = "  pages " + std::to_string(t.composition_page) + "/" +
-                std::to_string(t.ancillary_page);
+        extra += "  pages " + std::to_string(t.composition_page) + "/" +
+                 std::to_string(t.ancillary_page);
+      if (t.is_default) extra += "  default";
+      if (t.is_forced) extra += "  forced";
       printf(
           "  stream %d (container #%d): %s [%s]  language %s  canvas %s  video %s  "
           "packets %zu  first %s  last %s%s\n",
           t.number, t.container_stream, t.codec.c_str(), FamilyName(t.family),
           t.language.empty() ? "-" : t.language.c_str(), SizeText(t.width, t.height).c_str(),
-          SizeText(t.video_width, t.video_height).c_str(), t.packets.size(),
-          FormatTime(first).c_str(), FormatTime(last).c_str(), pages.c_str());
+          SizeText(t.video_width, t.video_height).c_str(), t.packet_count,
+          FormatTime(t.first_ms).c_str(), FormatTime(t.last_ms).c_str(), extra.c_str());
     }
   }
+  if (json) printf("%s\n", JsonText(files, 2).c_str());
   return status;
 }
 
-struct DecodeArgs {
-  std::string file;
-  int stream = 0;
-  std::string out_dir = "subdec-out";
-  bool images = true;
-  bool quiet = false;
-  bool verbose = false;
+// ------------------------------------------------------------------ decode
+// The selected track's packets, with the progress bar over the whole job
+// (the pictures are written while the file is read) and Ctrl-C.
+class DemuxSource : public PacketSource {
+ public:
+  DemuxSource(player::Demuxer *demuxer, const Track *track, Progress *bar)
+      : demuxer_(demuxer), track_(track), bar_(bar) {}
+  const Packet *Next() override {
+    if (g_interrupted || !demuxer_->NextOf(*track_, &packet_)) return nullptr;
+    ++count_;
+    bar_->Update(demuxer_->position(), demuxer_->size(), count_);
+    return &packet_;
+  }
+
+ private:
+  player::Demuxer *demuxer_;
+  const Track *track_;
+  Progress *bar_;
+  Packet packet_;
+  int64_t count_ = 0;
 };
 
-int RunDecode(const DecodeArgs &args) {
-  SubdecHostSetLogLevel(args.verbose ? SUBDEC_LOG_TRACE : SUBDEC_LOG_WARN);
-  if (!args.verbose) av_log_set_level(AV_LOG_ERROR);
-
-  Progress read_bar(ShowProgress(args.quiet), "reading ");
-  Demuxed d = DemuxFile(args.file, true, [&](int64_t a, int64_t b) { read_bar.Update(a, b); });
-  read_bar.Finish();
-  if (!d.error.empty()) return Fail(d.error);
-  if (d.tracks.empty()) return Fail(args.file + ": no subtitle stream");
-  if (args.stream < 0 || args.stream >= static_cast<int>(d.tracks.size()))
-    return Fail(args.file + ": no subtitle stream " + std::to_string(args.stream) + " (it has " +
-                std::to_string(d.tracks.size()) + ")");
-  const Track &track = d.tracks[static_cast<size_t>(args.stream)];
-
-  OutputDir out;
-  std::string error;
-  if (!out.Open(args.out_dir, &error)) return Fail(error);
-
-  LogCapture capture(args.verbose ? SUBDEC_LOG_TRACE : SUBDEC_LOG_WARN);
-  Progress bar(ShowProgress(args.quiet), "decoding");
-  DecodeContext ctx;
-  ctx.log = &capture;
-  ctx.progress = [&](size_t a, size_t b) {
-    bar.Update(static_cast<int64_t>(a), static_cast<int64_t>(b));
-  };
-  std::vector<Event> events;
-  bool ok = false;
-  switch (track.family) {
-    case Family::kDvb:
-      ok = DecodeDvb(track, ctx, &events, &error);
-      break;
-    case Family::kPgs:
-      ok = DecodePgs(track, ctx, &events, &error);
-      break;
-    case Family::kIdxsub:
-      ok = DecodeIdxsub(track, ctx, &events, &error);
-      break;
-    case Family::kAss:
-      ok = DecodeAss(track, ctx, &events, &error);
-      break;
-    default:
-      error = "unknown subtitle codec " + track.codec;
-      break;
-  }
-  bar.Finish();
-  if (!ok) return Fail(args.file + ": stream " + std::to_string(track.number) + ": " + error);
-
-  int pictures = 0, damaged = 0;
-  for (Event &ev : events) {
+// Counts what the decoder made before the user's filters see it.
+class Tally : public EventSink {
+ public:
+  explicit Tally(EventSink *next) : next_(next) {}
+  bool Add(Event &&ev) override {
+    ++events;
     if (ev.damaged) ++damaged;
-    if (!args.images || ev.picture.width <= 0 || ev.picture.height <= 0) continue;
-    char name[32];
-    snprintf(name, sizeof name, "event-%05d.png", ev.number);
-    if (!out.WritePicture(name, ev.picture, &error)) return Fail(error);
-    ev.png = name;
-    ++pictures;
+    if (!ev.pictures.empty() || (ev.is_text && !ev.text.empty())) ++shown;
+    if (!next_->Add(std::move(ev))) {
+      error_ = next_->error();
+      return false;
+    }
+    return true;
   }
-  TrackSummary summary{args.file, &track};
-  if (track.family == Family::kAss && !out.WriteText("subtitles.srt", Srt(events), &error))
-    return Fail(error);
-  // The index files come last: their presence means the folder is complete.
-  if (!out.WriteText("events.json", EventsJson(summary, events), &error)) return Fail(error);
-  if (!out.WriteText("index.html", IndexHtml(summary, events), &error)) return Fail(error);
-  if (!args.quiet)
-    fprintf(stderr, "subdec: %s stream %d (%s): %zu events, %d pictures, %d damaged -> %s\n",
-            args.file.c_str(), track.number, track.codec.c_str(), events.size(), pictures, damaged,
-            out.dir().c_str());
-  return 0;
+  bool Done() const override { return next_->Done(); }
+  size_t events = 0, damaged = 0, shown = 0;
+
+ private:
+  EventSink *next_;
+};
+
+bool CarriesForcedFlag(Family family) {
+  return family == Family::kPgs || family == Family::kIdxsub;
 }
 
-bool ParseInt(const char *text, int *value) {
-  char *end = nullptr;
-  long v = strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < 0 || v > 1000000) return false;
-  *value = static_cast<int>(v);
-  return true;
+void PrintLogSummary(const LogCapture &log) {
+  if (log.lines() == 0) return;
+  std::vector<LogCapture::Kind> kinds = log.Summary();
+  fprintf(stderr,
+          "subdec: library messages: %zu line%s of %zu kind%s (-v shows each line, "
+          "events.json has them per event)\n",
+          log.lines(), log.lines() == 1 ? "" : "s", kinds.size(), kinds.size() == 1 ? "" : "s");
+  constexpr size_t kShown = 10;
+  for (size_t i = 0; i < kinds.size() && i < kShown; ++i)
+    fprintf(stderr, "  %6zu x %s\n", kinds[i].count, kinds[i].example.c_str());
+  if (kinds.size() > kShown) fprintf(stderr, "  ... and %zu more kinds\n", kinds.size() - kShown);
+}
+
+int RunDecode(const ParsedArgs &args) {
+  const CommandDoc *doc = FindCommand("decode");
+  if (args.positional.size() != 1)
+    return Usage(doc, args.positional.empty() ? "decode needs a FILE" : "decode takes one FILE");
+  const std::string file = args.positional[0];
+  const bool quiet = args.Has("--quiet"), verbose = args.Has("--verbose");
+  if (quiet && verbose) return Usage(doc, "--quiet and --verbose exclude each other");
+  int stream = 0;
+  if (args.Has("--stream") && !ParseCount(args.Get("--stream"), &stream))
+    return Usage(doc, "--stream needs a stream number");
+  if (args.Has("--stream") && args.Has("--lang"))
+    return Usage(doc, "--stream and --lang exclude each other");
+  if (args.Has("--lang") && args.Get("--lang").empty())
+    return Usage(doc, "--lang needs a language code");
+  EventFilterOptions filter;
+  filter.forced_only = args.Has("--forced-only");
+  if (args.Has("--start") && !ParseTime(args.Get("--start"), &filter.start_ms))
+    return Usage(doc, "--start needs a time: [[H:]M:]S[.mmm]");
+  if (args.Has("--end") && !ParseTime(args.Get("--end"), &filter.end_ms))
+    return Usage(doc, "--end needs a time: [[H:]M:]S[.mmm]");
+  if (filter.start_ms != kNoTime && filter.end_ms != kNoTime && filter.end_ms <= filter.start_ms)
+    return Usage(doc, "--end must come after --start");
+  const std::string out_dir = args.Has("--output") ? args.Get("--output") : "subdec-out";
+  if (out_dir.empty()) return Usage(doc, "--output needs a folder");
+
+  // SUBDEC_LOG_LEVEL, when set, chooses what the library logs at all.
+  const char *env_level = getenv("SUBDEC_LOG_LEVEL");
+  SubdecHostSetLogLevel(env_level && *env_level ? atoi(env_level)
+                        : verbose               ? SUBDEC_LOG_TRACE
+                                                : SUBDEC_LOG_WARN);
+  av_log_set_level(verbose ? AV_LOG_WARNING : AV_LOG_ERROR);
+
+  std::string open_path, error, warning;
+  if (!ResolveInput(file, &open_path, &error, &warning)) return Fail(error);
+  if (!warning.empty() && !quiet) fprintf(stderr, "subdec: warning: %s\n", warning.c_str());
+  player::Demuxer demuxer;
+  if (!demuxer.Open(open_path, &error)) return Fail(error);
+  const Track *track = SelectTrack(demuxer.tracks(), stream, args.Get("--lang"), file, &error);
+  if (track == nullptr) return Fail(error);
+  const std::string where = file + ": stream " + std::to_string(track->number);
+  if (track->family == Family::kUnknown)
+    return Fail(where + ": unknown subtitle codec " + track->codec);
+  if (filter.forced_only && !CarriesForcedFlag(track->family))
+    return Fail(where + " (" + track->codec +
+                ") carries no forced flag: --forced-only would "
+                "keep nothing");
+
+  OutputDir out;
+  if (!out.Prepare(out_dir, args.Has("--force"), file, &error)) return Fail(error);
+  TrackSummary summary{file, track};
+  OutputWriter writer(&out, summary, !args.Has("--no-images"));
+  if (!writer.Begin()) return Fail(writer.error());
+  EventFilter filtered(filter, &writer);
+  Tally tally(&filtered);
+
+  LogCapture capture(verbose);
+  Progress bar(ShowProgress(quiet), "decoding");
+  DemuxSource source(&demuxer, track, &bar);
+  DecodeContext ctx;
+  ctx.log = &capture;
+  ctx.source = &source;
+  ctx.sink = &tally;
+  ctx.legacy = args.Has("--legacy");
+  const bool ok = DecodeTrack(*track, ctx, &error);
+  bar.Finish();
+  if (g_interrupted) {
+    out.Abandon();
+    fprintf(stderr, "subdec: interrupted; %s left as it was\n", out_dir.c_str());
+    return kExitInterrupted;
+  }
+  if (!ok) return Fail(where + ": " + error);
+
+  if (!quiet && !verbose) PrintLogSummary(capture);
+  if (tally.shown == 0 && tally.damaged > 0 && tally.damaged == tally.events)
+    return Fail(where + ": every packet failed to decode (" + std::to_string(track->packet_count) +
+                " packets, " + std::to_string(tally.events) + " events, all damaged)");
+  if (tally.shown == 0)
+    return Fail(where + ": no subtitle decoded (" + std::to_string(track->packet_count) +
+                " packets)");
+  if (writer.events() == 0)
+    return Fail(where + ": no event left by --forced-only/--start/--end (of " +
+                std::to_string(tally.events) + ")");
+  if (!writer.End()) return Fail(writer.error());
+  if (!out.Commit(&error)) return Fail(error);
+  if (!quiet) {
+    fprintf(stderr, "subdec: %s (%s): %zu events, %zu pictures -> %s\n", where.c_str(),
+            track->codec.c_str(), writer.events(), writer.pictures(), out_dir.c_str());
+    if (tally.damaged > 0)
+      fprintf(stderr, "subdec: warning: %zu of %zu events damaged (see events.json)\n",
+              tally.damaged, tally.events);
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2) return Usage(nullptr);
-  std::string command = argv[1];
-  if (command == "-h" || command == "--help" || command == "help") {
-    fputs(kUsage, stdout);
+  if (argc < 2) return Usage(nullptr, "no command given");
+  const std::string command = argv[1];
+  if (command == "-h" || command == "--help") {
+    fputs(MainHelp().c_str(), stdout);
     return 0;
   }
+  if (command == "help") {
+    const CommandDoc *doc = argc > 2 ? FindCommand(argv[2]) : nullptr;
+    if (argc > 2 && doc == nullptr)
+      return Usage(nullptr, std::string("unknown command ") + argv[2]);
+    fputs(doc ? CommandHelp(*doc).c_str() : MainHelp().c_str(), stdout);
+    return 0;
+  }
+  if (command == "--version" || command == "-V") {
+    printf("subdec %s\n", ProgramVersion().c_str());
+    return 0;
+  }
+  // Made at build time into the installed man page and completion.
+  if (command == "--man") {
+    fputs(ManPage().c_str(), stdout);
+    return 0;
+  }
+  if (command == "--bash-completion") {
+    fputs(BashCompletion().c_str(), stdout);
+    return 0;
+  }
+  const CommandDoc *doc = FindCommand(command);
+  if (doc == nullptr) return Usage(nullptr, "unknown command " + command);
+  ParsedArgs args;
+  std::string error;
+  if (!ParseArgs(*doc, argc, argv, 2, &args, &error)) return Usage(doc, error);
+  if (args.help) {
+    fputs(CommandHelp(*doc).c_str(), stdout);
+    return 0;
+  }
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
   av_log_set_level(AV_LOG_ERROR);
   if (command == "info") {
-    std::vector<std::string> files;
-    bool quiet = false;
-    for (int i = 2; i < argc; ++i) {
-      if (strcmp(argv[i], "--quiet") == 0)
-        quiet = true;
-      else if (argv[i][0] == '-' && argv[i][1] != '\0')
-        return Usage("unknown option for info");
-      else
-        files.push_back(argv[i]);
-    }
-    if (files.empty()) return Usage("info needs at least one FILE");
-    return RunInfo(files, quiet);
+    if (args.positional.empty()) return Usage(doc, "info needs at least one FILE");
+    return RunInfo(args);
   }
-  if (command == "decode") {
-    DecodeArgs args;
-    bool have_file = false;
-    for (int i = 2; i < argc; ++i) {
-      std::string a = argv[i];
-      if (a == "--stream" || a == "-o") {
-        if (i + 1 >= argc) return Usage((a + " needs a value").c_str());
-        const char *value = argv[++i];
-        if (a == "-o") {
-          if (*value == '\0') return Usage("-o needs a folder");
-          args.out_dir = value;
-        } else if (!ParseInt(value, &args.stream)) {
-          return Usage("--stream needs a stream number");
-        }
-      } else if (a == "--no-images") {
-        args.images = false;
-      } else if (a == "--quiet") {
-        args.quiet = true;
-      } else if (a == "-v" || a == "--verbose") {
-        args.verbose = true;
-      } else if (!a.empty() && a[0] == '-' && a != "-") {
-        return Usage(("unknown option " + a).c_str());
-      } else if (have_file) {
-        return Usage("decode takes one FILE");
-      } else {
-        args.file = a;
-        have_file = true;
-      }
-    }
-    if (!have_file) return Usage("decode needs a FILE");
-    return RunDecode(args);
-  }
-  return Usage(("unknown command " + command).c_str());
+  return RunDecode(args);
 }

@@ -1,27 +1,43 @@
-// The output folder: every file is written under a temporary name and renamed
-// when complete, so an interrupted run never leaves a file that looks whole.
+// The output folder of `subdec decode`. A run writes into a fresh hidden
+// folder beside the target and renames it into place at the end, so the
+// target only ever holds one whole run: an earlier subdec output is replaced
+// as a whole, an interrupted run leaves the target as it was, and a folder
+// holding anything else is refused unless the user forces it.
 #ifndef SUBDEC_TOOL_OUTPUT_DIR_H
 #define SUBDEC_TOOL_OUTPUT_DIR_H
 
 #include <string>
 
-#include "track.h"
-
 namespace tool {
 
 class OutputDir {
  public:
-  // Creates the folder if needed and proves it writable; false with @p error.
-  bool Open(const std::string &dir, std::string *error);
-  // @p name is a plain file name made by the program, never a user path.
-  bool WriteText(const std::string &name, const std::string &text, std::string *error);
-  bool WritePicture(const std::string &name, const Picture &picture, std::string *error);
-  const std::string &dir() const { return dir_; }
+  OutputDir() = default;
+  OutputDir(const OutputDir &) = delete;
+  OutputDir &operator=(const OutputDir &) = delete;
+  ~OutputDir();  // removes the working folder unless committed
+
+  // Checks that @p target may be written (see above; @p force replaces a
+  // folder that is not an earlier output, never one holding @p input or the
+  // current folder) and makes the working folder. False with @p error.
+  bool Prepare(const std::string &target, bool force, const std::string &input, std::string *error);
+  // Path of @p name inside the working folder.
+  std::string PathOf(const std::string &name) const;
+  // Puts the working folder in the target's place.
+  bool Commit(std::string *error);
+  // Removes the working folder (an abandoned run).
+  void Abandon();
+
+  const std::string &target() const { return target_; }
+
+  // True when every entry of @p dir is a file name subdec writes and its
+  // events.json says it was written by subdec.
+  static bool IsEarlierOutput(const std::string &dir);
 
  private:
-  std::string TempPath(const std::string &name) const;
-  bool Commit(const std::string &temp, const std::string &name, std::string *error);
-  std::string dir_;
+  std::string target_;  // as the user gave it, for messages
+  std::string final_;   // absolute
+  std::string work_;    // the hidden working folder, empty when none
 };
 
 }  // namespace tool

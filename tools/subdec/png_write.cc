@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -44,6 +45,49 @@ bool WritePng(const std::string &path, const Picture &picture, std::string *erro
     remove(path.c_str());
   }
   return ok;
+}
+
+}  // namespace tool
+
+namespace tool {
+
+Picture Thumbnail(const Picture &picture, int max_w, int max_h) {
+  Picture out;
+  const int w = picture.width, h = picture.height;
+  if (w <= 0 || h <= 0) return out;
+  double scale = std::min(static_cast<double>(max_w) / w, static_cast<double>(max_h) / h);
+  if (scale > 1) scale = 1;
+  out.width = std::max(1, static_cast<int>(w * scale));
+  out.height = std::max(1, static_cast<int>(h * scale));
+  out.rgba.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
+  for (int ty = 0; ty < out.height; ++ty) {
+    const int y0 = static_cast<int>(static_cast<int64_t>(ty) * h / out.height);
+    const int y1 =
+        std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(ty + 1) * h / out.height));
+    for (int tx = 0; tx < out.width; ++tx) {
+      const int x0 = static_cast<int>(static_cast<int64_t>(tx) * w / out.width);
+      const int x1 =
+          std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(tx + 1) * w / out.width));
+      uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          const uint8_t *px = &picture.rgba[(static_cast<size_t>(y) * w + x) * 4];
+          r += px[0] * px[3];
+          g += px[1] * px[3];
+          b += px[2] * px[3];
+          a += px[3];
+          ++n;
+        }
+      uint8_t *o = &out.rgba[(static_cast<size_t>(ty) * out.width + tx) * 4];
+      if (a > 0) {
+        o[0] = static_cast<uint8_t>(r / a);
+        o[1] = static_cast<uint8_t>(g / a);
+        o[2] = static_cast<uint8_t>(b / a);
+      }
+      o[3] = static_cast<uint8_t>(a / n);
+    }
+  }
+  return out;
 }
 
 }  // namespace tool

@@ -1,4 +1,4 @@
-// RGBA pictures as PNG files.
+// PNG files of decoded pictures (RGBA, 8 bits per channel).
 #ifndef SUBDEC_TOOL_PNG_WRITE_H
 #define SUBDEC_TOOL_PNG_WRITE_H
 
@@ -8,8 +8,11 @@
 
 namespace tool {
 
-// Writes @p picture to @p path; false (with @p error set) when it cannot.
 bool WritePng(const std::string &path, const Picture &picture, std::string *error);
+
+// @p picture scaled down to fit @p max_w x @p max_h, keeping its shape; each
+// pixel the alpha-weighted mean of the pixels it covers.
+Picture Thumbnail(const Picture &picture, int max_w, int max_h);
 
 }  // namespace tool
 

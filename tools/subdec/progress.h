@@ -11,13 +11,15 @@ class Progress {
  public:
   Progress(bool enabled, std::string label);
   ~Progress();
-  void Update(int64_t done, int64_t total);
+  // @p total <= 0 (a pipe): shows @p items counted instead of a bar.
+  void Update(int64_t done, int64_t total, int64_t items);
   void Finish();
 
  private:
   bool enabled_;
   bool drawn_ = false;
   int last_percent_ = -1;
+  int64_t last_items_ = -1;
   std::string label_;
 };
 

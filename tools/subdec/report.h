@@ -1,8 +1,10 @@
 // What `subdec decode` writes beside the pictures: events.json, index.html
-// and, for text tracks, an .srt.
+// and, for text tracks, an .srt. Each is written as the events come, so the
+// pieces here turn one event (or the track) into text.
 #ifndef SUBDEC_TOOL_REPORT_H
 #define SUBDEC_TOOL_REPORT_H
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,25 @@ struct TrackSummary {
   const Track *track = nullptr;
 };
 
-std::string EventsJson(const TrackSummary &summary, const std::vector<Event> &events);
-std::string IndexHtml(const TrackSummary &summary, const std::vector<Event> &events);
-std::string Srt(const std::vector<Event> &events);
+// The track as `info --json` and events.json describe it.
+nlohmann::json TrackJson(const Track &track);
+// One event of events.json.
+nlohmann::json EventJson(const Event &ev);
+// JSON text that survives invalid UTF-8 in a script.
+std::string JsonText(const nlohmann::json &doc, int indent);
+
+// index.html: the page up to its event data, and from there to its end.
+std::string IndexHtmlHead(const TrackSummary &summary);
+std::string IndexHtmlTail(const TrackSummary &summary, size_t events);
+// The event as the page's script reads it (one line, safe inside <script>).
+std::string IndexHtmlEvent(const Event &ev);
+
+// One SubRip cue numbered @p n, or "" for an event with no text or time.
+std::string SrtCue(int n, const Event &ev);
+// An ASS/SSA dialogue text as SubRip carries it: italic, bold and underline
+// as <i> <b> <u>, \N and \n as line breaks, \h as a space, other override
+// tags dropped, every other character (a lone < or > included) kept.
+std::string AssToSrt(const std::string &ass);
 
 // "h:mm:ss.mmm", or "-" without a time.
 std::string FormatTime(int64_t ms);

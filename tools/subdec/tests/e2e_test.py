@@ -73,7 +73,9 @@ def run(cmd, **kw):
 
 
 def decode(tool, path, out, extra=()):
-    return run([tool, "decode", path, "-o", out, "--quiet"] + list(extra))
+    extra = list(extra)
+    quiet = [] if "-v" in extra or "--verbose" in extra else ["--quiet"]
+    return run([tool, "decode", path, "-o", out] + quiet + extra)
 
 
 # ------------------------------------------------------------------ ffprobe
@@ -343,7 +345,7 @@ def cmd_errors(tool, examples):
                 corrupt_first_spu(src, dst)
             else:
                 shutil.copy(src, dst)
-        r = decode(tool, os.path.join(tmp, "broken.idx"), out)
+        r = run([tool, "decode", os.path.join(tmp, "broken.idx"), "-o", out])
         if check(r.returncode == 0, "damaged packet", "exit %d: %s" % (r.returncode, r.stderr)):
             events = json.load(open(os.path.join(out, "events.json")))["events"]
             check(len(events) == 3, "damaged packet", "%d events" % len(events))

@@ -1,0 +1,198 @@
+// ASS events per second against libass's ass_process_chunk, on the same
+// 2,000-event script. Each side runs in a child process of its own (a fresh
+// heap, so neither one's allocation pattern shapes the other's), the two
+// alternating round by round; the medians of the rounds and their spread are
+// printed with the ratio.
+//
+// subdec: StartParse of one Dialogue line (the header unchanged, recognised
+// as such), GetDialogText, free, FreeDialog — what a player does per event.
+// libass: ass_process_chunk of the same event in Matroska form
+// (ReadOrder,Layer,Style,Name,MarginL,MarginR,MarginV,Effect,Text) into a
+// track that has parsed the same header.
+#include <ass/ass.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/ass_script.h"
+#include "subdec/ass.h"
+#include "subdec/default_host.h"
+
+namespace {
+
+constexpr int kEvents = 2000;
+constexpr int kPasses = 20;  // passes over the script per round
+
+struct Input {
+  std::string header = bench::AssHeader();
+  std::vector<std::string> lines = bench::AssDialogues(kEvents);
+  std::vector<std::string> chunks;
+  std::vector<long long> starts, durations;
+};
+
+// "Dialogue: L,Start,End,Style,Name,ML,MR,MV,Effect,Text\r\n" into the
+// Matroska block form.
+std::string ChunkOf(const std::string &line, int readOrder, long long *start, long long *dur) {
+  std::string body = line.substr(line.find(':') + 2);
+  while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+  std::vector<std::string> f;
+  size_t at = 0;
+  for (int i = 0; i < 9; ++i) {
+    const size_t comma = body.find(',', at);
+    f.push_back(body.substr(at, comma - at));
+    at = comma + 1;
+  }
+  const std::string text = body.substr(at);
+  auto cs = [](const std::string &t) {
+    int h = 0, m = 0, s = 0, c = 0;
+    sscanf(t.c_str(), "%d:%d:%d.%d", &h, &m, &s, &c);
+    return ((h * 60LL + m) * 60 + s) * 1000 + c * 10;
+  };
+  *start = cs(f[1]);
+  *dur = cs(f[2]) - *start;
+  return std::to_string(readOrder) + "," + f[0] + "," + f[3] + "," + f[4] + "," + f[5] + "," +
+         f[6] + "," + f[7] + "," + f[8] + "," + text;
+}
+
+double NsPerEventSubdec(const Input &in) {
+  SubdecHostSetLogLevel(0);
+  AssParseHand *h = nullptr;
+  if (ZQ_SO_SUBTITLE_ASS_InitParseHand(&h) != 0) return -1;
+  std::vector<AssInput> packets;
+  for (const std::string &l : in.lines) {
+    AssInput p{};
+    p.uiType = 2;
+    p.uiDataLen = uint32_t(l.size());
+    p.pszData = l.c_str();
+    p.uiExtraDataLen = uint32_t(in.header.size());
+    p.pExtraData = reinterpret_cast<const uint8_t *>(in.header.data());
+    packets.push_back(p);
+  }
+  auto one = [&](const AssInput &p) {
+    AssDialog *list = nullptr;
+    if (ZQ_SO_SUBTITLE_ASS_StartParse(&p, &list, h) != 0) return false;
+    char *text = nullptr;
+    int32_t len = 0;
+    const bool ok = ZQ_SO_SUBTITLE_ASS_GetDialogText(list, &text, &len) == 0;
+    free(text);
+    ZQ_SO_SUBTITLE_ASS_FreeDialog(&list);
+    return ok;
+  };
+  if (!one(packets[0])) return -1;  // the header, parsed once
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int pass = 0; pass < kPasses; ++pass) {
+    for (const AssInput &p : packets) {
+      if (!one(p)) return -1;
+    }
+  }
+  const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
+  ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
+  return d.count() / (double(kPasses) * kEvents);
+}
+
+void Quiet(int, const char *, va_list, void *) {}
+
+double NsPerEventLibass(const Input &in) {
+  ASS_Library *lib = ass_library_init();
+  if (lib == nullptr) return -1;
+  ass_set_message_cb(lib, Quiet, nullptr);
+  double total = 0;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    // A new track per pass: libass drops a chunk whose ReadOrder it has seen.
+    ASS_Track *track = ass_new_track(lib);
+    std::string header = in.header;
+    ass_process_codec_private(track, &header[0], int(header.size()));
+    std::vector<std::string> chunks = in.chunks;  // libass may write into the chunk
+    const auto t0 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < chunks.size(); ++i) {
+      ass_process_chunk(track, &chunks[i][0], int(chunks[i].size()), in.starts[i],
+                        in.durations[i]);
+    }
+    const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
+    total += d.count();
+    if (track->n_events != kEvents) {
+      ass_free_track(track);
+      ass_library_done(lib);
+      return -1;
+    }
+    ass_free_track(track);
+  }
+  ass_library_done(lib);
+  return total / (double(kPasses) * kEvents);
+}
+
+// Runs one side in a child process; its figure comes back through a pipe.
+double InChild(double (*side)(const Input &), const Input &in) {
+  int fd[2];
+  if (pipe(fd) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    const double ns = side(in);
+    const ssize_t w = write(fd[1], &ns, sizeof ns);
+    _exit(w == sizeof ns ? 0 : 1);
+  }
+  close(fd[1]);
+  double ns = -1;
+  if (read(fd[0], &ns, sizeof ns) != sizeof ns) ns = -1;
+  close(fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return ns;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const int rounds = argc > 1 ? atoi(argv[1]) : 11;
+  Input in;
+  for (int i = 0; i < kEvents; ++i) {
+    long long s = 0, d = 0;
+    in.chunks.push_back(ChunkOf(in.lines[size_t(i)], i, &s, &d));
+    in.starts.push_back(s);
+    in.durations.push_back(d);
+  }
+  std::vector<double> ours, theirs, ratios;
+  for (int r = 0; r < rounds; ++r) {
+    double a, b;
+    if (r % 2 == 0) {
+      a = InChild(NsPerEventSubdec, in);
+      b = InChild(NsPerEventLibass, in);
+    } else {
+      b = InChild(NsPerEventLibass, in);
+      a = InChild(NsPerEventSubdec, in);
+    }
+    if (a < 0 || b < 0) {
+      fprintf(stderr, "round %d failed (subdec %.1f, libass %.1f)\n", r, a, b);
+      return 1;
+    }
+    ours.push_back(a);
+    theirs.push_back(b);
+    ratios.push_back(a / b);
+  }
+  auto range = [](const std::vector<double> &v) {
+    return std::make_pair(*std::min_element(v.begin(), v.end()),
+                          *std::max_element(v.begin(), v.end()));
+  };
+  printf("ASS, %d events x %d passes, %d interleaved rounds, one process per side and round, "
+         "glibc default heap\n",
+         kEvents, kPasses, rounds);
+  printf("  subdec parse+flatten  %8.1f ns/event  (%.1f-%.1f)\n", Median(ours), range(ours).first,
+         range(ours).second);
+  printf("  libass process_chunk  %8.1f ns/event  (%.1f-%.1f)\n", Median(theirs),
+         range(theirs).first, range(theirs).second);
+  printf("  ratio subdec/libass   %8.2fx        (%.2f-%.2f)\n", Median(ratios), range(ratios).first,
+         range(ratios).second);
+  return 0;
+}

@@ -1,0 +1,123 @@
+/* subdec — DVD sub-pictures as the disc shows them.
+ *
+ * Which DVD entry point to use: a player that draws DVD or VobSub subtitles
+ * should use this decoder handle. It gives the picture the disc shows: the
+ * display area with its right column and bottom line, the four 4-bit
+ * contrast values as real alpha (anti-aliased edges stay soft), the caller's
+ * colours even when the selected entries are equal, the display position,
+ * start and end times, the forced flag, and the colour changes that later
+ * control sequences make. IdxsubDecode (subdec/idxsub.h) stays for players
+ * built against it: its picture is one line short, its alpha is 0 or 0xFF,
+ * and it swaps in built-in colours when the selected ones are equal.
+ *
+ * One handle per stream; handles on different threads may decode at once.
+ * The handle keeps only its pixel buffer between calls: once that buffer has
+ * grown to the stream's largest picture, a call allocates nothing.
+ */
+#ifndef SUBDEC_IDXSUB_DECODER_H
+#define SUBDEC_IDXSUB_DECODER_H
+
+#include <stdint.h>
+
+#include "subdec/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** Largest display area side in pixels (the 12-bit coordinates allow no more). */
+#define IDXSUB_SIDE_MAX 4096
+/** Colour changes after the start that one picture reports; later ones are dropped. */
+#define IDXSUB_CHANGES_MAX 8
+
+typedef struct IdxsubDecoder IdxsubDecoder;
+
+/** One sub-picture unit as the demuxer hands it over. Read only. */
+typedef struct IdxsubUnit {
+  const uint8_t *pu8Data; /**< the unit; its first two bytes give its size */
+  uint32_t u32Len;        /**< bytes at pu8Data; the unit's size must not exceed it */
+  uint64_t u64Pts;        /**< the unit's time stamp, copied to the picture */
+  /** The stream's 16 colours (from the .idx "palette:" line or the IFO), each
+   *  0x00RRGGBB. NULL: no palette is known, and the default below is used. */
+  const uint32_t *pu32Palette;
+  /** Optional: pixels are written here instead of into the handle's buffer.
+   *  Must hold width * height bytes, else the call fails. NULL: lent pixels. */
+  uint8_t *pu8Buffer;
+  uint32_t u32BufferSize; /**< bytes at pu8Buffer */
+} IdxsubUnit;
+
+/** A colour change made by a later control sequence. */
+typedef struct IdxsubColourChange {
+  int32_t s32AtMs;       /**< from this time on, ms after u64Pts */
+  uint8_t au8Rgba[4][4]; /**< the four colours from then on, as au8Rgba of IdxsubPicture */
+} IdxsubColourChange;
+
+/** The decoded picture. */
+typedef struct IdxsubPicture {
+  uint64_t u64Pts;    /**< the unit's time stamp */
+  int32_t s32StartMs; /**< display start, ms after u64Pts */
+  int32_t s32EndMs;   /**< display end, ms after u64Pts; -1: no stop (until the next unit) */
+  uint32_t bForced;   /**< 1 when the unit starts with a forced start (shown even with
+                           subtitles off) */
+  int32_t s32X;       /**< left column of the display area */
+  int32_t s32Y;       /**< top line of the display area */
+  int32_t s32Width;   /**< right - left + 1 */
+  int32_t s32Height;  /**< bottom - top + 1 */
+  /** s32Width * s32Height colour codes 0-3, row by row, stride s32Width.
+   *  Lent: valid until the next call with this handle or its deletion; or the
+   *  caller's pu8Buffer when it gave one. */
+  uint8_t *pu8Pixels;
+  /** Colour of codes 0-3 at the start: bytes red, green, blue, alpha; the
+   *  alpha is the code's 4-bit contrast times 17 (0 transparent, 255 opaque). */
+  uint8_t au8Rgba[4][4];
+  uint32_t u32ChangeCount; /**< entries of astChange in use, in time order */
+  /** Colour or contrast changes between start and end. A stop followed by a
+   *  later start shows as a change to all-transparent colours at the stop and
+   *  a change back at the restart. */
+  IdxsubColourChange astChange[IDXSUB_CHANGES_MAX];
+} IdxsubPicture;
+
+/**
+ * Makes a decoder handle.
+ * @param ppstDecoder receives the handle (NULL on failure)
+ * @return 0, or -1 when the pointer is NULL or the allocation failed.
+ */
+SUBDEC_API int32_t IdxsubDecoderCreate(IdxsubDecoder **ppstDecoder);
+
+/**
+ * Decodes one sub-picture unit.
+ *
+ * The control sequences are walked as the disc plays them, following each
+ * one's next-sequence offset until a sequence names itself (a chain that
+ * points back or out of the unit ends the walk there, with a warning). The
+ * display area and field offsets are the last ones given; the palette and
+ * contrast commands take effect at their sequence's date. Without a start
+ * command the picture starts at 0; without a palette command codes 0-3 use
+ * palette entries 0-3; without a contrast command code 0 is transparent and
+ * codes 1-3 opaque.
+ *
+ * Without a caller palette the 16 entries are: 0 black, 1 white, 2 grey
+ * 0x808080, 3 light grey 0xC0C0C0, and 4-15 the same four again.
+ *
+ * Damaged pixel data does not fail the call: a field stops at the damage and
+ * the rest of its lines is code 0.
+ *
+ * @return 0 a picture was stored in @p pstPicture;
+ *         -1 a NULL argument, a unit that is too short or larger than the
+ *         bytes given, a control offset outside the unit, no display area,
+ *         an empty or inverted area, a caller buffer too small, or a failed
+ *         allocation. @p pstPicture is not written then, and the handle
+ *         stays usable.
+ */
+SUBDEC_API int32_t IdxsubDecoderDecode(IdxsubDecoder *pstDecoder, const IdxsubUnit *pstUnit,
+                                       IdxsubPicture *pstPicture);
+
+/** Releases the handle and its pixel buffer (lent pixels die with it).
+ *  NULL is allowed. Returns 0. */
+SUBDEC_API int32_t IdxsubDecoderDelete(IdxsubDecoder *pstDecoder);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SUBDEC_IDXSUB_DECODER_H */

@@ -1,0 +1,152 @@
+/* subdec — Blu-ray PGS decoder that models the stream's epochs.
+ *
+ * Which PGS decoder to use: players should use this one. PgsSubDecode
+ * (subdec/pgs.h) delivers one bitmap per display set and stays as it is for
+ * players built against it; it loses every object but one when a display
+ * set shows two (a forced sign above the dialogue, say), applies no
+ * cropping and keeps no objects between display sets. This decoder keeps the
+ * epoch the way disc players do: objects by id and version, palettes by id,
+ * windows, object data split over any number of segments and packets, and
+ * gives every composition object of each finished display set as its own
+ * picture with its own position, cropping applied and its forced flag.
+ *
+ * Pixels and palette are lent: they live in the handle and stay valid until
+ * the next call on it. A display set that shows objects already decoded
+ * (a palette update, a re-shown caption) costs no allocation and no copy.
+ * PgsEpochCopyPicture writes a picture into a buffer of the caller's.
+ *
+ * Colours: each palette entry is converted from limited-range Y'CbCr to
+ * full-range ARGB with the ITU-R BT.709 matrix when the video is taller
+ * than 576 lines and with ITU-R BT.601 otherwise; alpha is the stream's.
+ *
+ * Limits: a handle keeps at most PGS_EPOCH_OBJECTS_MAX objects,
+ * PGS_EPOCH_PALETTES palettes (ids 0..7) and PGS_EPOCH_WINDOWS_MAX windows,
+ * objects of at most PGS_EPOCH_SIDE_MAX pixels a side and never larger than
+ * the video, PGS_EPOCH_PIXELS_MAX bytes of object pixels in all and at most
+ * PGS_EPOCH_CODED_MAX bytes of coded data for the object being gathered:
+ * at most 32 MiB plus about 10 KiB for the handle itself. Anything beyond is
+ * refused with a log line and the handle goes on with the rest.
+ *
+ * Threads: one handle is used by one thread at a time; different handles
+ * may be used on different threads at once (they share constant tables only).
+ */
+#ifndef SUBDEC_PGS_EPOCH_H
+#define SUBDEC_PGS_EPOCH_H
+
+#include <stdint.h>
+
+#include "subdec/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define PGS_EPOCH_PICTURES_MAX 2         /**< composition objects per display set */
+#define PGS_EPOCH_OBJECTS_MAX 64         /**< objects kept in one epoch */
+#define PGS_EPOCH_PALETTES 8             /**< palette ids 0..7 */
+#define PGS_EPOCH_WINDOWS_MAX 2          /**< windows kept in one epoch */
+#define PGS_EPOCH_SIDE_MAX 4096          /**< largest object width or height */
+#define PGS_EPOCH_PIXELS_MAX (16u << 20) /**< object pixel bytes a handle holds */
+#define PGS_EPOCH_CODED_MAX (16u << 20)  /**< coded bytes of the object being gathered */
+
+/** Composition states of a presentation segment. */
+#define PGS_EPOCH_STATE_NORMAL 0x00      /**< uses what the epoch holds */
+#define PGS_EPOCH_STATE_ACQUISITION 0x40 /**< repeats everything: a place to start after a seek */
+#define PGS_EPOCH_STATE_START 0x80       /**< a new epoch: everything held before is dropped */
+
+/** One composition object of a display set, ready to draw. */
+typedef struct PgsEpochPicture {
+  uint32_t x;            /**< left edge on the video, after cropping */
+  uint32_t y;            /**< top edge on the video */
+  uint32_t width;        /**< pixels per line, after cropping (and after clipping to the video) */
+  uint32_t height;       /**< lines */
+  uint32_t stride;       /**< bytes from one line of pixels to the next (>= width) */
+  const uint8_t *pixels; /**< palette indices, lent until the next call on the handle */
+  uint32_t object_id;    /**< the object shown */
+  uint32_t window_id;    /**< the window it is shown in */
+  uint32_t forced;       /**< 1: forced on (shown even when subtitles are off) */
+  uint32_t cropped;      /**< 1: the composition crops the object */
+  uint32_t new_pixels;   /**< 1: the object was decoded since the last delivered display set */
+} PgsEpochPicture;
+
+/** A finished display set. Everything it points to is lent (see above). */
+typedef struct PgsDisplaySet {
+  int64_t pts;          /**< time stamp of the packet that carried the presentation */
+  uint32_t video_width; /**< video size the positions refer to */
+  uint32_t video_height;
+  uint32_t composition_number; /**< from the presentation segment */
+  uint32_t composition_state;  /**< PGS_EPOCH_STATE_* */
+  uint32_t palette_update;     /**< 1: the set only changes the palette of what is shown */
+  uint32_t palette_id;         /**< the palette the pictures use */
+  const uint32_t *palette;     /**< 256 words: alpha bits 24-31, red 16-23, green 8-15, blue 0-7 */
+  uint32_t picture_count;      /**< 0: the screen is to be cleared */
+  PgsEpochPicture pictures[PGS_EPOCH_PICTURES_MAX];
+} PgsDisplaySet;
+
+/** The decoder handle. Opaque. */
+typedef struct PgsEpochDecoder PgsEpochDecoder;
+
+/**
+ * Creates a decoder handle (memory from the host's PlayerMallocZ).
+ *
+ * @param handle where to store the new handle
+ * @return 0 created and stored; 1 @p handle is NULL or the allocation failed.
+ */
+SUBDEC_API int32_t PgsEpochDecCreate(PgsEpochDecoder **handle);
+
+/**
+ * Feeds one PES payload: one or more whole segments (type, 16-bit length,
+ * payload), in stream order. A display set may span any number of calls; it
+ * is finished by its end segment.
+ *
+ * @param handle the handle
+ * @param data   the payload's bytes
+ * @param len    its length in bytes (3 or more)
+ * @param pts    the payload's time stamp, passed through unchanged
+ * @param out    filled when a display set is finished in this call; may be
+ *               NULL (display sets are then gathered all the same)
+ * @return 2 a display set was finished and @p out filled (when segments after
+ *           its end segment start another one in the same call, that one is
+ *           finished by a later call);
+ *         0 nothing was finished (also when bad segments were skipped: they are
+ *           logged);
+ *         1 the call was refused (NULL handle or data, @p len under 3).
+ * @note What @p out points to is lent until the next call on the handle.
+ */
+SUBDEC_API int32_t PgsEpochDecode(PgsEpochDecoder *handle, const uint8_t *data, uint32_t len,
+                                  int64_t pts, PgsDisplaySet *out);
+
+/**
+ * Forgets the epoch and the display set being gathered, as after a seek:
+ * the next display set that shows objects must bring them (an acquisition
+ * point or an epoch start does). Buffers are kept for reuse.
+ *
+ * @return 0 done; 1 @p handle is NULL.
+ */
+SUBDEC_API int32_t PgsEpochDecReset(PgsEpochDecoder *handle);
+
+/**
+ * Releases the handle and everything it holds.
+ *
+ * @return 0 released; 1 @p handle is NULL.
+ */
+SUBDEC_API int32_t PgsEpochDecDelete(PgsEpochDecoder *handle);
+
+/**
+ * Copies a picture's lent pixels into the caller's buffer: @p height lines
+ * of @p width bytes, @p destStride bytes apart.
+ *
+ * @param picture    a picture of the last delivered display set
+ * @param dest       the caller's buffer
+ * @param destStride bytes from one line to the next in @p dest (>= width)
+ * @param destSize   the buffer's size in bytes
+ * @return 0 copied; 1 a NULL pointer, or the picture does not fit.
+ */
+SUBDEC_API int32_t PgsEpochCopyPicture(const PgsEpochPicture *picture, uint8_t *dest,
+                                       uint32_t destStride, uint32_t destSize);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SUBDEC_PGS_EPOCH_H */

@@ -1,0 +1,136 @@
+// The epoch decoder's exported calls: create, the segment loop of one
+// payload, reset, delete, and the copy of a lent picture.
+#include <stdlib.h>
+
+#include "host/checked.h"
+#include "host/log.h"
+#include "pgs/cursor.h"
+#include "pgs/epoch.h"
+
+namespace subdec {
+namespace pgs {
+namespace {
+
+constexpr uint32_t kSegmentHeaderLen = 3;
+constexpr uint32_t kPaletteSegment = 0x14;
+constexpr uint32_t kObjectSegment = 0x15;
+constexpr uint32_t kPresentationSegment = 0x16;
+constexpr uint32_t kWindowSegment = 0x17;
+constexpr uint32_t kEndSegment = 0x80;
+
+// Every whole segment of the payload in order; true when an end segment
+// finished a display set (the first one wins the output record).
+bool PgsEpochParseSegments(PgsEpochDecoder *h, const uint8_t *data, uint32_t len, int64_t pts,
+                           PgsDisplaySet *out) {
+  bool finished = false;
+  uint32_t pos = 0;
+  while (len - pos >= kSegmentHeaderLen) {
+    const uint8_t *at = data + pos;
+    const uint32_t type = PgsBinaryReadByte(&at);
+    const uint32_t length = PgsBinaryReadBe16(&at);
+    const uint32_t left = len - pos - kSegmentHeaderLen;
+    if (length > left) {
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseSegments",
+                 "segment 0x%x declares %u bytes, only %u left: rest of the payload dropped\n",
+                 type, length, left);
+      break;
+    }
+    switch (type) {
+      case kPresentationSegment:
+        PgsEpochParsePresentation(h, at, length, pts);
+        break;
+      case kWindowSegment:
+        PgsEpochParseWindows(h, at, length);
+        break;
+      case kPaletteSegment:
+        PgsEpochParsePalette(h, at, length);
+        break;
+      case kObjectSegment:
+        PgsEpochParseObject(h, at, length);
+        break;
+      case kEndSegment:
+        if (PgsEpochFinishDisplaySet(h, finished ? nullptr : out)) finished = true;
+        break;
+      default:
+        SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseSegments",
+                   "unknown segment type 0x%x (%u bytes) skipped\n", type, length);
+        break;
+    }
+    pos += kSegmentHeaderLen + length;
+  }
+  if (pos < len) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseSegments", "%u bytes after the last segment\n",
+               len - pos);
+  }
+  return finished;
+}
+
+}  // namespace
+}  // namespace pgs
+}  // namespace subdec
+
+using namespace subdec::pgs;
+
+SUBDEC_API int32_t PgsEpochDecCreate(PgsEpochDecoder **handle) {
+  if (handle == nullptr) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochDecCreate", "no place for the handle\n");
+    return 1;
+  }
+  // Zero-filled: no object, palette or window, no display set open.
+  auto *h = static_cast<PgsEpochDecoder *>(PlayerMallocZ(sizeof(PgsEpochDecoder)));
+  if (h == nullptr) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochDecCreate", "cannot allocate the handle (%u bytes)\n",
+               static_cast<unsigned>(sizeof(PgsEpochDecoder)));
+    return 1;
+  }
+  *handle = h;
+  return 0;
+}
+
+SUBDEC_API int32_t PgsEpochDecode(PgsEpochDecoder *handle, const uint8_t *data, uint32_t len,
+                                  int64_t pts, PgsDisplaySet *out) {
+  if (handle == nullptr || data == nullptr || len < kSegmentHeaderLen) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochDecode", "refused: handle %p, data %p, %u bytes\n",
+               static_cast<void *>(handle), static_cast<const void *>(data), len);
+    return 1;
+  }
+  return PgsEpochParseSegments(handle, data, len, pts, out) && out != nullptr ? 2 : 0;
+}
+
+SUBDEC_API int32_t PgsEpochDecReset(PgsEpochDecoder *handle) {
+  if (handle == nullptr) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochDecReset", "no handle\n");
+    return 1;
+  }
+  PgsEpochForget(handle);
+  handle->set.open = false;
+  handle->gather.active = false;
+  handle->video_width = 0;
+  handle->video_height = 0;
+  return 0;
+}
+
+SUBDEC_API int32_t PgsEpochDecDelete(PgsEpochDecoder *handle) {
+  if (handle == nullptr) return 1;
+  PgsEpochRelease(handle);
+  free(handle);
+  return 0;
+}
+
+SUBDEC_API int32_t PgsEpochCopyPicture(const PgsEpochPicture *picture, uint8_t *dest,
+                                       uint32_t destStride, uint32_t destSize) {
+  if (picture == nullptr || dest == nullptr) return 1;
+  const uint32_t w = picture->width, rows = picture->height;
+  if (rows == 0 || w == 0) return 0;
+  if (picture->pixels == nullptr || destStride < w || picture->stride < w) return 1;
+  // The last line needs only its width, not a whole stride.
+  const uint64_t need = static_cast<uint64_t>(destStride) * (rows - 1) + w;
+  if (need > destSize) return 1;
+  const uint8_t *src = picture->pixels;
+  for (uint32_t r = 0; r < rows; ++r) {
+    const size_t at = static_cast<size_t>(r) * destStride;
+    if (!SUBDEC_MEMCPY_S("PgsEpochCopyPicture", dest + at, destSize - at, src, w)) return 1;
+    src += picture->stride;
+  }
+  return 0;
+}

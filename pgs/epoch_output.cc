@@ -1,0 +1,130 @@
+// The end of a display set: every composition object becomes a picture that
+// points into its object's pixels (cropping is an offset and a stride), so a
+// display set costs no copy of pixels.
+#include "host/log.h"
+#include "pgs/epoch.h"
+
+namespace subdec {
+namespace pgs {
+namespace {
+
+constexpr uint32_t kCroppedFlag = 0x80;
+constexpr uint32_t kForcedFlag = 0x40;
+
+// Shown when a composition names a palette the epoch lacks: nothing visible.
+constexpr uint32_t kTransparent[kEpochColours] = {};
+
+bool FindWindow(const PgsEpochDecoder *h, uint32_t id) {
+  for (const EpochWindow &w : h->windows) {
+    if (w.used && w.id == id) return true;
+  }
+  return false;
+}
+
+// Fills @p pic from composition @p c; false (logged) when nothing of it can
+// be shown.
+bool MakePicture(PgsEpochDecoder *h, const EpochComposition &c, PgsEpochPicture *pic) {
+  const EpochPresentation &set = h->set;
+  const EpochObject *o = PgsEpochFindObject(h, c.object_id);
+  if (o == nullptr || !o->decoded) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
+               "display set %u shows object %u, which the epoch does not hold\n", set.number,
+               c.object_id);
+    return false;
+  }
+  if (!FindWindow(h, c.window_id)) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
+               "display set %u shows object %u in window %u, which is not defined\n", set.number,
+               c.object_id, c.window_id);
+  }
+  uint32_t left = 0, top = 0, w = o->width, rows = o->height;
+  if ((c.flags & kCroppedFlag) != 0) {
+    // The crop rectangle as far as it lies inside the object.
+    left = c.crop_x < o->width ? c.crop_x : o->width;
+    top = c.crop_y < o->height ? c.crop_y : o->height;
+    w = c.crop_width < o->width - left ? c.crop_width : o->width - left;
+    rows = c.crop_height < o->height - top ? c.crop_height : o->height - top;
+    if (w != c.crop_width || rows != c.crop_height) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
+                 "crop %u x %u at %u,%u reaches outside object %u (%u x %u): cut to %u x %u\n",
+                 c.crop_width, c.crop_height, c.crop_x, c.crop_y, c.object_id, o->width, o->height,
+                 w, rows);
+    }
+  }
+  if (c.x >= set.video_width || c.y >= set.video_height || w == 0 || rows == 0) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
+               "object %u (%u x %u at %u,%u) shows nothing on the %u x %u video\n", c.object_id, w,
+               rows, c.x, c.y, set.video_width, set.video_height);
+    return false;
+  }
+  if (w > set.video_width - c.x || rows > set.video_height - c.y) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
+               "object %u (%u x %u at %u,%u) cut to the %u x %u video\n", c.object_id, w, rows, c.x,
+               c.y, set.video_width, set.video_height);
+    if (w > set.video_width - c.x) w = set.video_width - c.x;
+    if (rows > set.video_height - c.y) rows = set.video_height - c.y;
+  }
+  pic->x = c.x;
+  pic->y = c.y;
+  pic->width = w;
+  pic->height = rows;
+  pic->stride = o->width;
+  pic->pixels = o->pixels + static_cast<size_t>(top) * o->width + left;
+  pic->object_id = c.object_id;
+  pic->window_id = c.window_id;
+  pic->forced = (c.flags & kForcedFlag) != 0 ? 1 : 0;
+  pic->cropped = (c.flags & kCroppedFlag) != 0 ? 1 : 0;
+  pic->new_pixels = o->decode_serial > h->shown_serial ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
+  EpochPresentation &set = h->set;
+  if (!set.open) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
+               "end segment without a presentation segment: ignored\n");
+    return false;
+  }
+  set.open = false;
+  if (h->gather.active) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
+               "display set %u ended while object %u had %u of %u bytes: dropped\n", set.number,
+               h->gather.id, h->gather.received, h->gather.expected);
+    h->gather.active = false;
+    EpochObject *o = PgsEpochFindObject(h, h->gather.id);
+    if (o != nullptr) o->used = false;
+  }
+  if (out == nullptr) {
+    h->shown_serial = h->decode_serial;
+    return true;
+  }
+  out->pts = set.pts;
+  out->video_width = set.video_width;
+  out->video_height = set.video_height;
+  out->composition_number = set.number;
+  out->composition_state = set.state;
+  out->palette_update = set.palette_update;
+  out->palette_id = set.palette_id;
+  const bool havePalette =
+      set.palette_id < PGS_EPOCH_PALETTES && h->palettes[set.palette_id].defined;
+  out->palette = havePalette ? h->palettes[set.palette_id].colours : kTransparent;
+  if (!havePalette && set.count != 0) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
+               "display set %u uses palette %u, which is not defined: shown transparent\n",
+               set.number, set.palette_id);
+  }
+  out->picture_count = 0;
+  for (uint32_t i = 0; i < set.count; ++i) {
+    if (MakePicture(h, set.objects[i], &out->pictures[out->picture_count])) ++out->picture_count;
+  }
+  for (uint32_t i = out->picture_count; i < PGS_EPOCH_PICTURES_MAX; ++i) {
+    out->pictures[i] = PgsEpochPicture{};
+  }
+  h->shown_serial = h->decode_serial;
+  return true;
+}
+
+}  // namespace pgs
+}  // namespace subdec

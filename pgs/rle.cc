@@ -1,0 +1,105 @@
+// The one PGS run-length loop. Most bytes of real objects are literal pixels
+// (any byte but 0x00 is one pixel of that colour), so spans of them are
+// copied as they stand, eight at a time where the data and the buffer allow;
+// runs are stored in whole words when they are short and the buffer has
+// room, since a film run is a few pixels and a call per run would cost more
+// than the run itself.
+#include "pgs/rle.h"
+
+#include <string.h>
+
+namespace subdec {
+namespace pgs {
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// The high bit of the lowest zero byte of v is set, and nothing below it.
+inline uint64_t ZeroByteMask(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
+
+// run bytes of colour at out, with room >= run bytes up to the buffer's end.
+inline void WriteRun(uint8_t *out, uint32_t room, uint8_t colour, uint32_t run) {
+  const uint64_t word = kOnes * colour;
+  if (run <= 8 && room >= 8) {
+    memcpy(out, &word, 8);
+  } else if (run <= 32 && room >= 32) {
+    memcpy(out, &word, 8);
+    memcpy(out + 8, &word, 8);
+    memcpy(out + 16, &word, 8);
+    memcpy(out + 24, &word, 8);
+  } else {
+    memset(out, colour, run);
+  }
+}
+
+}  // namespace
+
+PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t width,
+                          uint32_t height, PgsRleLineHook hook, void *ctx) {
+  const uint32_t picSize = width * height;
+  const uint8_t *at = data;
+  const uint8_t *const end = data + len;
+  uint32_t p = 0;
+  uint32_t lines = 0;
+  uint32_t status = 0;
+  while (lines < height && at < end) {
+    if (*at != 0) {
+      // A span of literal pixels, up to the next 0x00.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      while (end - at >= 8 && picSize - p >= 8) {
+        uint64_t word;
+        memcpy(&word, at, 8);
+        memcpy(buffer + p, &word, 8);
+        const uint64_t zeros = ZeroByteMask(word);
+        if (zeros != 0) {
+          const uint32_t n = static_cast<uint32_t>(__builtin_ctzll(zeros)) >> 3;
+          at += n;
+          p += n;
+          break;
+        }
+        at += 8;
+        p += 8;
+      }
+#endif
+      while (at < end && *at != 0) {
+        if (p < picSize) {
+          buffer[p++] = *at;
+        } else {
+          status |= PGS_RLE_TOO_MANY_PIXELS;  // a one-pixel run past the end
+        }
+        ++at;
+      }
+      continue;
+    }
+    // 00 flags [run low] [colour]: bit 6 of flags = long run, bit 7 = coloured.
+    const size_t left = static_cast<size_t>(end - at);
+    if (left < 2) break;
+    const uint32_t flags = at[1];
+    const size_t need = 2 + ((flags >> 6) & 1u) + (flags >> 7);
+    if (left < need) break;
+    const uint32_t run = (flags & 0x40) != 0 ? ((flags & 0x3F) << 8) | at[2] : flags & 0x3F;
+    const uint8_t colour = (flags & 0x80) != 0 ? at[need - 1] : 0;
+    at += need;
+    if (run == 0) {
+      if (width != 0 && p % width != 0) {
+        status |= PGS_RLE_LINE_OVERFLOW;
+        if (hook != nullptr) hook(ctx, p, lines, width);
+      }
+      ++lines;
+      continue;
+    }
+    // Runs that would end past the buffer are dropped whole.
+    if (run <= picSize - p) {
+      WriteRun(buffer + p, picSize - p, colour, run);
+      p += run;
+    } else {
+      status |= PGS_RLE_TOO_MANY_PIXELS;
+    }
+  }
+  if (lines < height) status |= PGS_RLE_OUT_OF_DATA;
+  return PgsRleResult{p, lines, static_cast<uint32_t>(at - data), status};
+}
+
+}  // namespace pgs
+}  // namespace subdec

@@ -1,0 +1,52 @@
+// pgs1: one PgsSubDecode handle per track, every packet in stream order with
+// the command's time stamp (milliseconds, 0 when the container has none). An
+// event is a call that returned 2.
+#include <cstdlib>
+#include <cstring>
+
+#include "subdec/pgs.h"
+#include "tests/expected/kinds.h"
+
+namespace expected {
+
+void RunPgs1(const player::Track &track, Rows *rows) {
+  PGSDecode_Handle *handle = nullptr;
+  if (PgsSubDecCreate(&handle) != 0 || handle == nullptr) {
+    rows->Add("track create-failed");
+    return;
+  }
+  Results results;
+  int events = 0;
+  PgsSubData sub;
+  memset(&sub, 0, sizeof sub);
+  for (size_t i = 0; i < track.packets.size(); ++i) {
+    const player::Packet &pkt = track.packets[i];
+    const int32_t rc = PgsSubDecode(handle, pkt.data.data(), static_cast<uint32_t>(pkt.data.size()),
+                                    pkt.pts_ms == player::kNoTime ? 0 : pkt.pts_ms, &sub);
+    results.Add(rc);
+    if (rc == 2) {
+      const PgsBitmapFormat &f = sub.format;
+      Hash palette;
+      for (uint32_t c = 0; f.palette != nullptr && c < f.color_count; ++c)
+        palette.U32(f.palette[c]);
+      rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
+                " t=" + std::to_string(sub.data.pts) + " x=" + std::to_string(f.x) +
+                " y=" + std::to_string(f.y) + " w=" + std::to_string(f.width) +
+                " h=" + std::to_string(f.height) + " video=" + std::to_string(f.video_width) + "x" +
+                std::to_string(f.video_height) + " bpp=" + std::to_string(f.bits_per_pixel) + "/" +
+                std::to_string(f.bits_per_color) + " colours=" + std::to_string(f.color_count) +
+                " size=" + std::to_string(sub.data.size) +
+                " pal=" + (f.palette != nullptr ? palette.Hex() : "-") +
+                " pix=" + HashOf(sub.data.pixels, sub.data.size));
+    }
+    // The record's blocks are ours after a 2; nothing else is left in it.
+    free(sub.data.pixels);
+    free(sub.format.palette);
+    memset(&sub, 0, sizeof sub);
+  }
+  PgsSubDecDelete(handle);
+  rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
+            LogSummary());
+}
+
+}  // namespace expected

@@ -1,0 +1,326 @@
+// The epoch decoder on well-formed streams: what each display set shows,
+// what is kept between display sets, and what is not copied.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pgs/colour.h"
+#include "tests/pgs/epoch_builder.h"
+#include "tests/support/recording_host.h"
+
+namespace {
+
+using namespace epochtest;
+
+bool Logged(const std::string &part) {
+  for (const rec::LogLine &l : rec::Lines())
+    if (l.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+const Image kA = Pattern(40, 12, 0);
+const Image kB = Pattern(64, 20, 3);
+
+Pcs Showing(std::vector<Comp> objects, uint8_t state = PGS_EPOCH_STATE_START, uint16_t number = 0) {
+  Pcs s;
+  s.state = state;
+  s.number = number;
+  s.objects = std::move(objects);
+  return s;
+}
+
+TEST(PgsEpoch, OneObjectDisplaySet) {
+  rec::Reset();
+  Decoder d;
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 100, 900}}, PGS_EPOCH_STATE_START, 7),
+                              {{0, 100, 900, 40, 12}}, {{1, kA}}),
+                   4500),
+            2);
+  EXPECT_EQ(d.out.pts, 4500);
+  EXPECT_EQ(d.out.video_width, 1920u);
+  EXPECT_EQ(d.out.video_height, 1080u);
+  EXPECT_EQ(d.out.composition_number, 7u);
+  EXPECT_EQ(d.out.composition_state, uint32_t(PGS_EPOCH_STATE_START));
+  ASSERT_EQ(d.out.picture_count, 1u);
+  const PgsEpochPicture &p = d.out.pictures[0];
+  EXPECT_EQ(p.x, 100u);
+  EXPECT_EQ(p.y, 900u);
+  EXPECT_EQ(p.width, 40u);
+  EXPECT_EQ(p.height, 12u);
+  EXPECT_EQ(p.stride, 40u);
+  EXPECT_EQ(p.object_id, 1u);
+  EXPECT_EQ(p.forced, 0u);
+  EXPECT_EQ(p.new_pixels, 1u);
+  EXPECT_EQ(Pixels(p), kA.px);
+  // 1080 lines: BT.709 colours; index 0 stays transparent.
+  EXPECT_EQ(d.out.palette[2],
+            subdec::pgs::PgsYcbcrToArgb(subdec::pgs::kPgsBt709, 120, 128, 128, 255));
+  EXPECT_EQ(d.out.palette[0] >> 24, 0u);
+  EXPECT_TRUE(rec::Lines().empty()) << rec::Dump();
+}
+
+TEST(PgsEpoch, ColourMatrixFollowsTheVideoHeight) {
+  // A saturated red differs between the two matrices; grey does not.
+  struct Case {
+    uint16_t height;
+    const subdec::pgs::PgsColourMatrix *m;
+  } cases[] = {{576, &subdec::pgs::kPgsBt601},
+               {480, &subdec::pgs::kPgsBt601},
+               {720, &subdec::pgs::kPgsBt709},
+               {1080, &subdec::pgs::kPgsBt709}};
+  EXPECT_NE(subdec::pgs::PgsYcbcrToArgb(subdec::pgs::kPgsBt601, 81, 240, 90, 255),
+            subdec::pgs::PgsYcbcrToArgb(subdec::pgs::kPgsBt709, 81, 240, 90, 255));
+  for (const Case &c : cases) {
+    Decoder d;
+    Pcs s = Showing({{1, 0, 0, 0}});
+    s.width = 720;
+    s.height = c.height;
+    Bytes b = Cat({Presentation(s), Windows({{0, 0, 0, 40, 12}}),
+                   Palette(0, 0, {{9, 81, 240, 90, 200}}), Object(1, 0, kA), End()});
+    ASSERT_EQ(d.Feed(b), 2) << c.height;
+    EXPECT_EQ(d.out.palette[9], subdec::pgs::PgsYcbcrToArgb(*c.m, 81, 240, 90, 200)) << c.height;
+  }
+}
+
+TEST(PgsEpoch, ObjectReusedWithoutCopyOrAllocation) {
+  rec::Reset();
+  Decoder d;
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  const uint8_t *first = d.out.pictures[0].pixels;
+  // Normal case, no object data: the kept object is shown again, moved.
+  const int allocs = rec::AllocCalls();
+  Pcs again = Showing({{1, 0, 30, 50}}, PGS_EPOCH_STATE_NORMAL, 1);
+  ASSERT_EQ(d.Feed(Cat({Presentation(again), Windows({{0, 30, 50, 40, 12}}), End()}), 900), 2);
+  EXPECT_EQ(rec::AllocCalls(), allocs);
+  ASSERT_EQ(d.out.picture_count, 1u);
+  EXPECT_EQ(d.out.pictures[0].pixels, first);
+  EXPECT_EQ(d.out.pictures[0].x, 30u);
+  EXPECT_EQ(d.out.pictures[0].y, 50u);
+  EXPECT_EQ(d.out.pictures[0].new_pixels, 0u);
+  EXPECT_EQ(d.out.pts, 900);
+  EXPECT_EQ(Pixels(d.out.pictures[0]), kA.px);
+}
+
+TEST(PgsEpoch, PaletteOnlyUpdateRecolours) {
+  Decoder d;
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  const uint8_t *pixels = d.out.pictures[0].pixels;
+  const uint32_t before2 = d.out.palette[2], before3 = d.out.palette[3];
+  Pcs fade = Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 1);
+  fade.paletteUpdate = true;
+  ASSERT_EQ(d.Feed(Cat({Presentation(fade), Palette(0, 1, {{2, 120, 128, 128, 64}}), End()})), 2);
+  EXPECT_EQ(d.out.palette_update, 1u);
+  ASSERT_EQ(d.out.picture_count, 1u);
+  EXPECT_EQ(d.out.pictures[0].pixels, pixels);
+  EXPECT_EQ(d.out.palette[2], (before2 & 0x00FFFFFFu) | (64u << 24));
+  EXPECT_EQ(d.out.palette[3], before3);  // not named by the update: kept
+}
+
+TEST(PgsEpoch, ObjectSplitOverThreeSegmentsInThreePackets) {
+  rec::Reset();
+  Decoder d;
+  const Image big = Pattern(300, 40, 1);
+  std::vector<Bytes> parts = ObjectParts(5, 0, big, 3);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(d.Feed(Cat({Presentation(Showing({{5, 0, 0, 0}})), Windows({{0, 0, 0, 300, 40}}),
+                        Greys(), parts[0]})),
+            0);
+  EXPECT_EQ(d.Feed(parts[1]), 0);
+  EXPECT_EQ(d.Feed(Cat({parts[2], End()})), 2);
+  ASSERT_EQ(d.out.picture_count, 1u);
+  EXPECT_EQ(Pixels(d.out.pictures[0]), big.px);
+  EXPECT_TRUE(rec::Lines().empty()) << rec::Dump();
+}
+
+TEST(PgsEpoch, TwoObjectsInTwoWindows) {
+  Decoder d;
+  Pcs s = Showing({{1, 0, 571, 81, true}, {2, 1, 568, 740}});
+  ASSERT_EQ(
+      d.Feed(DisplaySet(s, {{0, 571, 81, 40, 12}, {1, 568, 740, 64, 20}}, {{1, kA}, {2, kB}})), 2);
+  ASSERT_EQ(d.out.picture_count, 2u);
+  const PgsEpochPicture &a = d.out.pictures[0], &b = d.out.pictures[1];
+  EXPECT_EQ(a.object_id, 1u);
+  EXPECT_EQ(a.window_id, 0u);
+  EXPECT_EQ(a.x, 571u);
+  EXPECT_EQ(a.y, 81u);
+  EXPECT_EQ(a.forced, 1u);
+  EXPECT_EQ(Pixels(a), kA.px);
+  EXPECT_EQ(b.object_id, 2u);
+  EXPECT_EQ(b.window_id, 1u);
+  EXPECT_EQ(b.x, 568u);
+  EXPECT_EQ(b.y, 740u);
+  EXPECT_EQ(b.forced, 0u);
+  EXPECT_EQ(b.width, 64u);
+  EXPECT_EQ(b.height, 20u);
+  EXPECT_EQ(Pixels(b), kB.px);
+}
+
+TEST(PgsEpoch, CroppingIsAnOffsetIntoTheObject) {
+  Decoder d;
+  Comp c{2, 0, 200, 300};
+  c.crop = true;
+  c.cx = 5;
+  c.cy = 3;
+  c.cw = 30;
+  c.ch = 9;
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({c}), {{0, 200, 300, 30, 9}}, {{2, kB}})), 2);
+  ASSERT_EQ(d.out.picture_count, 1u);
+  const PgsEpochPicture &p = d.out.pictures[0];
+  EXPECT_EQ(p.cropped, 1u);
+  EXPECT_EQ(p.x, 200u);
+  EXPECT_EQ(p.y, 300u);
+  EXPECT_EQ(p.width, 30u);
+  EXPECT_EQ(p.height, 9u);
+  EXPECT_EQ(p.stride, 64u);
+  EXPECT_EQ(Pixels(p), Crop(kB, 5, 3, 30, 9));
+}
+
+TEST(PgsEpoch, ForcedFlagPerPicture) {
+  struct Case {
+    bool first, second;
+  } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  for (const Case &c : cases) {
+    Decoder d;
+    Pcs s = Showing({{1, 0, 0, 0, c.first}, {2, 1, 0, 500, c.second}});
+    ASSERT_EQ(d.Feed(DisplaySet(s, {{0, 0, 0, 40, 12}, {1, 0, 500, 64, 20}}, {{1, kA}, {2, kB}})),
+              2);
+    ASSERT_EQ(d.out.picture_count, 2u);
+    EXPECT_EQ(d.out.pictures[0].forced, c.first ? 1u : 0u);
+    EXPECT_EQ(d.out.pictures[1].forced, c.second ? 1u : 0u);
+  }
+}
+
+TEST(PgsEpoch, ClearingDisplaySet) {
+  Decoder d;
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  ASSERT_EQ(d.Feed(Cat({Presentation(Showing({}, PGS_EPOCH_STATE_NORMAL, 1)),
+                        Windows({{0, 10, 10, 40, 12}}), End()}),
+                   2000),
+            2);
+  EXPECT_EQ(d.out.picture_count, 0u);
+  EXPECT_EQ(d.out.pts, 2000);
+  EXPECT_NE(d.out.palette, nullptr);
+  // The epoch still holds the object: a later normal case shows it again.
+  ASSERT_EQ(
+      d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 2)), End()})), 2);
+  EXPECT_EQ(d.out.picture_count, 1u);
+}
+
+TEST(PgsEpoch, EpochStartDropsKeptObjects) {
+  rec::Reset();
+  Decoder d;
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  ASSERT_EQ(d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_START, 1)),
+                        Windows({{0, 10, 10, 40, 12}}), Greys(), End()})),
+            2);
+  EXPECT_EQ(d.out.picture_count, 0u);
+  EXPECT_TRUE(Logged("shows object 1, which the epoch does not hold")) << rec::Dump();
+}
+
+TEST(PgsEpoch, ObjectVersionChangeReplacesItsPixels) {
+  Decoder d;
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  const Image next = Pattern(40, 12, 4);
+  ASSERT_NE(next.px, kA.px);
+  ASSERT_EQ(d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 1)),
+                        Object(1, 1, next), End()})),
+            2);
+  ASSERT_EQ(d.out.picture_count, 1u);
+  EXPECT_EQ(d.out.pictures[0].new_pixels, 1u);
+  EXPECT_EQ(Pixels(d.out.pictures[0]), next.px);
+  // A different size under the same id.
+  ASSERT_EQ(d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 2)),
+                        Object(1, 2, kB), End()})),
+            2);
+  EXPECT_EQ(d.out.pictures[0].width, 64u);
+  EXPECT_EQ(Pixels(d.out.pictures[0]), kB.px);
+}
+
+TEST(PgsEpoch, AcquisitionPointAfterReset) {
+  rec::Reset();
+  Decoder d;
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  ASSERT_EQ(PgsEpochDecReset(d.h), 0);
+  // A normal case right after the seek refers to what the handle no longer has.
+  ASSERT_EQ(
+      d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 5)), End()})), 2);
+  EXPECT_EQ(d.out.picture_count, 0u);
+  EXPECT_TRUE(Logged("which the epoch does not hold"));
+  // The acquisition point brings everything again.
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_ACQUISITION, 6),
+                              {{0, 10, 10, 40, 12}}, {{1, kA}})),
+            2);
+  EXPECT_EQ(d.out.composition_state, uint32_t(PGS_EPOCH_STATE_ACQUISITION));
+  ASSERT_EQ(d.out.picture_count, 1u);
+  EXPECT_EQ(Pixels(d.out.pictures[0]), kA.px);
+}
+
+TEST(PgsEpoch, ResetDropsAHalfGatheredDisplaySet) {
+  Decoder d;
+  std::vector<Bytes> parts = ObjectParts(1, 0, kB, 2);
+  EXPECT_EQ(d.Feed(Cat({Presentation(Showing({{1, 0, 0, 0}})), Greys(), parts[0]})), 0);
+  ASSERT_EQ(PgsEpochDecReset(d.h), 0);
+  // The rest of the object and the end now belong to nothing.
+  EXPECT_EQ(d.Feed(Cat({parts[1], End()})), 0);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 0, 0}}), {{0, 0, 0, 64, 20}}, {{1, kB}})), 2);
+  EXPECT_EQ(Pixels(d.out.pictures[0]), kB.px);
+}
+
+TEST(PgsEpoch, SegmentsAfterTheEndStartTheNextDisplaySet) {
+  Decoder d;
+  Bytes first = DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}});
+  Bytes second = Cat({Presentation(Showing({}, PGS_EPOCH_STATE_NORMAL, 1))});
+  ASSERT_EQ(d.Feed(Cat({first, second}), 100), 2);
+  EXPECT_EQ(d.out.picture_count, 1u);
+  ASSERT_EQ(d.Feed(End(), 200), 2);
+  EXPECT_EQ(d.out.picture_count, 0u);
+  EXPECT_EQ(d.out.pts, 100);  // the presentation's time stamp
+}
+
+TEST(PgsEpoch, NoRecordStillKeepsTheEpoch) {
+  Decoder d;
+  EXPECT_EQ(
+      d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}}), 0, false), 0);
+  ASSERT_EQ(
+      d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 1)), End()})), 2);
+  ASSERT_EQ(d.out.picture_count, 1u);
+  EXPECT_EQ(d.out.pictures[0].new_pixels, 0u);  // delivered to nobody, but decoded before
+}
+
+TEST(PgsEpoch, CopyPictureHonoursTheCallersStride) {
+  Decoder d;
+  Comp c{2, 0, 0, 0};
+  c.crop = true;
+  c.cx = 1;
+  c.cy = 1;
+  c.cw = 10;
+  c.ch = 3;
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({c}), {{0, 0, 0, 10, 3}}, {{2, kB}})), 2);
+  const PgsEpochPicture &p = d.out.pictures[0];
+  std::vector<uint8_t> buf(16 * 2 + 10, 0xEE);
+  ASSERT_EQ(PgsEpochCopyPicture(&p, buf.data(), 16, uint32_t(buf.size())), 0);
+  for (uint32_t r = 0; r < 3; ++r)
+    for (uint32_t x = 0; x < 16; ++x) {
+      if (r == 2 && x >= 10) break;
+      EXPECT_EQ(buf[r * 16 + x], x < 10 ? kB.at(1 + x, 1 + r) : 0xEE) << r << "," << x;
+    }
+  EXPECT_EQ(PgsEpochCopyPicture(&p, buf.data(), 16, uint32_t(buf.size() - 1)), 1);
+  EXPECT_EQ(PgsEpochCopyPicture(&p, buf.data(), 9, uint32_t(buf.size())), 1);
+  EXPECT_EQ(PgsEpochCopyPicture(nullptr, buf.data(), 16, 64), 1);
+  EXPECT_EQ(PgsEpochCopyPicture(&p, nullptr, 16, 64), 1);
+}
+
+TEST(PgsEpoch, RefusedCalls) {
+  rec::Reset();
+  Decoder d;
+  const uint8_t end[3] = {0x80, 0, 0};
+  EXPECT_EQ(PgsEpochDecode(nullptr, end, 3, 0, nullptr), 1);
+  EXPECT_EQ(PgsEpochDecode(d.h, nullptr, 3, 0, nullptr), 1);
+  EXPECT_EQ(PgsEpochDecode(d.h, end, 2, 0, nullptr), 1);
+  EXPECT_EQ(PgsEpochDecReset(nullptr), 1);
+  EXPECT_EQ(PgsEpochDecDelete(nullptr), 1);
+  EXPECT_EQ(PgsEpochDecCreate(nullptr), 1);
+  EXPECT_EQ(rec::Lines().size(), 5u) << rec::Dump();
+}
+
+}  // namespace

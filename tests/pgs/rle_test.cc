@@ -1,0 +1,194 @@
+// The shared run-length loop on its own: what it reports, and that its word
+// stores give exactly what one code at a time would, on random streams.
+#include "pgs/rle.h"
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using subdec::pgs::PGS_RLE_LINE_OVERFLOW;
+using subdec::pgs::PGS_RLE_OUT_OF_DATA;
+using subdec::pgs::PGS_RLE_TOO_MANY_PIXELS;
+using subdec::pgs::PgsRleDecode;
+using subdec::pgs::PgsRleResult;
+
+struct Hooked {
+  std::vector<std::vector<uint32_t>> calls;  // written, line, width
+  static void Hook(void *ctx, uint32_t written, uint32_t line, uint32_t width) {
+    static_cast<Hooked *>(ctx)->calls.push_back({written, line, width});
+  }
+};
+
+// One code at a time, each run written with its own fill: the rules plainly.
+PgsRleResult Reference(const Bytes &rle, uint8_t *out, uint32_t width, uint32_t height,
+                       Hooked *hooked) {
+  const uint32_t picSize = width * height;
+  PgsRleResult r{0, 0, 0, 0};
+  size_t at = 0;
+  while (r.lines < height && at < rle.size()) {
+    uint32_t run = 1, colour = rle[at];
+    if (colour != 0) {
+      ++at;
+    } else {
+      if (rle.size() - at < 2) break;
+      const uint32_t flags = rle[at + 1];
+      const size_t need = 2 + ((flags >> 6) & 1) + (flags >> 7);
+      if (rle.size() - at < need) break;
+      run = (flags & 0x40) ? ((flags & 0x3F) << 8) | rle[at + 2] : flags & 0x3F;
+      colour = (flags & 0x80) ? rle[at + need - 1] : 0;
+      at += need;
+      if (run == 0) {
+        if (r.pixels % width != 0) {
+          r.status |= PGS_RLE_LINE_OVERFLOW;
+          Hooked::Hook(hooked, r.pixels, r.lines, width);
+        }
+        ++r.lines;
+        continue;
+      }
+    }
+    if (run <= picSize - r.pixels) {
+      memset(out + r.pixels, static_cast<int>(colour), run);
+      r.pixels += run;
+    } else {
+      r.status |= PGS_RLE_TOO_MANY_PIXELS;
+    }
+  }
+  if (r.lines < height) r.status |= PGS_RLE_OUT_OF_DATA;
+  r.consumed = static_cast<uint32_t>(at);
+  return r;
+}
+
+struct StatusCase {
+  const char *what;
+  uint32_t width, height;
+  Bytes rle;
+  uint32_t pixels, lines, consumed, status;
+  size_t hookCalls;
+};
+
+class PgsRleStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(PgsRleStatus, Reports) {
+  const StatusCase &c = GetParam();
+  Bytes buffer(c.width * c.height + 16, 0xEE);
+  Hooked hooked;
+  PgsRleResult r = PgsRleDecode(c.rle.data(), static_cast<uint32_t>(c.rle.size()), buffer.data(),
+                                c.width, c.height, Hooked::Hook, &hooked);
+  EXPECT_EQ(r.pixels, c.pixels) << c.what;
+  EXPECT_EQ(r.lines, c.lines) << c.what;
+  EXPECT_EQ(r.consumed, c.consumed) << c.what;
+  EXPECT_EQ(r.status, c.status) << c.what;
+  EXPECT_EQ(hooked.calls.size(), c.hookCalls) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PgsRleStatus,
+    ::testing::Values(
+        StatusCase{"clean", 2, 2, {1, 2, 0, 0, 3, 4, 0, 0}, 4, 2, 8, 0, 0},
+        StatusCase{
+            "data ends a line early", 2, 2, {1, 2, 0, 0, 3, 4}, 4, 1, 6, PGS_RLE_OUT_OF_DATA, 0},
+        StatusCase{"code cut off", 2, 1, {1, 2, 0, 0xC0, 0x05}, 2, 0, 2, PGS_RLE_OUT_OF_DATA, 0},
+        StatusCase{"short line shifts the next",
+                   2,
+                   2,
+                   {1, 0, 0, 3, 4, 0, 0},
+                   3,
+                   2,
+                   7,
+                   PGS_RLE_LINE_OVERFLOW,
+                   2},
+        StatusCase{
+            "long run dropped", 2, 1, {0, 0x83, 5, 0, 0}, 0, 1, 5, PGS_RLE_TOO_MANY_PIXELS, 0},
+        StatusCase{"literal past the end dropped",
+                   2,
+                   1,
+                   {1, 2, 3, 0, 0},
+                   2,
+                   1,
+                   5,
+                   PGS_RLE_TOO_MANY_PIXELS,
+                   0},
+        StatusCase{"data after the last line left unread", 1, 1, {7, 0, 0, 8, 8}, 1, 1, 3, 0, 0}),
+    [](const ::testing::TestParamInfo<StatusCase> &param) {
+      std::string name = param.param.what;
+      for (char &ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+// Random streams of every code form, biased towards the shapes of real
+// objects (short literal spans, short and long runs, line ends), on sizes
+// around the word stores' thresholds.
+Bytes RandomStream(std::mt19937 &rng, size_t codes) {
+  Bytes b;
+  std::uniform_int_distribution<int> kind(0, 9), byte(1, 255), small(1, 63), big(64, 900);
+  for (size_t i = 0; i < codes; ++i) {
+    switch (kind(rng)) {
+      case 0:
+      case 1:
+      case 2:
+        for (int n = small(rng) % 12; n >= 0; --n) b.push_back(static_cast<uint8_t>(byte(rng)));
+        break;
+      case 3:
+        b.insert(b.end(), {0x00, static_cast<uint8_t>(small(rng))});
+        break;
+      case 4:
+        b.insert(b.end(),
+                 {0x00, static_cast<uint8_t>(0x80 | small(rng)), static_cast<uint8_t>(byte(rng))});
+        break;
+      case 5: {
+        uint32_t run = static_cast<uint32_t>(big(rng));
+        b.insert(b.end(),
+                 {0x00, static_cast<uint8_t>(0x40 | (run >> 8)), static_cast<uint8_t>(run)});
+        break;
+      }
+      case 6: {
+        uint32_t run = static_cast<uint32_t>(big(rng));
+        b.insert(b.end(), {0x00, static_cast<uint8_t>(0xC0 | (run >> 8)), static_cast<uint8_t>(run),
+                           static_cast<uint8_t>(byte(rng) & 0x0F)});
+        break;
+      }
+      case 7:
+        b.insert(b.end(), {0x00, 0x00});
+        break;
+      default:
+        b.push_back(static_cast<uint8_t>(byte(rng)));
+    }
+  }
+  return b;
+}
+
+TEST(PgsRleLoop, MatchesOneCodeAtATime) {
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<uint32_t> dim(1, 70), cut(0, 40);
+  for (int round = 0; round < 3000; ++round) {
+    const uint32_t width = dim(rng), height = dim(rng) % 9 + 1;
+    Bytes rle = RandomStream(rng, 1 + round % 60);
+    rle.resize(rle.size() - std::min<size_t>(rle.size() - 1, cut(rng) == 0 ? 1 : 0));
+    const uint32_t picSize = width * height;
+    Bytes want(picSize + 32, 0xEE), got(picSize + 32, 0xEE);
+    Hooked wantHook, gotHook;
+    PgsRleResult w = Reference(rle, want.data(), width, height, &wantHook);
+    PgsRleResult g = PgsRleDecode(rle.data(), static_cast<uint32_t>(rle.size()), got.data(), width,
+                                  height, Hooked::Hook, &gotHook);
+    ASSERT_EQ(g.pixels, w.pixels) << "round " << round;
+    ASSERT_EQ(g.lines, w.lines) << "round " << round;
+    ASSERT_EQ(g.consumed, w.consumed) << "round " << round;
+    ASSERT_EQ(g.status, w.status) << "round " << round;
+    ASSERT_EQ(gotHook.calls, wantHook.calls) << "round " << round;
+    ASSERT_TRUE(std::equal(want.begin(), want.begin() + w.pixels, got.begin()))
+        << "round " << round;
+    for (size_t i = picSize; i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << "round " << round;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "player/pgs_writer.h"
+
+#include <algorithm>
+
+namespace player {
+namespace {
+
+void Be16(Bytes &b, unsigned v) {
+  b.push_back(uint8_t(v >> 8));
+  b.push_back(uint8_t(v));
+}
+
+void Be24(Bytes &b, unsigned v) {
+  b.push_back(uint8_t(v >> 16));
+  Be16(b, v & 0xFFFF);
+}
+
+Bytes Segment(uint8_t type, const Bytes &payload) {
+  Bytes s;
+  s.push_back(type);
+  Be16(s, unsigned(payload.size()));
+  s.insert(s.end(), payload.begin(), payload.end());
+  return s;
+}
+
+void EmitRun(Bytes &out, uint8_t c, int len) {
+  while (len > 0) {
+    int n = std::min(len, 16383);
+    if (c != 0 && n <= 2) {
+      for (int i = 0; i < n; ++i) out.push_back(c);
+    } else if (c == 0) {
+      out.push_back(0);
+      if (n < 64) {
+        out.push_back(uint8_t(n));
+      } else {
+        out.push_back(uint8_t(0x40 | (n >> 8)));
+        out.push_back(uint8_t(n));
+      }
+    } else {
+      out.push_back(0);
+      if (n < 64) {
+        out.push_back(uint8_t(0x80 | n));
+      } else {
+        out.push_back(uint8_t(0xC0 | (n >> 8)));
+        out.push_back(uint8_t(n));
+      }
+      out.push_back(c);
+    }
+    len -= n;
+  }
+}
+
+// A grey-to-white ramp with index 0 transparent, as subtitle palettes are.
+Bytes Palette(int colours) {
+  Bytes p = {0, 0};
+  for (int i = 0; i < colours; ++i) {
+    p.push_back(uint8_t(i));
+    p.push_back(i == 0 ? 16 : uint8_t(16 + (219 * i) / std::max(1, colours - 1)));
+    p.push_back(128);
+    p.push_back(128);
+    p.push_back(i == 0 ? 0 : 255);
+  }
+  return p;
+}
+
+Bytes Presentation(const PgsDisplaySetLayout &layout, bool withObject) {
+  Bytes p;
+  Be16(p, unsigned(layout.videoWidth));
+  Be16(p, unsigned(layout.videoHeight));
+  p.push_back(0x10);  // 23.976 fps
+  Be16(p, layout.composition);
+  p.push_back(withObject ? 0x80 : 0x00);  // epoch start / normal
+  p.push_back(0);                         // palette update flag
+  p.push_back(0);                         // palette id
+  p.push_back(withObject ? 1 : 0);
+  if (withObject) {
+    Be16(p, 0);  // object id
+    p.push_back(0);
+    p.push_back(0);
+    Be16(p, unsigned(layout.x));
+    Be16(p, unsigned(layout.y));
+  }
+  return p;
+}
+
+Bytes Window(const PgsDisplaySetLayout &layout, int w, int h) {
+  Bytes p = {1, 0};
+  Be16(p, unsigned(layout.x));
+  Be16(p, unsigned(layout.y));
+  Be16(p, unsigned(w));
+  Be16(p, unsigned(h));
+  return p;
+}
+
+}  // namespace
+
+Bytes PgsRleEncode(const IndexImage &img) {
+  Bytes out;
+  out.reserve(img.px.size() / 4);
+  for (int y = 0; y < img.height; ++y) {
+    const uint8_t *row = &img.px[size_t(y) * img.width];
+    int x = 0;
+    while (x < img.width) {
+      int e = x + 1;
+      while (e < img.width && row[e] == row[x]) ++e;
+      EmitRun(out, row[x], e - x);
+      x = e;
+    }
+    out.push_back(0);
+    out.push_back(0);
+  }
+  return out;
+}
+
+std::vector<Bytes> PgsDisplaySet(const IndexImage &img, const PgsDisplaySetLayout &layout) {
+  std::vector<Bytes> set;
+  set.push_back(Segment(0x16, Presentation(layout, true)));
+  set.push_back(Segment(0x17, Window(layout, img.width, img.height)));
+  set.push_back(Segment(0x14, Palette(layout.colours)));
+  Bytes rle = PgsRleEncode(img);
+  const size_t firstRoom = 0xFFFF - 11, nextRoom = 0xFFFF - 4;
+  size_t done = 0;
+  bool first = true;
+  while (first || done < rle.size()) {
+    size_t room = first ? firstRoom : nextRoom;
+    size_t n = std::min(room, rle.size() - done);
+    bool last = done + n == rle.size();
+    Bytes p;
+    Be16(p, 0);      // object id
+    p.push_back(0);  // version
+    p.push_back(uint8_t((first ? 0x80 : 0) | (last ? 0x40 : 0)));
+    if (first) {
+      Be24(p, unsigned(rle.size() + 4));
+      Be16(p, unsigned(img.width));
+      Be16(p, unsigned(img.height));
+    }
+    p.insert(p.end(), rle.begin() + long(done), rle.begin() + long(done + n));
+    set.push_back(Segment(0x15, p));
+    done += n;
+    first = false;
+  }
+  set.push_back(Segment(0x80, {}));
+  return set;
+}
+
+std::vector<Bytes> PgsClearSet(const PgsDisplaySetLayout &layout) {
+  std::vector<Bytes> set;
+  set.push_back(Segment(0x16, Presentation(layout, false)));
+  set.push_back(Segment(0x17, Window(layout, 1, 1)));
+  set.push_back(Segment(0x80, {}));
+  return set;
+}
+
+void AppendSup(Bytes &file, const std::vector<Bytes> &segments, uint32_t pts90k) {
+  for (const Bytes &s : segments) {
+    file.push_back('P');
+    file.push_back('G');
+    for (int k = 0; k < 2; ++k) {  // pts, then dts
+      uint32_t v = k == 0 ? pts90k : 0;
+      file.push_back(uint8_t(v >> 24));
+      file.push_back(uint8_t(v >> 16));
+      file.push_back(uint8_t(v >> 8));
+      file.push_back(uint8_t(v));
+    }
+    file.insert(file.end(), s.begin(), s.end());
+  }
+}
+
+}  // namespace player

@@ -1,0 +1,297 @@
+#include "cli_help.h"
+
+#include <cstring>
+
+namespace tool {
+
+namespace {
+
+#ifndef SUBDEC_TOOL_VERSION
+#define SUBDEC_TOOL_VERSION "unknown"
+#endif
+
+const OptionDoc kQuiet = {"-q, --quiet", nullptr,
+                          "print errors only: no progress bar, no summary, no warnings"};
+const OptionDoc kVerbose = {"-v, --verbose", nullptr,
+                            "show every library log line as it comes (trace lines included) "
+                            "instead of the summary"};
+const OptionDoc kHelp = {"-h, --help", nullptr, "show this help"};
+
+std::vector<CommandDoc> MakeCommands() {
+  std::vector<CommandDoc> commands;
+  commands.push_back(
+      {"info",
+       "[--json] [-q] FILE...",
+       "list the subtitle streams of each file",
+       "For every subtitle stream: its number (what --stream takes), the container's stream "
+       "index, codec, language, TS PID, default and forced disposition, canvas and video size, "
+       "packet count and first and last time. A DVB PID carrying several services is listed "
+       "once per service. FILE - reads standard input.",
+       {{"--json", nullptr,
+         "print one JSON document: a list of files, each with its \"streams\" (fields "
+         "\"stream\", \"container_stream\", \"codec\", \"family\", \"language\", \"pid\", "
+         "\"default\", \"forced\", \"width\", \"height\", \"video_width\", \"video_height\", "
+         "\"packets\", \"first_ms\", \"last_ms\")"},
+        kQuiet,
+        kHelp}});
+  commands.push_back(
+      {"decode",
+       "FILE [--stream N | --lang LANG] [-o DIR] [options]",
+       "decode one subtitle stream into pictures, a timeline and a review page",
+       "Writes into DIR one RGBA PNG per picture (an event may hold several, each with its own "
+       "position) with a small thumbnail beside large ones, events.json (times, positions, "
+       "sizes, forced flags, the decoder's result and log lines per event), index.html (open it "
+       "in a browser: one event at a time, thumbnails, arrow keys) and, for ASS/SSA, "
+       "subtitles.srt (italic, bold, underline and line breaks kept). Pictures are written as "
+       "they are decoded, so memory stays small whatever the file's length.\n\n"
+       "DIR must be missing, empty or an earlier subdec output, which is replaced as a whole; "
+       "the new output is built beside it and renamed into place, so DIR never holds a mix "
+       "of two runs, nor a half-written one.\n\n"
+       "A .sub file is read with the .idx beside it (its palette and size). FILE - reads "
+       "standard input.\n\n"
+       "Exit status: 0 when something was decoded (damaged packets are counted in a "
+       "warning), 1 when the file yields no subtitle or every packet failed, or on any other "
+       "failure (one line on stderr), 2 for bad usage, 130 when interrupted.",
+       {{"-s, --stream", "N", "decode stream N as `subdec info` numbers them (default 0)"},
+        {"-l, --lang", "LANG",
+         "decode the first stream in language LANG (ISO 639: fra, fre and fr are one)"},
+        {"-o, --output", "DIR", "the output folder (default ./subdec-out)"},
+        {"-f, --force", nullptr,
+         "replace DIR as a whole even when it holds files that are not an earlier output"},
+        {"--no-images", nullptr, "write no PNG files, only the timeline and the page"},
+        {"--forced-only", nullptr,
+         "keep only forced pictures (PGS forced objects, DVD forced sub-pictures)"},
+        {"--start", "TIME",
+         "keep events shown at or after TIME ([[H:]M:]S[.mmm]); times stay those of the file"},
+        {"--end", "TIME", "keep events that start before TIME; reading stops there"},
+        {"--legacy", nullptr,
+         "drive the family's first-generation entry point, to compare the two"},
+        kQuiet,
+        kVerbose,
+        kHelp}});
+  return commands;
+}
+
+// "-o, --output" -> {"-o", "--output"}
+std::vector<std::string> Spellings(const char *names) {
+  std::vector<std::string> out;
+  std::string all = names;
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t comma = all.find(',', start);
+    if (comma == std::string::npos) comma = all.size();
+    std::string one = all.substr(start, comma - start);
+    while (!one.empty() && one[0] == ' ') one.erase(0, 1);
+    if (!one.empty()) out.push_back(one);
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::string Key(const OptionDoc &option) { return Spellings(option.names).back(); }
+
+// Plain text wrapped at @p width after @p indent spaces.
+std::string Wrap(const std::string &text, size_t indent, size_t width) {
+  std::string out, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t space = text.find(' ', start);
+    if (space == std::string::npos) space = text.size();
+    std::string word = text.substr(start, space - start);
+    start = space + 1;
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      out += std::string(indent, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out += std::string(indent, ' ') + line + "\n";
+  return out;
+}
+
+std::string OptionLabel(const OptionDoc &option) {
+  std::string label = option.names;
+  if (option.arg) label += std::string(" ") + option.arg;
+  return label;
+}
+
+// roff needs its backslashes doubled and a leading dot or quote escaped.
+std::string Roff(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+  return out;
+}
+
+}  // namespace
+
+const std::vector<CommandDoc> &Commands() {
+  static const std::vector<CommandDoc> commands = MakeCommands();
+  return commands;
+}
+
+const CommandDoc *FindCommand(const std::string &name) {
+  for (const CommandDoc &c : Commands())
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+std::string ProgramVersion() { return SUBDEC_TOOL_VERSION; }
+
+std::string MainHelp() {
+  std::string h =
+      "usage: subdec COMMAND [options] FILE...\n       subdec COMMAND --help\n"
+      "       subdec --version\n\n"
+      "Decodes the subtitle tracks of real files (DVB, PGS, DVD/VobSub, ASS/SSA) with "
+      "libsubdec, as a player drives it.\n\ncommands:\n";
+  for (const CommandDoc &c : Commands()) {
+    std::string name = c.name;
+    h += "  " + name + std::string(name.size() < 9 ? 9 - name.size() : 1, ' ') + c.summary + "\n";
+  }
+  return h;
+}
+
+std::string CommandHelp(const CommandDoc &c) {
+  std::string h =
+      std::string("usage: subdec ") + c.name + " " + c.synopsis + "\n\n" + c.summary + ".\n\n";
+  std::string details = c.details;
+  size_t start = 0;
+  while (start < details.size()) {
+    size_t end = details.find("\n\n", start);
+    if (end == std::string::npos) end = details.size();
+    h += Wrap(details.substr(start, end - start), 0, 80) + "\n";
+    start = end + 2;
+  }
+  h += "options:\n";
+  for (const OptionDoc &o : c.options) {
+    std::string label = "  " + OptionLabel(o);
+    std::string text = Wrap(o.help, 24, 80);
+    if (label.size() < 23)
+      h += label + std::string(24 - label.size(), ' ') + text.substr(24);
+    else
+      h += label + "\n" + text;
+  }
+  return h;
+}
+
+std::string ManPage() {
+  std::string m = ".TH SUBDEC 1 \"\" \"subdec " + ProgramVersion() +
+                  "\" \"User Commands\"\n.SH NAME\nsubdec \\- decode subtitle tracks "
+                  "(DVB, PGS, DVD/VobSub, ASS/SSA) with libsubdec\n.SH SYNOPSIS\n";
+  for (const CommandDoc &c : Commands())
+    m += ".B subdec " + std::string(c.name) + "\n" + Roff(c.synopsis) + "\n.br\n";
+  m += ".B subdec\n\\-\\-version\n.SH DESCRIPTION\n" +
+       Roff(
+           "subdec reads subtitle streams out of any container FFmpeg's libavformat knows "
+           "and decodes them with libsubdec, driving the library as a player does.") +
+       "\n.SH COMMANDS\n";
+  for (const CommandDoc &c : Commands()) {
+    m += ".SS " + std::string(c.name) + "\n" + Roff(c.summary) + ".\n";
+    std::string details = c.details;
+    size_t start = 0;
+    while (start < details.size()) {
+      size_t end = details.find("\n\n", start);
+      if (end == std::string::npos) end = details.size();
+      m += ".PP\n" + Roff(details.substr(start, end - start)) + "\n";
+      start = end + 2;
+    }
+    for (const OptionDoc &o : c.options) {
+      m += ".TP\n.B " + Roff(o.names);
+      if (o.arg) m += " \\fI" + Roff(o.arg) + "\\fR";
+      m += "\n" + Roff(o.help) + "\n";
+    }
+  }
+  m += ".SH SEE ALSO\n.BR ffprobe (1),\n.BR mkvextract (1)\n";
+  return m;
+}
+
+std::string BashCompletion() {
+  std::string s =
+      "# bash completion for subdec, made by `subdec --bash-completion`\n"
+      "_subdec() {\n  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+      "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n    COMPREPLY=($(compgen -W '";
+  for (const CommandDoc &c : Commands()) s += std::string(c.name) + " ";
+  s += "--help --version' -- \"$cur\"))\n    return\n  fi\n  case ${COMP_WORDS[1]} in\n";
+  for (const CommandDoc &c : Commands()) {
+    s += "    " + std::string(c.name) + ")\n      case $prev in\n";
+    for (const OptionDoc &o : c.options) {
+      if (!o.arg) continue;
+      std::string alts;
+      for (const std::string &n : Spellings(o.names)) alts += (alts.empty() ? "" : "|") + n;
+      const bool is_dir = strcmp(o.arg, "DIR") == 0;
+      s += "        " + alts + ") " +
+           (is_dir ? "COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n"
+                   : "COMPREPLY=(); return ;;\n");
+    }
+    s += "      esac\n      if [[ $cur == -* ]]; then\n        COMPREPLY=($(compgen -W '";
+    for (const OptionDoc &o : c.options)
+      for (const std::string &n : Spellings(o.names)) s += n + " ";
+    s += "' -- \"$cur\"))\n      else\n        COMPREPLY=($(compgen -f -- \"$cur\"))\n      fi\n"
+         "      ;;\n";
+  }
+  s += "  esac\n}\ncomplete -o filenames -F _subdec subdec\n";
+  return s;
+}
+
+bool ParseArgs(const CommandDoc &command, int argc, char **argv, int first, ParsedArgs *out,
+               std::string *error) {
+  bool only_files = false;
+  for (int i = first; i < argc; ++i) {
+    std::string a = argv[i];
+    if (only_files || a == "-" || a.empty() || a[0] != '-') {
+      out->positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      only_files = true;
+      continue;
+    }
+    std::string value;
+    bool has_value = false;
+    const size_t eq = a.find('=');
+    if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+      value = a.substr(eq + 1);
+      a = a.substr(0, eq);
+      has_value = true;
+    }
+    const OptionDoc *found = nullptr;
+    for (const OptionDoc &o : command.options)
+      for (const std::string &n : Spellings(o.names))
+        if (n == a) found = &o;
+    if (found == nullptr) {
+      *error = "unknown option " + a + " for " + command.name;
+      return false;
+    }
+    const std::string key = Key(*found);
+    if (key == "--help") {
+      out->help = true;
+      continue;
+    }
+    if (found->arg == nullptr) {
+      if (has_value) {
+        *error = a + " takes no value";
+        return false;
+      }
+      out->options[key] = "1";
+      continue;
+    }
+    if (!has_value) {
+      if (i + 1 >= argc) {
+        *error = a + " needs " + found->arg;
+        return false;
+      }
+      value = argv[++i];
+    }
+    out->options[key] = value;
+  }
+  return true;
+}
+
+}  // namespace tool

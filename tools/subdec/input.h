@@ -1,0 +1,36 @@
+// What every command does with its FILE and stream options before decoding:
+// the .idx/.sub pair, standard input, the stream by number or language, and
+// time arguments.
+#ifndef SUBDEC_TOOL_INPUT_H
+#define SUBDEC_TOOL_INPUT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "track.h"
+
+namespace tool {
+
+// The file to hand to the demuxer for @p path: a .sub is read through the
+// .idx beside it (which holds its palette and size); an .idx must have its
+// .sub. "-" stays standard input. False with @p error (a missing .sub);
+// @p warning is set when a .sub has no .idx.
+bool ResolveInput(const std::string &path, std::string *open_path, std::string *error,
+                  std::string *warning);
+
+// True when @p a and @p b name the same language: "fra", "fre" and "fr"
+// are one (ISO 639-2 B and T codes, ISO 639-1), case ignored.
+bool SameLanguage(const std::string &a, const std::string &b);
+
+// The track @p stream (>= 0) or, with @p lang not empty, the first one in
+// that language. nullptr with @p error.
+const Track *SelectTrack(const std::vector<Track> &tracks, int stream, const std::string &lang,
+                         const std::string &input, std::string *error);
+
+// "[[H:]M:]S[.fff]" in milliseconds; false when it is not one.
+bool ParseTime(const std::string &text, int64_t *ms);
+
+}  // namespace tool
+
+#endif  // SUBDEC_TOOL_INPUT_H

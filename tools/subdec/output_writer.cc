@@ -1,0 +1,130 @@
+#include "output_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "png_write.h"
+
+namespace tool {
+
+namespace {
+
+// Thumbnails fit this box; a picture inside it is its own thumbnail.
+constexpr int kThumbWidth = 160, kThumbHeight = 90;
+
+std::string JsonString(const std::string &s) { return JsonText(nlohmann::json(s), -1); }
+
+}  // namespace
+
+OutputWriter::OutputWriter(OutputDir *dir, const TrackSummary &summary, bool images)
+    : dir_(dir), summary_(summary), images_(images) {}
+
+OutputWriter::~OutputWriter() {
+  for (FILE *f : {json_, html_, srt_})
+    if (f != nullptr) fclose(f);
+}
+
+bool OutputWriter::Put(FILE *f, const std::string &text) {
+  if (f == nullptr) return true;
+  if (fwrite(text.data(), 1, text.size(), f) != text.size()) {
+    error_ = "cannot write to output folder " + dir_->target() + ": " + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool OutputWriter::Begin() {
+  const Track &t = *summary_.track;
+  json_ = fopen(dir_->PathOf("events.json").c_str(), "wb");
+  html_ = fopen(dir_->PathOf("index.html").c_str(), "wb");
+  if (t.family == Family::kAss) srt_ = fopen(dir_->PathOf("subtitles.srt").c_str(), "wb");
+  if (json_ == nullptr || html_ == nullptr || (t.family == Family::kAss && srt_ == nullptr)) {
+    error_ = "cannot write to output folder " + dir_->target() + ": " + strerror(errno);
+    return false;
+  }
+  // The track's own fields first, the events, then what is known only at
+  // the end (the packet count).
+  nlohmann::json head = TrackJson(t);
+  std::string text =
+      "{\n  \"generator\": \"subdec\",\n  \"input\": " + JsonString(summary_.input) + ",\n";
+  for (auto it = head.begin(); it != head.end(); ++it) {
+    if (it.key() == "packets" || it.key() == "first_ms" || it.key() == "last_ms") continue;
+    text += "  " + JsonString(it.key()) + ": " + JsonText(it.value(), -1) + ",\n";
+  }
+  text += "  \"events\": [";
+  return Put(json_, text) && Put(html_, IndexHtmlHead(summary_));
+}
+
+bool OutputWriter::WritePictures(Event *ev) {
+  for (size_t i = 0; i < ev->pictures.size(); ++i) {
+    Picture &pic = ev->pictures[i];
+    if (images_ && pic.width > 0 && pic.height > 0) {
+      char name[48];
+      if (ev->pictures.size() == 1)
+        snprintf(name, sizeof name, "event-%05d", ev->number);
+      else
+        snprintf(name, sizeof name, "event-%05d-%zu", ev->number, i + 1);
+      const std::string base = name;
+      std::string error;
+      if (!WritePng(dir_->PathOf(base + ".png"), pic, &error)) {
+        error_ = error;
+        return false;
+      }
+      pic.png = base + ".png";
+      pic.thumb = pic.png;
+      if (pic.width > kThumbWidth || pic.height > kThumbHeight) {
+        Picture small = Thumbnail(pic, kThumbWidth, kThumbHeight);
+        if (!WritePng(dir_->PathOf(base + ".thumb.png"), small, &error)) {
+          error_ = error;
+          return false;
+        }
+        pic.thumb = base + ".thumb.png";
+      }
+      ++pictures_;
+    }
+    // Written or not, the pixels are not needed any more.
+    std::vector<uint8_t>().swap(pic.rgba);
+  }
+  return true;
+}
+
+bool OutputWriter::Add(Event &&ev) {
+  if (!WritePictures(&ev)) return false;
+  if (ev.damaged) ++damaged_;
+  std::string item = JsonText(EventJson(ev), 2);
+  // Indented one level deeper, inside the "events" list.
+  std::string indented = events_ == 0 ? "\n    " : ",\n    ";
+  for (char c : item) {
+    indented += c;
+    if (c == '\n') indented += "    ";
+  }
+  ++events_;
+  if (!Put(json_, indented) || !Put(html_, IndexHtmlEvent(ev))) return false;
+  if (srt_ != nullptr) {
+    const std::string cue = SrtCue(cues_ + 1, ev);
+    if (!cue.empty()) {
+      ++cues_;
+      if (!Put(srt_, cue)) return false;
+    }
+  }
+  return true;
+}
+
+bool OutputWriter::End() {
+  const Track &t = *summary_.track;
+  nlohmann::json tail = TrackJson(t);
+  std::string text = events_ == 0 ? "],\n" : "\n  ],\n";
+  text += "  \"packets\": " + JsonText(tail["packets"], -1) +
+          ",\n  \"first_ms\": " + JsonText(tail["first_ms"], -1) +
+          ",\n  \"last_ms\": " + JsonText(tail["last_ms"], -1) + "\n}\n";
+  if (!Put(json_, text) || !Put(html_, IndexHtmlTail(summary_, events_))) return false;
+  bool ok = true;
+  for (FILE **f : {&json_, &html_, &srt_}) {
+    if (*f != nullptr && fclose(*f) != 0) ok = false;
+    *f = nullptr;
+  }
+  if (!ok) error_ = "cannot write to output folder " + dir_->target() + ": " + strerror(errno);
+  return ok;
+}
+
+}  // namespace tool
