@@ -1,22 +1,49 @@
 // Side-by-side run of subdec and libavcodec on the same packets.
 //
-// Reads one subtitle stream of a file with libavformat, keeps every packet in
-// memory, then decodes the whole stream with subdec and with libavcodec's
-// decoder in alternating passes (fresh decoder state per pass, set-up not
-// timed). Prints per-packet medians for both, the ratio, and whether the two
-// produced the same pictures where their outputs can be compared.
+// Reads one subtitle stream of a file with the command's own demuxer and keeps
+// every packet in memory. Then, round after round, each side decodes the
+// whole stream in a child process of its own (fork), so that neither side's
+// heap (blocks kept, trimmed or grown) shapes the other's page faults: the
+// child makes one untimed warm-up pass and one timed pass, each with fresh
+// decoder state, and sends its per-packet times back through a pipe. The
+// order of the sides alternates from round to round. The figures are the
+// medians over the rounds with their spread (lowest and highest round), and
+// the ratio subdec/libavcodec per round, summed up the same way.
 //
-// Usage: peer_compare FILE [--stream N] [--passes N] [--json]
+// The heap is glibc's default (no mallopt; MALLOC_* and GLIBC_TUNABLES from
+// the environment, when set, are named in the output). --cpu N pins every
+// child to one CPU.
+//
+// After the timing, both sides decode the stream once more and the pictures
+// are compared (palette indices where both put a pixel on the display);
+// --check does only that and exits 1 when they differ (ctest runs it on the
+// examples).
+//
+// Usage: peer_compare FILE [--stream N] [--rounds N] [--cpu N] [--sides a,b]
+//                          [--json] [--check]
+//   --stream N  the command's stream number (`subdec info`), default the first
+//               PGS, DVB or DVD stream
+//   --sides     subdec sides to run, default the family's first-generation one
+//
+// A new decoder entry point becomes a side: a class derived from Side (see
+// Pgs1Side), and a line in kSides with its name and family. `--sides pgs1,NAME`
+// then times it beside the first generation against the same libavcodec runs,
+// and --check compares its pictures too.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,15 +52,11 @@ extern "C" {
 #include "player/idx_header.h"
 #include "player/packet_scan.h"
 #include "subdec/default_host.h"
-#ifdef SUBDEC_HAVE_DVB
 #include "subdec/dvb.h"
-#endif
-#ifdef SUBDEC_HAVE_IDXSUB
 #include "subdec/idxsub.h"
-#endif
-#ifdef SUBDEC_HAVE_PGS
 #include "subdec/pgs.h"
-#endif
+
+extern char **environ;
 
 namespace {
 
@@ -42,12 +65,11 @@ using Clock = std::chrono::steady_clock;
 struct Packet {
   std::vector<uint8_t> peer;  // as the demuxer gave it, plus libavcodec's padding
   size_t peerSize = 0;
-  std::vector<uint8_t> subdec;  // as a player hands it to subdec
-  int64_t pts = 0;
+  std::vector<uint8_t> subdec;  // as the command hands it to subdec
+  int64_t pts = 0;              // milliseconds, as the command passes it
 };
 
-// A picture as palette indices with its place on the display. DVB keeps one
-// entry per region on the libavcodec side; subdec composes one bitmap.
+// A picture as palette indices with its place on the display.
 struct Pic {
   int x = 0, y = 0, w = 0, h = 0;
   int colours = 0;  // palette size, used to compare merged DVB indices
@@ -59,13 +81,18 @@ struct Frame {
 
 enum class Family { kPgs, kDvb, kDvd };
 
+const char *FamilyName(Family f) {
+  return f == Family::kPgs ? "pgs" : f == Family::kDvb ? "dvb" : "dvd";
+}
+
 struct Stream {
   Family family;
   AVCodecID codec;
   AVCodecParameters *par = nullptr;
-  AVRational timeBase{1, 90000};
+  AVRational timeBase{1, 1000};
   std::vector<Packet> packets;
   uint32_t dvdColours[16] = {};
+  int dvbSubstream = -1;  // the service's index for libavcodec, -1: its default
 };
 
 // ---------------------------------------------------------------- input
@@ -103,11 +130,17 @@ bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
   s.par->codec_id = s.codec;
   s.par->width = track->width;
   s.par->height = track->height;
-  player::Bytes extra = track->extradata;
+  const player::Bytes &extra = track->extradata;
   if (s.family == Family::kDvb && track->composition_page >= 0) {
-    // One service of a shared PID: tell libavcodec the same pages.
-    extra = {uint8_t(track->composition_page >> 8), uint8_t(track->composition_page),
-             uint8_t(track->ancillary_page >> 8), uint8_t(track->ancillary_page)};
+    // One service of a shared PID: libavcodec picks it by its place among the
+    // 5-byte service entries of the extradata (its dvb_substream option).
+    for (size_t at = 0; at + 4 <= extra.size(); at += 5) {
+      if ((extra[at] << 8 | extra[at + 1]) == track->composition_page &&
+          (extra[at + 2] << 8 | extra[at + 3]) == track->ancillary_page) {
+        s.dvbSubstream = int(at / 5);
+        break;
+      }
+    }
   }
   if (!extra.empty()) {
     s.par->extradata =
@@ -115,7 +148,6 @@ bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
     memcpy(s.par->extradata, extra.data(), extra.size());
     s.par->extradata_size = int(extra.size());
   }
-  s.timeBase = AVRational{1, 1000};
   if (s.family == Family::kDvd)
     player::IdxDecoderColours(
         player::ParseIdxHeader(std::string(track->extradata.begin(), track->extradata.end())),
@@ -139,34 +171,46 @@ bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
   return true;
 }
 
-// ---------------------------------------------------------------- peer
+// ---------------------------------------------------------------- sides
 
-struct Peer {
-  AVCodecContext *ctx = nullptr;
-  AVPacket *pkt = nullptr;
+// One decoder on one stream: Open makes fresh state, Decode feeds one packet
+// and returns true when a picture came out (appending it to @p keep when
+// given), Close releases the state.
+class Side {
+ public:
+  virtual ~Side() = default;
+  virtual bool Open(const Stream &s) = 0;
+  virtual bool Decode(const Packet &p, Frame *keep) = 0;
+  virtual void Close() = 0;
+};
 
-  bool Open(const Stream &s) {
+class PeerSide : public Side {
+ public:
+  bool Open(const Stream &s) override {
     const AVCodec *dec = avcodec_find_decoder(s.codec);
     if (dec == nullptr) return false;
-    ctx = avcodec_alloc_context3(dec);
-    avcodec_parameters_to_context(ctx, s.par);
-    ctx->pkt_timebase = s.timeBase;
-    pkt = av_packet_alloc();
-    return avcodec_open2(ctx, dec, nullptr) == 0;
+    ctx_ = avcodec_alloc_context3(dec);
+    avcodec_parameters_to_context(ctx_, s.par);
+    ctx_->pkt_timebase = s.timeBase;
+    pkt_ = av_packet_alloc();
+    AVDictionary *opts = nullptr;
+    if (s.dvbSubstream >= 0) av_dict_set_int(&opts, "dvb_substream", s.dvbSubstream, 0);
+    const bool open = avcodec_open2(ctx_, dec, &opts) == 0;
+    av_dict_free(&opts);
+    return open;
   }
-  void Close() {
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
+  void Close() override {
+    av_packet_free(&pkt_);
+    avcodec_free_context(&ctx_);
   }
-  // Returns true when a subtitle with at least one bitmap came out.
-  bool Decode(const Packet &p, Frame *keep) {
-    pkt->data = const_cast<uint8_t *>(p.peer.data());
-    pkt->size = int(p.peerSize);
-    pkt->pts = p.pts;
+  bool Decode(const Packet &p, Frame *keep) override {
+    pkt_->data = const_cast<uint8_t *>(p.peer.data());
+    pkt_->size = int(p.peerSize);
+    pkt_->pts = p.pts;
     AVSubtitle sub;
     int got = 0;
     bool pic = false;
-    if (avcodec_decode_subtitle2(ctx, &sub, &got, pkt) >= 0 && got) {
+    if (avcodec_decode_subtitle2(ctx_, &sub, &got, pkt_) >= 0 && got) {
       for (unsigned i = 0; i < sub.num_rects; ++i) {
         const AVSubtitleRect *r = sub.rects[i];
         if (r->type != SUBTITLE_BITMAP || r->w <= 0 || r->h <= 0) continue;
@@ -187,85 +231,57 @@ struct Peer {
     }
     return pic;
   }
+
+ private:
+  AVCodecContext *ctx_ = nullptr;
+  AVPacket *pkt_ = nullptr;
 };
 
-// ---------------------------------------------------------------- subdec
-
-struct Subdec {
-  Family family;
-  const Stream *stream = nullptr;
-#ifdef SUBDEC_HAVE_PGS
-  PGSDecode_Handle *pgs = nullptr;
-  PgsSubData pgsOut{};
-#endif
-
-  bool Open(const Stream &s) {
-    family = s.family;
-    stream = &s;
-#ifdef SUBDEC_HAVE_PGS
-    if (family == Family::kPgs) {
-      pgsOut = PgsSubData{};
-      return PgsSubDecCreate(&pgs) == 0;
-    }
-#endif
-#ifndef SUBDEC_HAVE_DVB
-    if (family == Family::kDvb) return false;
-#endif
-#ifndef SUBDEC_HAVE_IDXSUB
-    if (family == Family::kDvd) return false;
-#endif
-    return family != Family::kPgs;
+// PgsSubDecode: one handle per pass, a picture per result of 2.
+class Pgs1Side : public Side {
+ public:
+  bool Open(const Stream &) override {
+    out_ = PgsSubData{};
+    return PgsSubDecCreate(&pgs_) == 0;
   }
-  void Close() {
-#ifdef SUBDEC_HAVE_PGS
-    if (pgs != nullptr) PgsSubDecDelete(pgs);
-    pgs = nullptr;
-#endif
+  void Close() override {
+    if (pgs_ != nullptr) PgsSubDecDelete(pgs_);
+    pgs_ = nullptr;
   }
-
-  bool Decode(const Packet &p, Frame *keep) {
-    switch (family) {
-      case Family::kPgs:
-        return DecodePgs(p, keep);
-      case Family::kDvb:
-        return DecodeDvb(p, keep);
-      case Family::kDvd:
-        return DecodeDvd(p, keep);
-    }
-    return false;
-  }
-
-  bool DecodePgs(const Packet &p, Frame *keep) {
-#ifdef SUBDEC_HAVE_PGS
-    int32_t r = PgsSubDecode(pgs, p.subdec.data(), uint32_t(p.subdec.size()), p.pts, &pgsOut);
+  bool Decode(const Packet &p, Frame *keep) override {
+    int32_t r = PgsSubDecode(pgs_, p.subdec.data(), uint32_t(p.subdec.size()), p.pts, &out_);
     bool pic = false;
     if (r == 2) {
-      pic = pgsOut.data.pixels != nullptr && pgsOut.data.size > 0;
+      pic = out_.data.pixels != nullptr && out_.data.size > 0;
       if (pic && keep != nullptr) {
-        Pic out;
-        out.x = int(pgsOut.format.x);
-        out.y = int(pgsOut.format.y);
-        out.w = int(pgsOut.format.width);
-        out.h = int(pgsOut.format.height);
-        out.colours = 256;
-        out.px.assign(pgsOut.data.pixels, pgsOut.data.pixels + pgsOut.data.size);
-        keep->rects.push_back(std::move(out));
+        Pic o;
+        o.x = int(out_.format.x);
+        o.y = int(out_.format.y);
+        o.w = int(out_.format.width);
+        o.h = int(out_.format.height);
+        o.colours = 256;
+        o.px.assign(out_.data.pixels, out_.data.pixels + out_.data.size);
+        keep->rects.push_back(std::move(o));
       }
-      free(pgsOut.data.pixels);
-      free(pgsOut.format.palette);
-      pgsOut.data.pixels = nullptr;
-      pgsOut.format.palette = nullptr;
+      free(out_.data.pixels);
+      free(out_.format.palette);
+      out_.data.pixels = nullptr;
+      out_.format.palette = nullptr;
     }
     return pic;
-#else
-    (void)p;
-    (void)keep;
-    return false;
-#endif
   }
 
-  bool DecodeDvb(const Packet &p, Frame *keep) {
-#ifdef SUBDEC_HAVE_DVB
+ private:
+  PGSDecode_Handle *pgs_ = nullptr;
+  PgsSubData out_{};
+};
+
+// DvbsubtDecode: stateless, one composed bitmap per payload.
+class Dvb1Side : public Side {
+ public:
+  bool Open(const Stream &) override { return true; }
+  void Close() override {}
+  bool Decode(const Packet &p, Frame *keep) override {
     DvbsubtOutput out;
     memset(&out, 0, sizeof out);
     int32_t r = DvbsubtDecode(p.subdec.data(), uint32_t(p.subdec.size()), &out);
@@ -282,15 +298,20 @@ struct Subdec {
     }
     free(out.pu8Data);
     return pic;
-#else
-    (void)p;
-    (void)keep;
-    return false;
-#endif
   }
+};
 
-  bool DecodeDvd(const Packet &p, Frame *keep) {
-#ifdef SUBDEC_HAVE_IDXSUB
+// IdxsubDecode: stateless, the .idx colours, no duration limit. The decoder
+// reports no position; the comparison takes it from the unit's display-area
+// command, as the command does.
+class Dvd1Side : public Side {
+ public:
+  bool Open(const Stream &s) override {
+    colours_ = s.dvdColours;
+    return true;
+  }
+  void Close() override {}
+  bool Decode(const Packet &p, Frame *keep) override {
     IdxPacket in;
     memset(&in, 0, sizeof in);
     in.u32Len = uint32_t(p.subdec.size());
@@ -299,10 +320,12 @@ struct Subdec {
     in.u32Duration = 0xFFFFFFFFu;
     IdxSubInfo out;
     memset(&out, 0, sizeof out);
-    bool pic = IdxsubDecode(&in, &out, stream->dvdColours) == 0 && out.pu8PicData != nullptr;
+    bool pic = IdxsubDecode(&in, &out, colours_) == 0 && out.pu8PicData != nullptr;
     if (pic && keep != nullptr) {
       Pic o;
-      DvdArea(p.subdec, o.x, o.y);
+      player::SpuControl c = player::ScanSpuControl(p.subdec);
+      o.x = c.has_area ? c.left : 0;
+      o.y = c.has_area ? c.top : 0;
       o.w = out.s32Width;
       o.h = out.s32Height;
       o.colours = 4;
@@ -311,43 +334,118 @@ struct Subdec {
     }
     free(out.pu8PicData);
     return pic;
-#else
-    (void)p;
-    (void)keep;
-    return false;
-#endif
   }
 
-  // subdec reports no position for DVD pictures; the comparison takes it
-  // from the unit's set-display-area command, as the command does.
-  static void DvdArea(const std::vector<uint8_t> &spu, int &x, int &y) {
-    player::SpuControl c = player::ScanSpuControl(spu);
-    x = c.has_area ? c.left : 0;
-    y = c.has_area ? c.top : 0;
-  }
+ private:
+  const uint32_t *colours_ = nullptr;
 };
+
+struct SideKind {
+  const char *name;
+  Family family;
+  std::unique_ptr<Side> (*make)();
+};
+
+template <typename T>
+std::unique_ptr<Side> Make() {
+  return std::make_unique<T>();
+}
+
+// subdec's entry points; the first of each family is the default side.
+const SideKind kSides[] = {
+    {"pgs1", Family::kPgs, Make<Pgs1Side>},
+    {"dvb1", Family::kDvb, Make<Dvb1Side>},
+    {"dvd1", Family::kDvd, Make<Dvd1Side>},
+};
+
+const SideKind *FindSide(const std::string &name) {
+  for (const SideKind &k : kSides)
+    if (name == k.name) return &k;
+  return nullptr;
+}
 
 // ---------------------------------------------------------------- timing
 
-struct Timing {
-  std::vector<std::vector<double>> perPacket;  // [packet][pass] in ns
+struct Pass {
+  std::vector<double> ns;  // per packet
   size_t pictures = 0;
 };
 
-template <typename Dec>
-bool TimePass(Dec &dec, const Stream &s, Timing &t) {
-  if (!dec.Open(s)) return false;
-  size_t pics = 0;
-  for (size_t i = 0; i < s.packets.size(); ++i) {
-    auto t0 = Clock::now();
-    bool pic = dec.Decode(s.packets[i], nullptr);
-    auto t1 = Clock::now();
-    pics += pic ? 1 : 0;
-    t.perPacket[i].push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+// One warm-up pass and one timed pass, each with fresh decoder state.
+bool TimedPass(Side &side, const Stream &s, Pass *out) {
+  for (int round = 0; round < 2; ++round) {
+    if (!side.Open(s)) return false;
+    out->ns.assign(s.packets.size(), 0);
+    out->pictures = 0;
+    for (size_t i = 0; i < s.packets.size(); ++i) {
+      auto t0 = Clock::now();
+      bool pic = side.Decode(s.packets[i], nullptr);
+      auto t1 = Clock::now();
+      out->pictures += pic ? 1 : 0;
+      out->ns[i] = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    }
+    side.Close();
   }
-  t.pictures = pics;
-  dec.Close();
   return true;
+}
+
+bool WriteAll(int fd, const void *data, size_t size) {
+  const char *p = static_cast<const char *>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void *data, size_t size) {
+  char *p = static_cast<char *>(data);
+  while (size > 0) {
+    ssize_t n = read(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+// Runs TimedPass in a child process; false when the side cannot decode the
+// stream or the child failed.
+bool PassInChild(std::unique_ptr<Side> (*make)(), const Stream &s, int cpu, Pass *out) {
+  int fd[2];
+  if (pipe(fd) != 0) return false;
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fd[0]);
+    if (cpu >= 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      sched_setaffinity(0, sizeof set, &set);
+    }
+    Pass pass;
+    std::unique_ptr<Side> side = make();
+    uint64_t ok = TimedPass(*side, s, &pass) ? 1 : 0;
+    uint64_t pictures = pass.pictures;
+    bool sent = WriteAll(fd[1], &ok, sizeof ok) && WriteAll(fd[1], &pictures, sizeof pictures) &&
+                (ok == 0 || WriteAll(fd[1], pass.ns.data(), pass.ns.size() * sizeof(double)));
+    _exit(sent ? 0 : 1);
+  }
+  close(fd[1]);
+  uint64_t ok = 0, pictures = 0;
+  out->ns.assign(s.packets.size(), 0);
+  bool got = ReadAll(fd[0], &ok, sizeof ok) && ok == 1 &&
+             ReadAll(fd[0], &pictures, sizeof pictures) &&
+             ReadAll(fd[0], out->ns.data(), out->ns.size() * sizeof(double));
+  close(fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  out->pictures = size_t(pictures);
+  return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 double Median(std::vector<double> v) {
@@ -357,19 +455,44 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-struct Summary {
-  double medianNs = 0;  // median over packets of each packet's median over passes
-  double meanNs = 0;    // mean over packets of the same: total work per packet
+double Mean(const std::vector<double> &v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / double(v.size());
+}
+
+// A figure over the rounds: median, lowest and highest.
+struct Spread {
+  double median = 0, low = 0, high = 0;
 };
 
-Summary Summarise(const Timing &t) {
-  std::vector<double> med;
-  for (const auto &v : t.perPacket) med.push_back(Median(v));
-  Summary s;
-  s.medianNs = Median(med);
-  for (double m : med) s.meanNs += m;
-  s.meanNs /= double(med.empty() ? 1 : med.size());
+Spread SpreadOf(const std::vector<double> &v) {
+  Spread s;
+  if (v.empty()) return s;
+  s.median = Median(v);
+  s.low = *std::min_element(v.begin(), v.end());
+  s.high = *std::max_element(v.begin(), v.end());
   return s;
+}
+
+// What one side did over all rounds.
+struct Timing {
+  std::string name;
+  std::vector<double> meanNs;    // per round: total time / packets
+  std::vector<double> medianNs;  // per round: median over packets
+  size_t pictures = 0;
+};
+
+void AddRound(Timing &t, const Pass &p) {
+  t.meanNs.push_back(Mean(p.ns));
+  t.medianNs.push_back(Median(p.ns));
+  t.pictures = p.pictures;
+}
+
+std::vector<double> Ratios(const std::vector<double> &a, const std::vector<double> &b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+  return r;
 }
 
 // ---------------------------------------------------------------- compare
@@ -380,11 +503,12 @@ struct Comparison {
   size_t differentPixels = 0;
   size_t dvdLastLinePixels = 0;
   std::vector<std::string> notes;
+  bool Same() const { return subdecPictures == peerPictures && compared == equal; }
 };
 
-// Compares a peer rect with the subdec bitmap where they overlap on the
-// display. DVB indices are compared modulo the region's palette size, since
-// subdec shifts the indices of regions whose CLUTs it merges.
+// Compares a peer rect with a subdec rect where they overlap on the display.
+// DVB indices are compared modulo the region's palette size, since subdec
+// shifts the indices of regions whose CLUTs it merges.
 bool SameRect(const Pic &peer, const Pic &mine, bool modulo, size_t &diff, size_t &outside,
               std::string *first) {
   size_t bad = 0, out = 0;
@@ -412,85 +536,105 @@ bool SameRect(const Pic &peer, const Pic &mine, bool modulo, size_t &diff, size_
   return bad == 0 && out == 0;
 }
 
-Comparison Compare(const Stream &s) {
+// The subdec rect that overlaps @p peer the most (the first when none does).
+const Pic &BestMatch(const Pic &peer, const std::vector<Pic> &mine) {
+  size_t best = 0;
+  long bestArea = -1;
+  for (size_t i = 0; i < mine.size(); ++i) {
+    const Pic &m = mine[i];
+    long w = std::min(peer.x + peer.w, m.x + m.w) - std::max(peer.x, m.x);
+    long h = std::min(peer.y + peer.h, m.y + m.h) - std::max(peer.y, m.y);
+    long area = w > 0 && h > 0 ? w * h : 0;
+    if (area > bestArea) {
+      bestArea = area;
+      best = i;
+    }
+  }
+  return mine[best];
+}
+
+std::vector<Frame> Frames(Side &side, const Stream &s) {
+  std::vector<Frame> frames;
+  if (!side.Open(s)) return frames;
+  for (const Packet &p : s.packets) {
+    Frame f;
+    if (side.Decode(p, &f)) frames.push_back(std::move(f));
+  }
+  side.Close();
+  return frames;
+}
+
+void Note(Comparison &c, const std::string &text) {
+  if (c.notes.size() < 8) c.notes.push_back(text);
+}
+
+std::string Geometry(const Pic &p) {
+  return std::to_string(p.w) + "x" + std::to_string(p.h) + "@" + std::to_string(p.x) + "," +
+         std::to_string(p.y);
+}
+
+Comparison Compare(const Stream &s, const std::vector<Frame> &a, const std::vector<Frame> &b) {
   Comparison c;
-  Subdec mine;
-  Peer peer;
-  std::vector<Frame> a, b;
-  if (mine.Open(s)) {
-    for (const Packet &p : s.packets) {
-      Frame f;
-      if (mine.Decode(p, &f)) a.push_back(std::move(f));
-    }
-    mine.Close();
-  }
-  if (peer.Open(s)) {
-    for (const Packet &p : s.packets) {
-      Frame f;
-      if (peer.Decode(p, &f)) b.push_back(std::move(f));
-    }
-    peer.Close();
-  }
   c.subdecPictures = a.size();
   c.peerPictures = b.size();
-  if (a.size() != b.size()) c.notes.push_back("different picture counts");
+  if (a.size() != b.size()) Note(c, "different picture counts");
   for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    const Pic &m = a[i].rects[0];
+    const std::string at = "picture " + std::to_string(i);
+    if (a[i].rects.empty()) {
+      Note(c, at + ": subdec delivered no rect");
+      continue;
+    }
     if (s.family == Family::kDvb) {
+      // libavcodec gives one rect per region, subdec one or more pictures.
       for (const Pic &r : b[i].rects) {
+        const Pic &m = BestMatch(r, a[i].rects);
         size_t outside = 0;
         ++c.compared;
         std::string first;
         if (SameRect(r, m, true, c.differentPixels, outside, &first))
           ++c.equal;
-        else if (c.notes.size() < 8)
-          c.notes.push_back("picture " + std::to_string(i) + " region at " + std::to_string(r.x) +
-                            "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
-                            std::to_string(r.h) + ": " + first);
-        if (outside != 0 && c.notes.size() < 8)
-          c.notes.push_back("picture " + std::to_string(i) + ": " + std::to_string(outside) +
-                            " visible peer pixels outside subdec's bitmap");
+        else
+          Note(c, at + " region at " + Geometry(r) + ": " + first);
+        if (outside != 0)
+          Note(c, at + ": " + std::to_string(outside) + " visible peer pixels outside subdec's");
       }
       continue;
     }
-    if (b[i].rects.size() != 1) {
-      if (c.notes.size() < 8)
-        c.notes.push_back("picture " + std::to_string(i) + ": peer has " +
-                          std::to_string(b[i].rects.size()) + " rects, not compared");
+    if (b[i].rects.size() != a[i].rects.size()) {
+      Note(c, at + ": peer has " + std::to_string(b[i].rects.size()) + " rects, subdec " +
+                  std::to_string(a[i].rects.size()) + ": not compared");
       continue;
     }
-    const Pic &r = b[i].rects[0];
-    ++c.compared;
-    size_t outside = 0, before = c.differentPixels;
-    std::string first;
-    bool same = SameRect(r, m, false, c.differentPixels, outside, &first);
-    if (s.family == Family::kPgs && (r.w != m.w || r.h != m.h)) same = false;
-    // subdec's DVD picture is one line shorter than the display area
-    // (height = bottom - top), and libavcodec crops to the visible part:
-    // there only the overlap counts, the lost last line is reported.
-    if (s.family == Family::kDvd) {
-      same = c.differentPixels == before;
-      if (outside != 0) {
-        c.dvdLastLinePixels += outside;
-        if (c.notes.size() < 8)
-          c.notes.push_back("picture " + std::to_string(i) + ": " + std::to_string(outside) +
-                            " visible peer pixels below subdec's height (bottom - top)");
+    for (const Pic &r : b[i].rects) {
+      const Pic &m = BestMatch(r, a[i].rects);
+      ++c.compared;
+      size_t outside = 0, before = c.differentPixels;
+      std::string first;
+      bool same = SameRect(r, m, false, c.differentPixels, outside, &first);
+      if (s.family == Family::kPgs && (r.w != m.w || r.h != m.h)) same = false;
+      // subdec's first-generation DVD picture is one line shorter than the
+      // display area (height = bottom - top), and libavcodec crops to the
+      // visible part: there only the overlap counts, the lost last line is
+      // reported.
+      if (s.family == Family::kDvd) {
+        same = c.differentPixels == before;
+        if (outside != 0) {
+          c.dvdLastLinePixels += outside;
+          Note(c, at + ": " + std::to_string(outside) +
+                      " visible peer pixels below subdec's height (bottom - top)");
+        }
       }
+      if (same)
+        ++c.equal;
+      else
+        Note(c, at + ": peer " + Geometry(r) + " subdec " + Geometry(m) + " differ" +
+                    (first.empty() ? "" : ": " + first));
     }
-    if (same) ++c.equal;
-    if (!same && c.notes.size() < 8)
-      c.notes.push_back("picture " + std::to_string(i) + ": peer " + std::to_string(r.w) + "x" +
-                        std::to_string(r.h) + "@" + std::to_string(r.x) + "," +
-                        std::to_string(r.y) + " subdec " + std::to_string(m.w) + "x" +
-                        std::to_string(m.h) + "@" + std::to_string(m.x) + "," +
-                        std::to_string(m.y) + " differ" + (first.empty() ? "" : ": " + first));
   }
   return c;
 }
 
-const char *FamilyName(Family f) {
-  return f == Family::kPgs ? "pgs" : f == Family::kDvb ? "dvb" : "dvd";
-}
+// ---------------------------------------------------------------- output
 
 std::string JsonEscape(const std::string &s) {
   std::string o;
@@ -502,31 +646,57 @@ std::string JsonEscape(const std::string &s) {
   return o;
 }
 
+// glibc's heap as the children see it: the defaults unless the environment
+// tunes it.
+std::string HeapSettings() {
+  std::string tuned;
+  for (char **e = environ; *e != nullptr; ++e) {
+    if (strncmp(*e, "MALLOC_", 7) == 0 || strncmp(*e, "GLIBC_TUNABLES=", 15) == 0)
+      tuned += std::string(tuned.empty() ? "" : " ") + *e;
+  }
+  return tuned.empty() ? "glibc malloc defaults" : "glibc malloc with " + tuned;
+}
+
+void PrintSpreadJson(const char *key, const Spread &s, const char *tail) {
+  printf("\"%s\": {\"median\": %.1f, \"low\": %.1f, \"high\": %.1f}%s", key, s.median, s.low,
+         s.high, tail);
+}
+
+int Usage(const char *me) {
+  fprintf(stderr,
+          "usage: %s FILE [--stream N] [--rounds N] [--cpu N] [--sides a,b] [--json] [--check]\n",
+          me);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const char *path = nullptr;
-  int passes = 7, want = -1;
-  bool json = false;
+  int rounds = 9, want = -1, cpu = -1;
+  bool json = false, check = false;
+  std::string sideList;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--json") {
       json = true;
-    } else if (a == "--passes" && i + 1 < argc) {
-      passes = std::max(1, atoi(argv[++i]));
+    } else if (a == "--check") {
+      check = true;
+    } else if ((a == "--rounds" || a == "--passes") && i + 1 < argc) {
+      rounds = std::max(1, atoi(argv[++i]));
     } else if (a == "--stream" && i + 1 < argc) {
       want = atoi(argv[++i]);
+    } else if (a == "--cpu" && i + 1 < argc) {
+      cpu = atoi(argv[++i]);
+    } else if (a == "--sides" && i + 1 < argc) {
+      sideList = argv[++i];
     } else if (path == nullptr && a[0] != '-') {
       path = argv[i];
     } else {
-      fprintf(stderr, "usage: %s FILE [--stream N] [--passes N] [--json]\n", argv[0]);
-      return 2;
+      return Usage(argv[0]);
     }
   }
-  if (path == nullptr) {
-    fprintf(stderr, "usage: %s FILE [--stream N] [--passes N] [--json]\n", argv[0]);
-    return 2;
-  }
+  if (path == nullptr) return Usage(argv[0]);
   av_log_set_level(AV_LOG_QUIET);
   SubdecHostSetLogLevel(0);
 
@@ -536,58 +706,141 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s: %s\n", path, err.c_str());
     return 1;
   }
-  Timing mine, theirs;
-  mine.perPacket.resize(s.packets.size());
-  theirs.perPacket.resize(s.packets.size());
-  Subdec subdec;
-  Peer peer;
-  for (int pass = 0; pass < passes; ++pass) {
-    if (!TimePass(subdec, s, mine)) {
-      fprintf(stderr, "%s: subdec cannot decode %s here\n", path, FamilyName(s.family));
-      return 1;
-    }
-    if (!TimePass(peer, s, theirs)) {
-      fprintf(stderr, "%s: libavcodec has no decoder for this stream\n", path);
-      return 1;
+  std::vector<const SideKind *> sides;
+  if (sideList.empty()) {
+    for (const SideKind &k : kSides)
+      if (k.family == s.family) {
+        sides.push_back(&k);
+        break;
+      }
+  } else {
+    size_t at = 0;
+    while (at <= sideList.size()) {
+      size_t comma = sideList.find(',', at);
+      if (comma == std::string::npos) comma = sideList.size();
+      const std::string name = sideList.substr(at, comma - at);
+      const SideKind *k = FindSide(name);
+      if (k == nullptr || k->family != s.family) {
+        fprintf(stderr, "%s: no %s side named \"%s\"\n", path, FamilyName(s.family), name.c_str());
+        return 2;
+      }
+      sides.push_back(k);
+      at = comma + 1;
     }
   }
-  Summary a = Summarise(mine), b = Summarise(theirs);
-  Comparison c = Compare(s);
-  bool countsMatch = c.subdecPictures == c.peerPictures;
-  double ratioMean = b.meanNs > 0 ? a.meanNs / b.meanNs : 0;
-  double ratioMedian = b.medianNs > 0 ? a.medianNs / b.medianNs : 0;
-
   const char *base = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
+
+  // The pictures of every side against libavcodec's. Made after the timing
+  // rounds, so that the children start from a heap that neither side touched.
+  auto compareAll = [&]() {
+    std::vector<Comparison> out;
+    PeerSide peer;
+    const std::vector<Frame> theirs = Frames(peer, s);
+    for (const SideKind *k : sides) {
+      std::unique_ptr<Side> side = k->make();
+      out.push_back(Compare(s, Frames(*side, s), theirs));
+    }
+    return out;
+  };
+  if (check) {
+    const std::vector<Comparison> comparisons = compareAll();
+    bool all = true;
+    for (size_t i = 0; i < sides.size(); ++i) {
+      const Comparison &c = comparisons[i];
+      all = all && c.Same() && c.compared > 0;
+      printf("%s %s: %s, pictures %zu vs %zu, %s compared %zu, equal %zu\n", base, sides[i]->name,
+             c.Same() && c.compared > 0 ? "same as libavcodec" : "DIFFERENT", c.subdecPictures,
+             c.peerPictures, s.family == Family::kDvb ? "regions" : "pictures", c.compared,
+             c.equal);
+      for (const std::string &n : c.notes) printf("  note: %s\n", n.c_str());
+    }
+    avcodec_parameters_free(&s.par);
+    return all ? 0 : 1;
+  }
+
+  Timing peerTiming;
+  peerTiming.name = "libavcodec";
+  std::vector<Timing> timings(sides.size());
+  for (size_t i = 0; i < sides.size(); ++i) timings[i].name = sides[i]->name;
+  auto makePeer = []() -> std::unique_ptr<Side> { return std::make_unique<PeerSide>(); };
+  for (int round = 0; round < rounds; ++round) {
+    // libavcodec first in even rounds, last in odd ones.
+    std::vector<int> order;  // -1: libavcodec, else index into sides
+    if (round % 2 == 0) order.push_back(-1);
+    for (size_t i = 0; i < sides.size(); ++i) order.push_back(int(i));
+    if (round % 2 == 1) order.push_back(-1);
+    for (int who : order) {
+      Pass p;
+      bool ok = who < 0 ? PassInChild(makePeer, s, cpu, &p)
+                        : PassInChild(sides[size_t(who)]->make, s, cpu, &p);
+      if (!ok) {
+        fprintf(stderr, "%s: %s cannot decode this %s stream\n", path,
+                who < 0 ? "libavcodec" : sides[size_t(who)]->name, FamilyName(s.family));
+        return 1;
+      }
+      AddRound(who < 0 ? peerTiming : timings[size_t(who)], p);
+    }
+  }
+
+  const std::vector<Comparison> comparisons = compareAll();
+  const Spread peerMean = SpreadOf(peerTiming.meanNs), peerMedian = SpreadOf(peerTiming.medianNs);
+  const std::string heap = HeapSettings();
   if (json) {
     printf(
         "{\"file\": \"%s\", \"family\": \"%s\", \"peer\": \"%s\", \"packets\": %zu, "
-        "\"passes\": %d,\n",
+        "\"rounds\": %d, \"heap\": \"%s\", \"cpu\": %d, \"process_per_side\": true,\n",
         JsonEscape(base).c_str(), FamilyName(s.family), avcodec_get_name(s.codec), s.packets.size(),
-        passes);
-    printf(" \"subdec\": {\"median_ns\": %.0f, \"mean_ns\": %.0f, \"pictures\": %zu},\n",
-           a.medianNs, a.meanNs, mine.pictures);
-    printf(" \"libavcodec\": {\"median_ns\": %.0f, \"mean_ns\": %.0f, \"pictures\": %zu},\n",
-           b.medianNs, b.meanNs, theirs.pictures);
-    printf(" \"ratio_mean\": %.3f, \"ratio_median\": %.3f,\n", ratioMean, ratioMedian);
-    printf(
-        " \"compare\": {\"same_count\": %s, \"compared\": %zu, \"equal\": %zu, "
-        "\"different_pixels\": %zu, \"notes\": [",
-        countsMatch ? "true" : "false", c.compared, c.equal, c.differentPixels);
-    for (size_t i = 0; i < c.notes.size(); ++i)
-      printf("%s\"%s\"", i ? ", " : "", JsonEscape(c.notes[i]).c_str());
-    printf("]}}\n");
+        rounds, JsonEscape(heap).c_str(), cpu);
+    printf(" \"libavcodec\": {");
+    PrintSpreadJson("mean_ns", peerMean, ", ");
+    PrintSpreadJson("median_ns", peerMedian, ", ");
+    printf("\"pictures\": %zu},\n \"subdec\": [", peerTiming.pictures);
+    for (size_t i = 0; i < sides.size(); ++i) {
+      const Timing &t = timings[i];
+      const Comparison &c = comparisons[i];
+      printf("%s\n  {\"side\": \"%s\", ", i ? "," : "", t.name.c_str());
+      PrintSpreadJson("mean_ns", SpreadOf(t.meanNs), ", ");
+      PrintSpreadJson("median_ns", SpreadOf(t.medianNs), ", ");
+      PrintSpreadJson("ratio_mean", SpreadOf(Ratios(t.meanNs, peerTiming.meanNs)), ", ");
+      PrintSpreadJson("ratio_median", SpreadOf(Ratios(t.medianNs, peerTiming.medianNs)), ", ");
+      printf(
+          "\"pictures\": %zu, \"compare\": {\"same_count\": %s, \"compared\": %zu, \"equal\": %zu, "
+          "\"different_pixels\": %zu, \"notes\": [",
+          t.pictures, c.subdecPictures == c.peerPictures ? "true" : "false", c.compared, c.equal,
+          c.differentPixels);
+      for (size_t n = 0; n < c.notes.size(); ++n)
+        printf("%s\"%s\"", n ? ", " : "", JsonEscape(c.notes[n]).c_str());
+      printf("]}}");
+    }
+    printf("]}\n");
   } else {
-    printf("%s: %s, %zu packets, %d passes each\n", base, FamilyName(s.family), s.packets.size(),
-           passes);
-    printf("  %-10s %12s %12s %9s\n", "", "median ns", "mean ns", "pictures");
-    printf("  %-10s %12.0f %12.0f %9zu\n", "subdec", a.medianNs, a.meanNs, mine.pictures);
-    printf("  %-10s %12.0f %12.0f %9zu\n", "libavcodec", b.medianNs, b.meanNs, theirs.pictures);
-    printf("  ratio subdec/libavcodec: mean %.3f, median %.3f\n", ratioMean, ratioMedian);
-    printf("  pictures: %s (%zu vs %zu); %s compared %zu, equal %zu, different pixels %zu\n",
-           countsMatch ? "same count" : "DIFFERENT COUNT", c.subdecPictures, c.peerPictures,
-           s.family == Family::kDvb ? "regions" : "pictures", c.compared, c.equal,
-           c.differentPixels);
-    for (const std::string &n : c.notes) printf("  note: %s\n", n.c_str());
+    printf("%s: %s, %zu packets, %d interleaved rounds, one process per side and round, %s%s\n",
+           base, FamilyName(s.family), s.packets.size(), rounds, heap.c_str(),
+           cpu >= 0 ? (", CPU " + std::to_string(cpu)).c_str() : "");
+    printf("  %-10s %24s %24s %9s\n", "", "mean ns/packet (lo-hi)", "median ns/packet (lo-hi)",
+           "pictures");
+    auto line = [](const char *name, const Spread &m, const Spread &d, size_t pics) {
+      char a[64], b[64];
+      snprintf(a, sizeof a, "%.0f (%.0f-%.0f)", m.median, m.low, m.high);
+      snprintf(b, sizeof b, "%.0f (%.0f-%.0f)", d.median, d.low, d.high);
+      printf("  %-10s %24s %24s %9zu\n", name, a, b, pics);
+    };
+    line("libavcodec", peerMean, peerMedian, peerTiming.pictures);
+    for (const Timing &t : timings)
+      line(t.name.c_str(), SpreadOf(t.meanNs), SpreadOf(t.medianNs), t.pictures);
+    for (size_t i = 0; i < sides.size(); ++i) {
+      const Timing &t = timings[i];
+      const Comparison &c = comparisons[i];
+      const Spread rm = SpreadOf(Ratios(t.meanNs, peerTiming.meanNs));
+      const Spread rd = SpreadOf(Ratios(t.medianNs, peerTiming.medianNs));
+      printf("  ratio %s/libavcodec: mean %.3f (%.3f-%.3f), median %.3f (%.3f-%.3f)\n",
+             t.name.c_str(), rm.median, rm.low, rm.high, rd.median, rd.low, rd.high);
+      printf("  %s pictures: %s (%zu vs %zu); %s compared %zu, equal %zu, different pixels %zu\n",
+             t.name.c_str(), c.subdecPictures == c.peerPictures ? "same count" : "DIFFERENT COUNT",
+             c.subdecPictures, c.peerPictures, s.family == Family::kDvb ? "regions" : "pictures",
+             c.compared, c.equal, c.differentPixels);
+      for (const std::string &n : c.notes) printf("  note: %s\n", n.c_str());
+    }
   }
   avcodec_parameters_free(&s.par);
   return 0;

@@ -21,8 +21,8 @@ void ReleaseContext(subdec::dvb::SubtParseCtx *ctx) {
 SUBDEC_API int32_t DvbsubtDecode(const uint8_t *pu8Data, uint32_t u32Len, void *pArg) {
   using namespace subdec::dvb;
   auto *ctx = static_cast<SubtParseCtx *>(PlayerMallocZ(sizeof(SubtParseCtx)));
+  // PlayerMallocZ hands the context over zeroed: no second clear.
   if (ctx == nullptr) return -1;
-  SUBDEC_MEMSET_S(kStep, ctx, sizeof(SubtParseCtx), 0, sizeof(SubtParseCtx));
 
   ctx->pfnCallback = DvbsubtCallback;
   for (uint32_t i = 0; i < SUBT_SEGMENT_NUM_MAX; ++i) {

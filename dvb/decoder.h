@@ -121,8 +121,17 @@ struct SubtPixelCtx {
   uint16_t u16StartLine;
   uint16_t u16StartX;
   uint8_t *pu8Write;
-  uint16_t u16ClipX;  // pixels dropped at the start of every object line
+  uint16_t u16ClipX;    // pixels dropped at the start of every object line
+  uint8_t u8Mode;       // SUBT_PIXEL_* flags; 0 for the first generation's rules
+  uint32_t u32Dropped;  // out: pixels that fell outside the region (page handle only)
 };
+
+// Pixel decoding rules of the page handle: runs past the right edge and lines
+// below the region are dropped (counted, not logged), a code string goes on
+// to its end, the line counter is not held by the region's height.
+constexpr uint8_t SUBT_PIXEL_KEEP_PAGE = 0x01;
+// The object's non-modifying colour flag: pixels of value 1 leave the region as it is.
+constexpr uint8_t SUBT_PIXEL_NON_MODIFYING = 0x02;
 
 // Bounded reads of one segment: a byte at or past the segment's end reads 0.
 inline uint32_t SegByte(const SubtSegment &seg, uint32_t pos) {

@@ -42,6 +42,15 @@ int32_t SubtDataParseCountRegionSize(const SubtParseCtx &ctx, Layout *lay) {
   return 0;
 }
 
+// The coded size (last pixel number) rounded up to a multiple of 4, held to
+// 4..65532: a coded 0 would give a display 0 wide and 65533-65535 would wrap
+// to 0 in the 16-bit field, and a player divides by the display size.
+uint16_t RoundDisplaySize(uint32_t coded) {
+  const uint32_t rounded = (coded + 3u) & ~3u;
+  if (rounded == 0) return 4;
+  return static_cast<uint16_t>(rounded > 65532u ? 65532u : rounded);
+}
+
 void SetDisplaySize(const SubtParseCtx &ctx, SubtDisplayInfo *info) {
   const SubtDisplayDef &def = ctx.stDisplayDef;
   if (def.u16DisplayWidth == 0 && def.u16DisplayHeight == 0) {
@@ -49,8 +58,8 @@ void SetDisplaySize(const SubtParseCtx &ctx, SubtDisplayInfo *info) {
     info->u16DisplayHeight = 560;
     return;
   }
-  info->u16DisplayWidth = static_cast<uint16_t>((def.u16DisplayWidth + 3u) & ~3u);
-  info->u16DisplayHeight = static_cast<uint16_t>((def.u16DisplayHeight + 3u) & ~3u);
+  info->u16DisplayWidth = RoundDisplaySize(def.u16DisplayWidth);
+  info->u16DisplayHeight = RoundDisplaySize(def.u16DisplayHeight);
 }
 
 int32_t SubtParseDisplayStartLayout(SubtParseCtx *ctx, const Layout &lay, SubtDisplayInfo *info) {
@@ -180,7 +189,7 @@ int32_t SubtDataParseDisplay(SubtParseCtx *ctx) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "malloc size = %u, ptr = 0x%x ", lay.u32Size,
                PtrBits(ctx->pu8ShowBuffer));
     ctx->u32ShowBufferLen = lay.u32Size;
-    SUBDEC_MEMSET_S(kDisplay, ctx->pu8ShowBuffer, lay.u32Size, 0, lay.u32Size);
+    // Zeroed by PlayerMallocZ: the trace line stays, the second clear goes.
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "memset size = %u, ptr = 0x%x ", lay.u32Size,
                PtrBits(ctx->pu8ShowBuffer));
   }

@@ -25,7 +25,8 @@ int32_t RegionBufferReAlloc(SubtParseCtx *ctx, uint32_t u32Size) {
   }
   SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "malloc region buffer = %p, len = %u ",
              static_cast<void *>(ctx->pu8RegionBuffer), ctx->u32RegionBufferLen);
-  SUBDEC_MEMSET_S(kStep, ctx->pu8RegionBuffer, ctx->u32RegionBufferLen, 0, ctx->u32RegionBufferLen);
+  // Zeroed by PlayerMallocZ already: clearing its 614,400 bytes again would
+  // cost a pass over the whole block on every call and change nothing.
   ctx->pstShowRegion = reinterpret_cast<SubtShowRegion *>(ctx->pu8RegionBuffer);
   SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "show region = 0x%x ", PtrBits(ctx->pstShowRegion));
   return 0;

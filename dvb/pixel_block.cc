@@ -3,6 +3,8 @@
 // sub-block's end (a code cut off there is dropped) and every write is
 // checked against the region's own memory: runs stop at the right edge,
 // lines below the region's last line are dropped.
+#include <string.h>
+
 #include "dvb/decoder.h"
 #include "host/checked.h"
 #include "host/log.h"
@@ -119,24 +121,52 @@ void SyncWritePointer(SubtPixelWalk *w) {
                                                  static_cast<uintptr_t>(w->u64Write));
 }
 
+// Runs are written here rather than through memset_s: the walk already knows
+// the room left in the region's memory, and a fill that would not fit is
+// refused with the same log line a failing memset_s gives. Most runs are one
+// to four pixels, so short ones are stored byte by byte.
+inline void FillRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *step, int line) {
+  const uint64_t room = w->u64Memory - w->u64Write;
+  if (run > room) {
+    ReportFailed(step, line, "memset_s");
+    return;
+  }
+  uint8_t *p = w->ctx->pu8RegionBuf + static_cast<size_t>(w->u64Write);
+  if (run <= 4) {
+    p[0] = value;
+    if (run > 1) p[1] = value;
+    if (run > 2) p[2] = value;
+    if (run > 3) p[3] = value;
+  } else {
+    memset(p, value, run);
+  }
+}
+
 // A run that reaches past the line's right edge: cut at the edge.
 bool PutClippedRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *step, bool twoBit) {
   SubtPixelCtx *ctx = w->ctx;
   const uint32_t width = ctx->u16RegionWidth;
   const uint64_t end = w->u64LineEnd;
+  if ((ctx->u8Mode & SUBT_PIXEL_KEEP_PAGE) != 0) {
+    // Page handle: what lies past the edge is dropped, the string goes on.
+    const uint32_t fits = w->u64Write >= end ? 0u : static_cast<uint32_t>(end - w->u64Write);
+    if (fits != 0 && w->bVisible) FillRun(w, value, fits, step, __LINE__);
+    ctx->u32Dropped += run - fits;
+    w->u64Write += run;
+    return true;
+  }
   SUBDEC_LOG(SUBDEC_LOG_WARN, step, "\nobject width is over range");
   if (twoBit && w->bVisible && width != 0) {
     const uint64_t at = end - width;
-    SUBDEC_MEMSET_S(step, ctx->pu8RegionBuf + static_cast<size_t>(at),
-                    static_cast<size_t>(w->u64Memory - at), 0, width);
+    const uint64_t saved = w->u64Write;
+    w->u64Write = at;
+    FillRun(w, 0, width, step, __LINE__);
+    w->u64Write = saved;
   }
   // Also when the write position lies past the edge: nothing fits there.
   if (w->u64Write >= end) return false;
   run = static_cast<uint32_t>(end - w->u64Write);
-  if (w->bVisible) {
-    SUBDEC_MEMSET_S(step, ctx->pu8RegionBuf + static_cast<size_t>(w->u64Write),
-                    static_cast<size_t>(w->u64Memory - w->u64Write), value, run);
-  }
+  if (w->bVisible) FillRun(w, value, run, step, __LINE__);
   w->u64Write += run;
   return true;
 }
@@ -154,8 +184,11 @@ inline bool PutRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *st
     return PutClippedRun(w, value, run, step, twoBit);
   }
   if (w->bVisible) {
-    SUBDEC_MEMSET_S(step, w->ctx->pu8RegionBuf + static_cast<size_t>(w->u64Write),
-                    static_cast<size_t>(w->u64Memory - w->u64Write), value, run);
+    if (value != 1 || (w->ctx->u8Mode & SUBT_PIXEL_NON_MODIFYING) == 0) {
+      FillRun(w, value, run, step, __LINE__);
+    }
+  } else {
+    w->ctx->u32Dropped += run;
   }
   w->u64Write += run;
   return true;
@@ -281,6 +314,7 @@ void Decode4BitString(SubtPixelWalk *w) {
 }
 
 void Decode8BitString(SubtPixelWalk *w) {
+  const bool keepPage = (w->ctx->u8Mode & SUBT_PIXEL_KEEP_PAGE) != 0;
   StringBits b = BeginString(w->rd);
   for (;;) {
     uint32_t value = 0;
@@ -290,7 +324,15 @@ void Decode8BitString(SubtPixelWalk *w) {
       value = b1;
       run = 1;
     } else {
+      const uint8_t *escape = b.pu8At;
       const uint32_t b2 = TakeByte(b);
+      // Page handle: some encoders end an 8-bit string with a lone 0x00
+      // right where the line is full; what follows is then the next data
+      // type, not a run that could not fit anyway.
+      if (b2 != 0 && keepPage && w->u64Write >= w->u64LineEnd) {
+        b.pu8At = escape;
+        break;
+      }
       if (b2 == 0) break;  // end of string (or cut)
       if (b2 < 128) {
         run = b2;
@@ -309,7 +351,11 @@ void Decode8BitString(SubtPixelWalk *w) {
 
 void EndOfLine(SubtPixelWalk *w) {
   const SubtPixelCtx &ctx = *w->ctx;
-  if (w->u32Line + 2 <= ctx.u16RegionHeight) w->u32Line += 2;
+  // The first generation holds the counter by the region's height alone; the
+  // page handle lets it run on and drops the lines below the region.
+  if ((ctx.u8Mode & SUBT_PIXEL_KEEP_PAGE) != 0 || w->u32Line + 2 <= ctx.u16RegionHeight) {
+    w->u32Line += 2;
+  }
   w->u64Write =
       static_cast<uint64_t>(ctx.u16RegionWidth) * (ctx.u16StartLine + w->u32Line) + ctx.u16StartX;
   w->u32Skip = ctx.u16ClipX;

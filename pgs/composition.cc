@@ -11,6 +11,34 @@ namespace {
 
 constexpr uint32_t kFirstObjectOffset = 11;
 constexpr uint32_t kObjectIdsLen = 4;  // object id, window id, cropped flag
+constexpr uint32_t kCompositionObjectLen = 8;
+constexpr uint32_t kCropLen = 8;  // follows a composition object whose cropped flag is set
+constexpr uint32_t kCroppedFlag = 0x80;
+
+// Keeps which object each composition object shows and where, for as many
+// as lie whole in the segment (up to PGS_COMPOSITION_OBJECTS_KEPT).
+void KeepCompositionObjects(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len) {
+  PgsKept *k = &hsnd->kept;
+  k->composition_count = 0;
+  if (len < kFirstObjectOffset) return;
+  Cursor c = MakeCursor(payload, len);
+  CursorSkip(&c, kFirstObjectOffset);
+  for (uint32_t i = 0; i < hsnd->pgs_data.object_count && i < PGS_COMPOSITION_OBJECTS_KEPT; ++i) {
+    if (CursorRemaining(c) < kCompositionObjectLen) return;
+    PgsCompositionObject *o = &k->composition[k->composition_count];
+    o->object_id = CursorReadBe16(&c);
+    CursorSkip(&c, 1);  // window id
+    const uint32_t flags = CursorReadByte(&c);
+    o->x = CursorReadBe16(&c);
+    o->y = CursorReadBe16(&c);
+    if (o->x > hsnd->cur_format.video_width || o->y > hsnd->cur_format.video_height) {
+      o->x = 0;
+      o->y = 0;
+    }
+    ++k->composition_count;
+    if ((flags & kCroppedFlag) != 0) CursorSkip(&c, kCropLen);
+  }
+}
 
 }  // namespace
 
@@ -52,6 +80,7 @@ int32_t PgssubParsePresentationSegment(PGSDecode_Handle *hsnd, const uint8_t *pa
     hsnd->cur_format.x = x;
     hsnd->cur_format.y = y;
   }
+  KeepCompositionObjects(hsnd, payload, len);
   hsnd->presentation_flag = 1;
   return 0;
 }

@@ -7,6 +7,10 @@
 
 #include <atomic>
 
+// Every C-heap block of the PGS decoder (the handle, the reassembly buffer,
+// bitmaps, palettes and the caller's copies) comes from subdec::PlainMalloc,
+// the library's allocation seam, so tests and fuzzers can refuse any of them.
+#include "host/plain_alloc.h"
 #include "pgs/rle.h"
 #include "subdec/pgs.h"
 
@@ -25,6 +29,14 @@ constexpr uint32_t PGS_DISPLAY_SEGMENT = 0x80;
 // Largest run-length data length of one object accepted (10 MiB).
 constexpr uint32_t PGS_RLE_DATA_LEN_MAX = 0xA00000;
 
+// Largest object width and height accepted. No authored video is larger than
+// 3840 x 2160; the cap bounds one bitmap at 16 MiB, also on 32-bit devices.
+constexpr uint32_t PGS_OBJECT_SIZE_MAX = 4096;
+
+// Composition objects of a presentation whose positions are kept, to place
+// the delivered object where the composition shows it. The format allows two.
+constexpr uint32_t PGS_COMPOSITION_OBJECTS_KEPT = 16;
+
 constexpr uint32_t PGS_BITS_PER_PIXEL = 8;
 constexpr uint32_t PGS_BITS_PER_COLOR = 32;
 constexpr uint32_t PGS_COLOR_COUNT = 256;
@@ -39,6 +51,27 @@ struct PgsData {
   uint32_t height;          // lines after which decoding stops
   uint32_t width;           // line length for the end-of-line check
   uint8_t *rle;             // reassembly buffer, rleDataLen bytes
+};
+
+// A composition object of the presentation: which object it shows, where.
+struct PgsCompositionObject {
+  uint32_t object_id;
+  uint32_t x, y;  // 0, 0 when outside the video, as for the first object
+};
+
+// What this implementation keeps beside the handle's documented fields: the
+// sizes of the blocks (so a block large enough is used again rather than
+// freed and allocated), which object each bitmap shows, and the composition
+// objects of the display set being gathered.
+struct PgsKept {
+  uint32_t rle_capacity;       // bytes of the block at pgs_data.rle
+  uint32_t cur_capacity;       // bytes of the block at cur_data.pixels
+  uint32_t last_capacity;      // bytes of the block at last_data.pixels
+  uint32_t object_id;          // id of the object being gathered
+  uint32_t cur_object_id;      // id of the object in cur_data
+  uint32_t last_object_id;     // id of the object in last_data
+  uint32_t composition_count;  // entries of composition
+  PgsCompositionObject composition[PGS_COMPOSITION_OBJECTS_KEPT];
 };
 
 }  // namespace pgs
@@ -64,6 +97,7 @@ struct PGSDecode_Handle {
   std::atomic<int32_t> delete_flag;     // 1 once PgsSubDecDelete has begun
   int32_t state;                        // 1 ready, 2 gathering, 4 finished
   int64_t pts;                          // time stamp of the packet being decoded
+  subdec::pgs::PgsKept kept;            // bookkeeping beside the fields above
 };
 
 namespace subdec {

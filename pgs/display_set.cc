@@ -26,7 +26,7 @@ void CopyFormatFields(PgsBitmapFormat *to, const PgsBitmapFormat &from) {
 // A palette block of count words, or null (count 0 or over 256).
 uint32_t *AllocPalette(uint32_t count) {
   if (count == 0 || count > PGS_COLOR_COUNT) return nullptr;
-  return static_cast<uint32_t *>(malloc(count * sizeof(uint32_t)));
+  return static_cast<uint32_t *>(PlainMalloc(count * sizeof(uint32_t)));
 }
 
 namespace {
@@ -45,22 +45,33 @@ void CopyOrZero(const char *step, void *dest, const void *src, size_t size) {
   }
 }
 
-// Moves the last subtitle into cur_data and cur_format.
-bool PgsSubGetLasData(PGSDecode_Handle *hsnd) {
+// Moves the last subtitle into cur_data and cur_format. *ownPosition tells
+// whether the position stays this display set's (it brought a palette).
+bool PgsSubGetLasData(PGSDecode_Handle *hsnd, bool *ownPosition) {
   PgsBitmapData *cur = &hsnd->cur_data;
   PgsBitmapData *last = &hsnd->last_data;
+  PgsKept *k = &hsnd->kept;
   cur->reserved = last->reserved;
   cur->size = last->size;
   cur->pts = last->pts;
   // A bitmap this display set decoded is not shown; release it, not leak it.
   free(cur->pixels);
   cur->pixels = nullptr;
+  k->cur_capacity = 0;
   if (cur->size == 0) return false;
-  cur->pixels = static_cast<uint8_t *>(malloc(cur->size));
-  if (cur->pixels == nullptr) return false;
-  CopyOrZero("PgsSubGetLasData", cur->pixels, last->pixels, cur->size);
-  free(last->pixels);
+  if (last->pixels != nullptr) {
+    // The last bitmap comes back as it is: moved, not copied.
+    cur->pixels = last->pixels;
+    k->cur_capacity = k->last_capacity;
+  } else {
+    cur->pixels = static_cast<uint8_t *>(PlainMalloc(cur->size));
+    if (cur->pixels == nullptr) return false;
+    k->cur_capacity = cur->size;
+    SUBDEC_MEMSET_S("PgsSubGetLasData", cur->pixels, cur->size, 0, cur->size);
+  }
+  k->cur_object_id = k->last_object_id;
   last->pixels = nullptr;
+  k->last_capacity = 0;
   SUBDEC_MEMSET_S("PgsSubGetLasData", last, sizeof *last, 0, sizeof *last);
 
   PgsBitmapFormat *curFormat = &hsnd->cur_format;
@@ -68,20 +79,32 @@ bool PgsSubGetLasData(PGSDecode_Handle *hsnd) {
   curFormat->width = lastFormat->width;
   curFormat->height = lastFormat->height;
   // A palette segment of this display set overrides the last palette.
+  *ownPosition = curFormat->palette != nullptr;
   if (curFormat->palette != nullptr) return true;
 
   CopyFormatFields(curFormat, *lastFormat);
-  uint32_t *palette = AllocPalette(curFormat->color_count);
+  const uint32_t count = curFormat->color_count;
+  uint32_t *palette = nullptr;
+  if (count != 0 && count <= PGS_COLOR_COUNT && lastFormat->palette != nullptr) {
+    // The last palette comes back as it is: moved, not copied.
+    palette = lastFormat->palette;
+    lastFormat->palette = nullptr;
+  } else {
+    palette = AllocPalette(count);
+    if (palette != nullptr) {
+      SUBDEC_MEMSET_S("PgsSubGetLasData", palette, count * sizeof(uint32_t), 0,
+                      count * sizeof(uint32_t));
+    }
+  }
   if (palette == nullptr) {
     curFormat->palette = nullptr;
     free(cur->pixels);
     cur->pixels = nullptr;
+    k->cur_capacity = 0;
     SUBDEC_MEMSET_S("PgsSubGetLasData", cur, sizeof *cur, 0, sizeof *cur);
     cur->size = 0;
     return false;
   }
-  CopyOrZero("PgsSubGetLasData", palette, lastFormat->palette,
-             curFormat->color_count * sizeof(uint32_t));
   free(lastFormat->palette);
   lastFormat->palette = nullptr;
   SUBDEC_MEMSET_S("PgsSubGetLasData", lastFormat, sizeof *lastFormat, 0, sizeof *lastFormat);
@@ -100,8 +123,13 @@ bool PgsSubNewSubData(PGSDecode_Handle *hsnd, PgsSubData *out) {
   const PgsBitmapData &cur = hsnd->cur_data;
   const PgsBitmapFormat &curFormat = hsnd->cur_format;
   if (cur.size == 0) return false;
-  out->data.pixels = static_cast<uint8_t *>(malloc(cur.size));
-  if (out->data.pixels == nullptr) return false;
+  // A composition without objects clears the screen, and the completion
+  // drops the bitmap at once: no copy is made for it.
+  const bool clears = hsnd->pgs_data.object_count == 0;
+  if (!clears) {
+    out->data.pixels = static_cast<uint8_t *>(PlainMalloc(cur.size));
+    if (out->data.pixels == nullptr) return false;
+  }
   uint32_t *palette = AllocPalette(curFormat.color_count);
   if (palette == nullptr) {
     free(out->data.pixels);
@@ -109,7 +137,7 @@ bool PgsSubNewSubData(PGSDecode_Handle *hsnd, PgsSubData *out) {
     return false;
   }
   out->format.palette = palette;
-  CopyOrZero("PgsSubNewSubData", out->data.pixels, cur.pixels, cur.size);
+  if (!clears) CopyOrZero("PgsSubNewSubData", out->data.pixels, cur.pixels, cur.size);
   out->data.reserved = cur.reserved;
   out->data.size = cur.size;
   out->data.pts = cur.pts;
@@ -119,10 +147,26 @@ bool PgsSubNewSubData(PGSDecode_Handle *hsnd, PgsSubData *out) {
   return true;
 }
 
+// A display set may compose several objects while the handle keeps one
+// bitmap, the last object decoded: it goes where the composition object that
+// shows it is, not where the first composition object is.
+void PlaceShownObject(PGSDecode_Handle *hsnd) {
+  const PgsKept &k = hsnd->kept;
+  for (uint32_t i = 0; i < k.composition_count; ++i) {
+    if (k.composition[i].object_id == k.cur_object_id) {
+      hsnd->cur_format.x = k.composition[i].x;
+      hsnd->cur_format.y = k.composition[i].y;
+      return;
+    }
+  }
+}
+
 int32_t PgssubSetData(PGSDecode_Handle *hsnd, PgsSubData *out, bool reshowLast) {
   hsnd->state = PGS_STATE_FINISHED;
   if (out == nullptr) return 1;
-  if (reshowLast && !PgsSubGetLasData(hsnd)) return 1;
+  bool ownPosition = true;
+  if (reshowLast && !PgsSubGetLasData(hsnd, &ownPosition)) return 1;
+  if (ownPosition && hsnd->cur_data.pixels != nullptr) PlaceShownObject(hsnd);
   if (!PgsSubNewSubData(hsnd, out)) return 1;
   const PgsBitmapFormat &f = hsnd->cur_format;
   if (f.width > f.video_width || f.height > f.video_height) {

@@ -54,6 +54,7 @@ void PgssubInit(PGSDecode_Handle *hsnd) {
   hsnd->decoding_count.store(0);
   hsnd->delete_flag.store(0);
   hsnd->pts = 0;
+  hsnd->kept = PgsKept{};
   hsnd->state = PGS_STATE_READY;
   hsnd->cur_format.bits_per_pixel = PGS_BITS_PER_PIXEL;
   hsnd->cur_format.bits_per_color = PGS_BITS_PER_COLOR;
@@ -79,7 +80,7 @@ SUBDEC_API int32_t PgsSubDecCreate(PGSDecode_Handle **handle) {
     SUBDEC_DBG("PgsSubDecCreate", "invalid handle", 1);
     return 1;
   }
-  auto *hsnd = static_cast<PGSDecode_Handle *>(malloc(sizeof(PGSDecode_Handle)));
+  auto *hsnd = static_cast<PGSDecode_Handle *>(subdec::PlainMalloc(sizeof(PGSDecode_Handle)));
   if (hsnd == nullptr) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgsSubDecCreate", "malloc PGSDecode_Handle failure\n");
     return 1;

@@ -3,6 +3,7 @@
 // calls, into one buffer sized from the first segment's header, and decodes
 // it once the last byte is in.
 #include <stdlib.h>
+#include <string.h>
 
 #include "host/checked.h"
 #include "host/log.h"
@@ -20,44 +21,66 @@ constexpr uint32_t kFirstInSequence = 0x80;
 
 enum class Gathered { kFail, kWait, kComplete };
 
-void PgsSubGetBmpSize(PGSDecode_Handle *hsnd, Cursor *c) {
+// Takes the object's size; false when it is over PGS_OBJECT_SIZE_MAX.
+bool PgsSubGetBmpSize(PGSDecode_Handle *hsnd, Cursor *c) {
   uint32_t width = CursorReadBe16(c);
   uint32_t height = CursorReadBe16(c);
+  if (width > PGS_OBJECT_SIZE_MAX || height > PGS_OBJECT_SIZE_MAX) {
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgsSubGetBmpSize",
+               "Error: Bitmap dimensions(%u * %u) larger than %u * %u, object refused.\n", width,
+               height, PGS_OBJECT_SIZE_MAX, PGS_OBJECT_SIZE_MAX);
+    return false;
+  }
   // The bitmap's format takes the new size when the bitmap itself is
   // replaced (PgssubDecodeGetbmpDataBuf), so the two never disagree.
   hsnd->pgs_data.width = width;
   hsnd->pgs_data.height = height;
-  hsnd->pgs_data.picSize = width * height;  // at most 65535 * 65535: no overflow
+  hsnd->pgs_data.picSize = width * height;  // at most 4096 * 4096
   if (hsnd->presentation_flag == 1 &&
       (width > hsnd->cur_format.video_width || height > hsnd->cur_format.video_height)) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgsSubGetBmpSize",
                "Warning: Bitmap dimensions(%u * %u) larger then video(%u * %u).\n", width, height,
                hsnd->cur_format.video_width, hsnd->cur_format.video_height);
   }
+  return true;
 }
 
-// Makes a fresh reassembly buffer and copies the first segment's data in.
+void ReleaseRle(PGSDecode_Handle *hsnd) {
+  free(hsnd->pgs_data.rle);
+  hsnd->pgs_data.rle = nullptr;
+  hsnd->kept.rle_capacity = 0;
+}
+
+// Makes the reassembly buffer for an object that needs continuations and
+// copies the first segment's data in. A block from an earlier object of the
+// display set is used again when it is large enough. Only bytes that have
+// arrived are ever read, so the block is not cleared.
 bool PgsSubCheckDataValid(PGSDecode_Handle *hsnd, const uint8_t *data) {
   PgsData *d = &hsnd->pgs_data;
-  free(d->rle);
-  d->rle = nullptr;
   if (d->rleDataLen > PGS_RLE_DATA_LEN_MAX) {
+    ReleaseRle(hsnd);
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgsSubCheckDataValid",
                "Warning: hsnd->pgsData.rleDataLen > PGS_RLE_DATA_LEN_MAX !\n");
-  } else if (d->rleDataLen != 0) {
-    d->rle = static_cast<uint8_t *>(malloc(d->rleDataLen));
+  } else if (d->rleDataLen == 0) {
+    ReleaseRle(hsnd);
+  } else if (d->rle == nullptr || hsnd->kept.rle_capacity < d->rleDataLen) {
+    ReleaseRle(hsnd);
+    d->rle = static_cast<uint8_t *>(PlainMalloc(d->rleDataLen));
+    if (d->rle != nullptr) hsnd->kept.rle_capacity = d->rleDataLen;
   }
   if (d->rle == nullptr) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgsSubCheckDataValid", "Error: hsnd->pgs_data.rle is null !\n");
     return false;
   }
-  SUBDEC_MEMSET_S("PgsSubCheckDataValid", d->rle, d->rleDataLen, 0, d->rleDataLen);
-  SUBDEC_MEMCPY_S("PgsSubCheckDataValid", d->rle, d->rleDataLen, data, d->rle_recv_len);
+  // A refused copy leaves zeros, as a buffer cleared when made would hold.
+  if (!SUBDEC_MEMCPY_S("PgsSubCheckDataValid", d->rle, d->rleDataLen, data, d->rle_recv_len)) {
+    memset(d->rle, 0, d->rle_recv_len);
+  }
   return true;
 }
 
-Gathered GatherFirstSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len,
-                            Cursor *c) {
+Gathered GatherFirstSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len, Cursor *c,
+                            const uint8_t **whole) {
   PgsData *d = &hsnd->pgs_data;
   if (len < kFirstHeaderLen) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "DoParsePictureSegment",
@@ -75,7 +98,17 @@ Gathered GatherFirstSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint
     d->rle_recv_len = inSegment;
     d->rle_remain_len = d->rleDataLen - inSegment;
   }
-  PgsSubGetBmpSize(hsnd, c);
+  if (!PgsSubGetBmpSize(hsnd, c)) {
+    ReleaseRle(hsnd);
+    return Gathered::kFail;
+  }
+  if (d->rle_remain_len == 0 && d->rleDataLen != 0) {
+    // All of the object is in this segment: it is decoded from the payload,
+    // with no reassembly buffer and no copy.
+    ReleaseRle(hsnd);
+    *whole = payload + kFirstHeaderLen;
+    return Gathered::kComplete;
+  }
   if (!PgsSubCheckDataValid(hsnd, payload + kFirstHeaderLen)) return Gathered::kFail;
   return d->rle_remain_len != 0 ? Gathered::kWait : Gathered::kComplete;
 }
@@ -94,32 +127,42 @@ Gathered GatherContinuation(PGSDecode_Handle *hsnd, const uint8_t *payload, uint
                static_cast<int>(d->rle_remain_len));
     return Gathered::kFail;
   }
-  SUBDEC_MEMCPY_S("DoParsePictureSegment", d->rle + d->rle_recv_len,
-                  d->rleDataLen - d->rle_recv_len, payload + kObjectHeaderLen, n);
+  if (!SUBDEC_MEMCPY_S("DoParsePictureSegment", d->rle + d->rle_recv_len,
+                       d->rleDataLen - d->rle_recv_len, payload + kObjectHeaderLen, n)) {
+    memset(d->rle + d->rle_recv_len, 0, n);
+  }
   d->rle_recv_len += n;
   d->rle_remain_len -= n;
   return d->rle_remain_len == 0 ? Gathered::kComplete : Gathered::kWait;
 }
 
-Gathered DoParsePictureSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len) {
+// On kComplete *data points at the gathered run-length data (the payload
+// for an object whole in one segment, else the reassembly buffer).
+Gathered DoParsePictureSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len,
+                               const uint8_t **data) {
   if (len <= kObjectHeaderLen) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "DoParsePictureSegment",
                "Error: the length(%u) of picture segment(header) is illegal!\n", len);
     return Gathered::kFail;
   }
   Cursor c = MakeCursor(payload, len);
-  CursorSkip(&c, 3);  // object id and version
+  const uint32_t objectId = CursorReadBe16(&c);
+  CursorSkip(&c, 1);  // version
   uint32_t sequence = CursorReadByte(&c);
   // The last-in-sequence bit is not needed: the byte count says when the
   // object is complete.
-  if ((sequence & kFirstInSequence) != 0) return GatherFirstSegment(hsnd, payload, len, &c);
+  *data = hsnd->pgs_data.rle;
+  if ((sequence & kFirstInSequence) != 0) {
+    hsnd->kept.object_id = objectId;
+    return GatherFirstSegment(hsnd, payload, len, &c, data);
+  }
   return GatherContinuation(hsnd, payload, len);
 }
 
-int32_t DecodeObject(PGSDecode_Handle *hsnd) {
+int32_t DecodeObject(PGSDecode_Handle *hsnd, const uint8_t *data) {
   if (PgssubDecodeGetbmpDataBuf(hsnd) != 0) return 1;
   const PgsData &d = hsnd->pgs_data;
-  PgsRleResult r = PgssubDecodeRle(d.rle, d.rle_recv_len, hsnd->cur_data.pixels, d.width, d.height);
+  PgsRleResult r = PgssubDecodeRle(data, d.rle_recv_len, hsnd->cur_data.pixels, d.width, d.height);
   hsnd->cur_data.size = r.pixels;
   if (r.pixels == 0) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgssubParsePictureSegment",
@@ -135,7 +178,8 @@ int32_t DecodeObject(PGSDecode_Handle *hsnd) {
 
 int32_t PgssubParsePictureSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len) {
   if (hsnd->picture_flag == 0) hsnd->picture_flag = 2;
-  switch (DoParsePictureSegment(hsnd, payload, len)) {
+  const uint8_t *data = nullptr;
+  switch (DoParsePictureSegment(hsnd, payload, len, &data)) {
     case Gathered::kFail:
       SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgssubParsePictureSegment", "Error:parse picture fail!\n");
       hsnd->picture_flag = -1;
@@ -145,7 +189,7 @@ int32_t PgssubParsePictureSegment(PGSDecode_Handle *hsnd, const uint8_t *payload
     case Gathered::kComplete:
       break;
   }
-  return DecodeObject(hsnd);
+  return DecodeObject(hsnd, data);
 }
 
 }  // namespace pgs

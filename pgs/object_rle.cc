@@ -3,7 +3,6 @@
 // is logged from its hook.
 #include <stdlib.h>
 
-#include "host/checked.h"
 #include "host/log.h"
 #include "pgs/decoder.h"
 #include "pgs/rle.h"
@@ -18,23 +17,31 @@ void PgssubDecodeCheckLine(void *, uint32_t written, uint32_t line, uint32_t wid
 }
 
 }  // namespace
+// Makes the bitmap for the object about to be decoded. The display set's
+// earlier bitmap is used again when it is large enough (an object replaced
+// within its display set costs no allocation). It is not cleared: the runs
+// write every byte up to the size they report, and no byte past it is read.
 int32_t PgssubDecodeGetbmpDataBuf(PGSDecode_Handle *hsnd) {
-  free(hsnd->cur_data.pixels);
-  hsnd->cur_data.pixels = nullptr;
-  hsnd->cur_data.size = 0;
+  PgsBitmapData *cur = &hsnd->cur_data;
+  cur->size = 0;
   // The format describes the bitmap it travels with.
   hsnd->cur_format.width = hsnd->pgs_data.width;
   hsnd->cur_format.height = hsnd->pgs_data.height;
-  uint32_t picSize = hsnd->pgs_data.picSize;
-  uint8_t *pixels = picSize == 0 ? nullptr : static_cast<uint8_t *>(malloc(picSize));
-  if (pixels == nullptr) {
-    SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgssubParsePictureSegment",
-               "Error:invalid picSize, parse picture fail!\n");
-    hsnd->picture_flag = -1;
-    return 1;
+  const uint32_t picSize = hsnd->pgs_data.picSize;
+  if (picSize == 0 || cur->pixels == nullptr || hsnd->kept.cur_capacity < picSize) {
+    free(cur->pixels);
+    cur->pixels = nullptr;
+    hsnd->kept.cur_capacity = 0;
+    if (picSize != 0) cur->pixels = static_cast<uint8_t *>(PlainMalloc(picSize));
+    if (cur->pixels == nullptr) {
+      SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgssubParsePictureSegment",
+                 "Error:invalid picSize, parse picture fail!\n");
+      hsnd->picture_flag = -1;
+      return 1;
+    }
+    hsnd->kept.cur_capacity = picSize;
   }
-  SUBDEC_MEMSET_S("PgssubDecodeGetbmpDataBuf", pixels, picSize, 0, picSize);
-  hsnd->cur_data.pixels = pixels;
+  hsnd->kept.cur_object_id = hsnd->kept.object_id;
   return 0;
 }
 

@@ -43,7 +43,7 @@ int32_t PgssubParsePaletteSegment(PGSDecode_Handle *hsnd, const uint8_t *payload
   // The local table holds 256 words; a larger count would copy past it.
   uint32_t *block = count == 0 || count > PGS_COLOR_COUNT
                         ? nullptr
-                        : static_cast<uint32_t *>(malloc(count * sizeof(uint32_t)));
+                        : static_cast<uint32_t *>(PlainMalloc(count * sizeof(uint32_t)));
   if (block == nullptr) {
     hsnd->palette_flag = -1;
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgssubParsePaletteSegment", "Error: parse palette fail!\n");

@@ -10,35 +10,37 @@ namespace subdec {
 namespace pgs {
 namespace {
 
+// The current bitmap becomes the last one by moving the block; its width
+// and height go with it, so a later re-show gives a bitmap with its own size
+// even when this display set brought no palette (and so no saved format).
 void PgsSubResetBitmapData(PGSDecode_Handle *hsnd) {
   PgsBitmapData *cur = &hsnd->cur_data;
   PgsBitmapData *last = &hsnd->last_data;
+  PgsKept *k = &hsnd->kept;
   if (cur->pixels == nullptr) return;
   if (cur->size != 0) {
-    last->pixels = static_cast<uint8_t *>(malloc(cur->size));
-    if (last->pixels != nullptr) {
-      SUBDEC_MEMCPY_S("PgsSubResetBitmapData", last->pixels, cur->size, cur->pixels, cur->size);
-      last->reserved = cur->reserved;
-      last->size = cur->size;
-    }
+    last->pixels = cur->pixels;
+    last->reserved = cur->reserved;
+    last->size = cur->size;
+    k->last_capacity = k->cur_capacity;
+    k->last_object_id = k->cur_object_id;
+    hsnd->last_format.width = hsnd->cur_format.width;
+    hsnd->last_format.height = hsnd->cur_format.height;
+  } else {
+    free(cur->pixels);
   }
-  free(cur->pixels);
   cur->pixels = nullptr;
   cur->size = 0;
+  k->cur_capacity = 0;
 }
 
 void PgsSubResetBitmapFormat(PGSDecode_Handle *hsnd) {
   PgsBitmapFormat *cur = &hsnd->cur_format;
   PgsBitmapFormat *last = &hsnd->last_format;
   if (cur->palette == nullptr) return;
-  const uint32_t count = cur->color_count;
   CopyFormatFields(last, *cur);
-  last->palette = AllocPalette(count);
-  if (last->palette != nullptr) {
-    size_t bytes = count * sizeof(uint32_t);
-    SUBDEC_MEMCPY_S("PgsSubResetBitmapFormat", last->palette, bytes, cur->palette, bytes);
-  }
-  free(cur->palette);
+  // The palette block moves too; it holds color_count words, as made.
+  last->palette = cur->palette;
   cur->palette = nullptr;
 }
 
@@ -47,9 +49,11 @@ void PgsSubResetBitmapFormat(PGSDecode_Handle *hsnd) {
 void PgssubReset(PGSDecode_Handle *hsnd) {
   free(hsnd->pgs_data.rle);
   hsnd->pgs_data.rle = nullptr;
+  hsnd->kept.rle_capacity = 0;
   free(hsnd->last_data.pixels);
   hsnd->last_data.pixels = nullptr;
   hsnd->last_data.size = 0;
+  hsnd->kept.last_capacity = 0;
   PgsSubResetBitmapData(hsnd);
   free(hsnd->last_format.palette);
   hsnd->last_format.palette = nullptr;
@@ -65,6 +69,7 @@ void PgssubReset(PGSDecode_Handle *hsnd) {
   hsnd->cur_format.bits_per_pixel = PGS_BITS_PER_PIXEL;
   hsnd->cur_format.bits_per_color = PGS_BITS_PER_COLOR;
   hsnd->cur_format.color_count = PGS_COLOR_COUNT;
+  hsnd->kept.composition_count = 0;
   hsnd->state = PGS_STATE_READY;
 }
 

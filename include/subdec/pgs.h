@@ -38,12 +38,13 @@ typedef struct PgsBitmapData {
 
 /** The geometry and colour half of a subtitle. */
 typedef struct PgsBitmapFormat {
-  uint32_t x;            /**< position of the first composition object; 0 when outside the video */
-  uint32_t y;            /**< vertical position, as x */
-  uint32_t width;        /**< object width in pixels (also the row stride of pixels) */
-  uint32_t height;       /**< object height in lines */
-  uint32_t video_width;  /**< video width the subtitle was authored for */
-  uint32_t video_height; /**< video height the subtitle was authored for */
+  uint32_t x;           /**< position of the composition object that shows the delivered object (the
+                            first composition object when none names it); 0 when outside the video */
+  uint32_t y;           /**< vertical position, as x */
+  uint32_t width;       /**< object width in pixels (also the row stride of pixels) */
+  uint32_t height;      /**< object height in lines */
+  uint32_t video_width; /**< video width the subtitle was authored for */
+  uint32_t video_height;   /**< video height the subtitle was authored for */
   uint32_t bits_per_pixel; /**< always 8 */
   uint32_t bits_per_color; /**< always 32 */
   uint32_t color_count;    /**< entries at palette: 256 */
@@ -73,8 +74,16 @@ SUBDEC_API int32_t PgsSubDecCreate(PGSDecode_Handle **handle);
 /**
  * Releases a handle and everything it holds. May run on another thread than a
  * PgsSubDecode of the same handle: it then waits, in 20 ms sleeps, until no
- * decode is inside the handle. Decodes that begin after it has started are
- * refused.
+ * decode is inside the handle. A decode that begins while the delete is
+ * waiting is refused.
+ *
+ * The handshake covers only decodes that are inside the handle or enter it
+ * while the delete waits. Once PgsSubDecDelete has returned, the handle's
+ * memory is freed: a PgsSubDecode (or a second PgsSubDecDelete) that starts
+ * after that point reads freed memory, and nothing in the library can detect
+ * it. The caller must make sure no call on the handle starts after the
+ * delete returns (for instance by clearing its own pointer to the handle
+ * before deleting, under the caller's lock).
  *
  * @param handle the handle
  * @return 0 the handle and its blocks were released;
@@ -98,6 +107,13 @@ SUBDEC_API int32_t PgsSubDecDelete(PGSDecode_Handle *handle);
  *           begun), a display set was finished but could not be delivered, or
  *           the last segment handled in this call failed;
  *         0 otherwise (the last segment handled succeeded, or none was).
+ * Objects wider or taller than 4096 pixels are refused (with a log line)
+ * and the display set they belong to is not delivered as new; an object
+ * larger than the video but within 4096 x 4096 is decoded after a warning.
+ * One call holds at most one bitmap of the display set being decoded and
+ * the last subtitle's bitmap (each at most 4096 x 4096 bytes), plus the
+ * object's reassembly buffer and the caller's copy.
+ *
  * @note After a result of 2, out->data.pixels (NULL when the display set
  *       clears the screen) and out->format.palette are malloc blocks that
  *       belong to the caller, who releases them with free(). Before the next

@@ -13,6 +13,7 @@
 
 #include "player/file.h"
 #include "tests/ass/ass_support.h"
+#include "tests/support/samples.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ size_t CountMarkers(const std::string &packet) {
 TEST_F(AssScriptFile, PublicSamples) {
   const std::string dir = std::string(SUBDEC_SAMPLES_DIR) + "/ass";
   DIR *d = opendir(dir.c_str());
-  if (d == nullptr) GTEST_SKIP() << "no samples in " << dir;
+  if (d == nullptr) SUBDEC_SAMPLES_MISSING("no samples in " << dir);
   std::vector<std::string> names;
   errno = 0;
   while (dirent *e = readdir(d)) {
@@ -157,9 +158,9 @@ TEST_F(AssScriptFile, PublicSamples) {
   // A 32-bit build without 64-bit file offsets cannot list folders under
   // qemu-user (EOVERFLOW): say so rather than pass quietly.
   if (names.empty() && listError != 0) {
-    GTEST_SKIP() << "cannot list " << dir << ": " << strerror(listError);
+    SUBDEC_SAMPLES_MISSING("cannot list " << dir << ": " << strerror(listError));
   }
-  if (names.empty()) GTEST_SKIP() << "no .ass or .ssa files in " << dir;
+  if (names.empty()) SUBDEC_SAMPLES_MISSING("no .ass or .ssa files in " << dir);
 
   for (const std::string &name : names) {
     SCOPED_TRACE(name);
@@ -186,11 +187,10 @@ TEST_F(AssScriptFile, PublicSamples) {
       EXPECT_LT(text.size(), static_cast<size_t>(ASS_DIALOG_TEXT_LEN));
       ZQ_SO_SUBTITLE_ASS_FreeDialog(&list);
     }
-    // Every packet holds the marker, so either the header was taken and every
-    // packet gave a list, or the header was refused and none did.
-    EXPECT_TRUE(ok == 0 || ok == script.packets.size())
-        << ok << " of " << script.packets.size() << "\n"
-        << rec::Dump();
+    // Every packet holds the marker and every sample's header is one the
+    // parser takes, so every packet gives a list.
+    EXPECT_FALSE(script.packets.empty());
+    EXPECT_EQ(ok, script.packets.size()) << rec::Dump();
     printf("[ sample ] %s: %zu of %zu packets, %d style fields, %d event fields\n", name.c_str(),
            ok, script.packets.size(), h->iStyleFieldNum,
            h->pstEventMap ? h->pstEventMap->iFieldNum : -1);

@@ -267,3 +267,90 @@ TEST(DvbClutMerge, SharedClutGivesItsSixteenEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each region's pixels must show its own table at its own depth, whatever
+// the other region uses and whichever comes first.
+struct MergeRegion {
+  uint8_t depthCode;  // 1: 2-bit, 2: 4-bit
+  uint8_t clutId;
+  bool supplied;  // a CLUT segment for clutId is in the payload
+};
+
+Bytes MixedPage(const MergeRegion &a, const MergeRegion &b) {
+  Payload p;
+  p.Page(1, 1, {{1, 0, 0}, {2, 0, 2}});
+  const MergeRegion regions[2] = {a, b};
+  for (uint8_t i = 0; i < 2; ++i) {
+    RegionSpec r;
+    r.id = static_cast<uint8_t>(i + 1);
+    r.width = 4;
+    r.height = 2;
+    r.depthCode = regions[i].depthCode;
+    r.clutId = regions[i].clutId;
+    r.objects = {{static_cast<uint16_t>(i + 1), 0, 0, 0}};
+    p.Region(r);
+  }
+  for (const MergeRegion &r : regions) {
+    // Entry 1: CLUT 1 has white in its 2-bit and black in its 4-bit table,
+    // CLUT 2 the other way round, so a pixel read from the wrong table shows.
+    const uint8_t y2 = r.clutId == 1 ? 235 : 16;
+    const uint8_t y4 = r.clutId == 1 ? 16 : 235;
+    if (r.supplied) p.Clut(r.clutId, 0, {{1, 0x80, y2, 128, 128, 0}, {1, 0x40, y4, 128, 128, 0}});
+  }
+  for (uint8_t i = 0; i < 2; ++i) {
+    // Four pixels of value 1 on both lines, at the region's own depth.
+    const Bytes line = regions[i].depthCode == 1 ? Bytes{0x10, 0x55, 0x00, 0xF0} : Line4(1, 4);
+    p.Object(static_cast<uint16_t>(i + 1), line, line);
+  }
+  return p.Done();
+}
+
+const uint8_t *ExpectedEntry1(const MergeRegion &r) {
+  static const uint8_t white[4] = {0xFE, 0xFE, 0xFE, 0xFF};
+  static const uint8_t black[4] = {0, 0, 0, 0xFF};
+  if (r.supplied) return (r.clutId == 1) == (r.depthCode == 1) ? white : black;
+  return GetXBitDefaultClut(r.depthCode == 1 ? 2 : 4) + 4;
+}
+
+}  // namespace
+
+TEST(DvbClutMerge, EveryRegionShowsItsOwnTable) {
+  const MergeRegion four1 = {2, 1, true}, four2 = {2, 2, true}, fourDefault = {2, 7, false};
+  const MergeRegion two1 = {1, 1, true}, two2 = {1, 2, true}, twoDefault = {1, 7, false};
+  const struct {
+    MergeRegion a, b;
+  } cases[] = {
+      {four1, fourDefault},
+      {fourDefault, four1},  // supplied next to unsupplied, both orders
+      {two2, twoDefault},
+      {twoDefault, two2},
+      {four1, two2},
+      {two2, four1},  // other depth on another CLUT
+      {four1, two1},
+      {two1, four1},  // other depth on the same CLUT
+      {fourDefault, twoDefault},
+      {four1, four2},
+      {four1, four1},
+  };
+  for (const auto &c : cases) {
+    rec::Reset();
+    Decoded d;
+    Decode(MixedPage(c.a, c.b), &d);
+    const std::string name = "depths " + std::to_string(c.a.depthCode) + "/" +
+                             std::to_string(c.b.depthCode) + " cluts " +
+                             std::to_string(c.a.clutId) + "/" + std::to_string(c.b.clutId);
+    ASSERT_EQ(d.result, 0) << name << rec::Dump();
+    ASSERT_EQ(d.out.u32Height, 4u) << name;
+    const MergeRegion regions[2] = {c.a, c.b};
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) {
+        const uint8_t px = d.Pixel(x, y);
+        ASSERT_LT(px * 4u, 1024u);
+        EXPECT_EQ(memcmp(&d.out.au8Palette[px * 4], ExpectedEntry1(regions[y / 2]), 4), 0)
+            << name << " pixel " << x << "," << y << " index " << int(px);
+      }
+    }
+  }
+}

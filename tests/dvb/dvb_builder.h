@@ -41,16 +41,17 @@ struct RegionSpec {
   uint8_t code4 = 0;  // 4-bit pixel code
   uint8_t code2 = 0;  // 2-bit pixel code
   std::vector<ObjectEntry> objects;
+  uint8_t version = 0;
 };
 
 class Payload {
  public:
-  // One segment: sync byte, type, page id 1, length, data.
+  // One segment: sync byte, type, page id (1 unless set), length, data.
   Payload &Seg(uint8_t type, const Bytes &data) {
     bytes_.push_back(0x0F);
     bytes_.push_back(type);
-    bytes_.push_back(0x00);
-    bytes_.push_back(0x01);
+    bytes_.push_back(Hi(page_));
+    bytes_.push_back(Lo(page_));
     bytes_.push_back(static_cast<uint8_t>(data.size() >> 8));
     bytes_.push_back(static_cast<uint8_t>(data.size()));
     bytes_.insert(bytes_.end(), data.begin(), data.end());
@@ -71,7 +72,7 @@ class Payload {
   }
   Payload &Region(const RegionSpec &r) {
     Bytes d = {r.id,
-               static_cast<uint8_t>(r.fill ? 0x08 : 0x00),
+               static_cast<uint8_t>((r.version << 4) | (r.fill ? 0x08 : 0x00)),
                Hi(r.width),
                Lo(r.width),
                Hi(r.height),
@@ -104,15 +105,25 @@ class Payload {
     }
     return Seg(0x12, d);
   }
+  // Segments from here on carry this page id.
+  Payload &PageId(uint16_t page) {
+    page_ = page;
+    return *this;
+  }
+  // End of display set.
+  Payload &End() { return Seg(0x80, {}); }
   // Pixel-coded object with its two field sub-blocks.
-  Payload &Object(uint16_t id, const Bytes &top, const Bytes &bottom) {
+  Payload &Object(uint16_t id, const Bytes &top, const Bytes &bottom, uint8_t version = 0) {
     Bytes d = {Hi(id),
                Lo(id),
-               0x00,
+               static_cast<uint8_t>(version << 4),
                Hi(static_cast<uint16_t>(top.size())),
                Lo(static_cast<uint16_t>(top.size())),
                Hi(static_cast<uint16_t>(bottom.size())),
                Lo(static_cast<uint16_t>(bottom.size()))};
+    // Room first: GCC 12 misreads an insert that grows the 7-byte vector
+    // (-Warray-bounds).
+    d.reserve(d.size() + top.size() + bottom.size());
     d.insert(d.end(), top.begin(), top.end());
     d.insert(d.end(), bottom.begin(), bottom.end());
     return Seg(0x13, d);
@@ -134,6 +145,7 @@ class Payload {
 
  private:
   Bytes bytes_;
+  uint16_t page_ = 1;
 };
 
 // A 4-bit string of n single pixels of the nonzero value v, its end code,

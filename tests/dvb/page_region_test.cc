@@ -42,6 +42,13 @@ TEST_F(DvbPage, DisplayDefinitionSizes) {
   const Case cases[] = {
       {{0x00, 0x02, 0xCF, 0x02, 0x3F}, 720, 576},                            // 719 x 575, length 5
       {{0x00, 0x07, 0x7F, 0x04, 0x37, 0, 0, 0, 0, 0, 0, 0, 0}, 1920, 1080},  // length 13
+      // Sizes whose rounding would be 0 or wrap the 16-bit field are held
+      // to 4..65532: a picture never comes with a display 0 wide or high.
+      {{0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 65532, 65532},
+      {{0x00, 0xFF, 0xFD, 0x04, 0x37}, 65532, 1080},
+      {{0x00, 0x00, 0x00, 0x04, 0x37}, 4, 1080},
+      {{0x00, 0x02, 0xCF, 0x00, 0x00}, 720, 4},
+      {{0x00, 0xFF, 0xFC, 0x00, 0x01}, 65532, 4},
   };
   for (const Case &c : cases) {
     rec::Reset();

@@ -15,6 +15,7 @@
 #include "player/file.h"
 #include "player/mpeg_walk.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/samples.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ std::vector<std::string> SamplePesFiles() {
 
 TEST(DvbSamples, BroadcastCapturesDecodeSanely) {
   const std::vector<std::string> files = SamplePesFiles();
-  if (files.empty()) GTEST_SKIP() << "no DVB samples in " << SUBDEC_SAMPLES_DIR;
+  if (files.empty()) SUBDEC_SAMPLES_MISSING("no DVB samples in " << SUBDEC_SAMPLES_DIR);
   size_t drawn = 0;
   for (const std::string &file : files) {
     SCOPED_TRACE(file);

@@ -159,12 +159,11 @@ int Check(const std::map<std::string, FileRows> &table,
   }
   printf("%zu inputs pinned, %zu decoded here: %d moved, %d without rows, %d missing, %d skipped\n",
          table.size(), got.size(), moved, unpinned, missing_fatal, missing_skipped);
-  if (moved + unpinned + missing_fatal > 0) {
+  if (moved + unpinned > 0)
     printf(
         "If the change is meant: scripts/update-expected.sh [--kind NAME], and say why in the "
         "commit.\n");
-    return 1;
-  }
+  if (moved + unpinned + missing_fatal > 0) return 1;
   return missing_skipped > 0 ? kSkip : 0;
 }
 

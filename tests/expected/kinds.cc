@@ -10,10 +10,12 @@ namespace expected {
 
 // The entry points the table pins, by family. Add second-generation kinds here.
 const Kind kKinds[] = {
-    {"dvb1", player::Family::kDvb, RunDvb1},
-    {"pgs1", player::Family::kPgs, RunPgs1},
-    {"dvd1", player::Family::kIdxsub, RunDvd1},
-    {"ass1", player::Family::kAss, RunAss1},
+    {"dvb1", player::Family::kDvb, RunDvb1},     // DvbsubtDecode
+    {"pgs1", player::Family::kPgs, RunPgs1},     // PgsSubDecode
+    {"pgs2", player::Family::kPgs, RunPgs2},     // the epoch decoder
+    {"dvd1", player::Family::kIdxsub, RunDvd1},  // IdxsubDecode
+    {"dvd2", player::Family::kIdxsub, RunDvd2},  // the disc-picture decoder
+    {"ass1", player::Family::kAss, RunAss1},     // ZQ_SO_SUBTITLE_ASS_StartParse, GetDialogText
 };
 const size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
 

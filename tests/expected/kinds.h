@@ -82,7 +82,9 @@ extern const size_t kKindCount;
 
 void RunDvb1(const player::Track &track, Rows *rows);
 void RunPgs1(const player::Track &track, Rows *rows);
+void RunPgs2(const player::Track &track, Rows *rows);
 void RunDvd1(const player::Track &track, Rows *rows);
+void RunDvd2(const player::Track &track, Rows *rows);
 void RunAss1(const player::Track &track, Rows *rows);
 
 }  // namespace expected

@@ -1,5 +1,7 @@
 // Real sub-picture streams: every packet of the public .sub samples decodes.
 // Skipped when the samples are absent.
+#include "tests/support/samples.h"
+
 #include <stdio.h>
 
 #include "player/file.h"
@@ -56,17 +58,17 @@ TEST(IdxsubSamples, EveryPacketOfThePublicSamplesDecodes) {
   for (const char *name : files) {
     found += DecodeStream(std::string(SUBDEC_SAMPLES_DIR) + "/vobsub/" + name) ? 1 : 0;
   }
-  if (found == 0) GTEST_SKIP() << "no VobSub samples in " << SUBDEC_SAMPLES_DIR;
+  if (found != static_cast<int>(sizeof files / sizeof files[0]))
+    SUBDEC_SAMPLES_MISSING(found << " of the VobSub samples in " << SUBDEC_SAMPLES_DIR);
 }
 
 // The examples were written by ffmpeg's dvdsub encoder and by spumux.
 TEST(IdxsubSamples, EveryPacketOfTheExamplesDecodes) {
   const char *files[] = {"dvdsub-ffmpeg.sub", "spumux.sub", "spumux-nopalette.sub"};
-  int found = 0;
   for (const char *name : files) {
-    found += DecodeStream(std::string(SUBDEC_EXAMPLES_DIR) + "/vobsub/" + name) ? 1 : 0;
+    EXPECT_TRUE(DecodeStream(std::string(SUBDEC_EXAMPLES_DIR) + "/vobsub/" + name))
+        << name << " is committed";
   }
-  if (found == 0) GTEST_SKIP() << "no VobSub examples in " << SUBDEC_EXAMPLES_DIR;
 }
 
 }  // namespace

@@ -203,12 +203,24 @@ TEST_F(PgsDisplaySet, ReShowReleasesTheBitmapThisDisplaySetDecoded) {
   EXPECT_EQ(out.sub.format.width, 4u);
 }
 
-TEST_F(PgsDisplaySet, FailedSaveCopyIsLoggedAndTheResetGoesOn) {
-  // Palette, object data, pixels out, palette out; then the reset's copy.
-  rec::FailCallAt("memcpy_s", 5);
-  ASSERT_EQ(h.Decode(CompleteDisplaySet(4, 2, ExampleRle()), 1, out.p()), 2);
-  EXPECT_EQ(rec::Lines().size(), 1u) << rec::Dump();
-  EXPECT_EQ(rec::Lines()[0].name, "PgsSubResetBitmapData");
+// The reset keeps the finished bitmap and palette as the last subtitle by
+// moving the blocks: no copy is made, so no bounds-checked call can fail there.
+TEST_F(PgsDisplaySet, ResetMovesTheBitmapAndPaletteWithoutACopy) {
+  ASSERT_EQ(h.Decode(Cat({Presentation(720, 576, 0x80, 1), Window(),
+                          Palette({{1, 235, 128, 128, 255}}), ObjectWhole(4, 2, ExampleRle())}),
+                     1, out.p()),
+            0);
+  const uint8_t *bitmap = h->cur_data.pixels;
+  const uint32_t *palette = h->cur_format.palette;
+  ASSERT_NE(bitmap, nullptr);
+  const int copiesBefore = rec::CallCount("memcpy_s");
+  ASSERT_EQ(h.Decode(End(), 1, out.p()), 2);
+  // Two copies out to the caller (pixels and palette), none for the reset.
+  EXPECT_EQ(rec::CallCount("memcpy_s") - copiesBefore, 2);
+  EXPECT_EQ(h->last_data.pixels, bitmap);
+  EXPECT_EQ(h->last_format.palette, palette);
+  EXPECT_EQ(h->last_data.size, 8u);
+  EXPECT_TRUE(rec::Lines().empty()) << rec::Dump();
   EXPECT_EQ(h->state, 1);
 }
 

@@ -2,6 +2,8 @@
 // segment, as a player demuxing the file would feed them, and what can be
 // checked without a reference picture is checked. Files that are absent are
 // skipped.
+#include "tests/support/samples.h"
+
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -155,17 +157,18 @@ bool Exists(const std::string &path) {
 // The files are named rather than listed from the directory: a 32-bit
 // readdir can fail on file systems with 64-bit inode numbers.
 TEST(PgsSamples, EveryDisplaySetOfEveryFile) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const auto &k : Known())
-    files.push_back({std::string(SUBDEC_SAMPLES_DIR) + "/pgs", k.first});
-  files.push_back({std::string(SUBDEC_EXAMPLES_DIR) + "/pgs", "subdec-hd.sup"});
-  int found = 0;
-  for (const auto &f : files) {
-    if (!Exists(f.first + "/" + f.second)) continue;
-    CheckFile(f.first, f.second);
+  const std::string examples = std::string(SUBDEC_EXAMPLES_DIR) + "/pgs";
+  ASSERT_TRUE(Exists(examples + "/subdec-hd.sup")) << "examples/pgs/subdec-hd.sup is committed";
+  CheckFile(examples, "subdec-hd.sup");
+  const std::string dir = std::string(SUBDEC_SAMPLES_DIR) + "/pgs";
+  size_t found = 0;
+  for (const auto &k : Known()) {
+    if (!Exists(dir + "/" + k.first)) continue;
+    CheckFile(dir, k.first);
     ++found;
   }
-  if (found == 0) GTEST_SKIP() << "no .sup files";
+  if (found != Known().size())
+    SUBDEC_SAMPLES_MISSING(found << " of " << Known().size() << " .sup samples in " << dir);
 }
 
 }  // namespace

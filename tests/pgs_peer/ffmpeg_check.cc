@@ -22,6 +22,8 @@ namespace {
 struct Pic {
   int x, y, w, h;
   bool forced;
+  bool cropped = false;
+  int cropX = 0, cropY = 0;  // where the crop starts in the object
   std::vector<uint8_t> pixels;
   std::vector<uint32_t> palette;  // 256 entries
 };
@@ -32,10 +34,46 @@ struct Set {
 };
 
 struct Counts {
-  int sets = 0, pictures = 0, bitmapDiff = 0, geometryDiff = 0, countDiff = 0, paletteDiff = 0,
-      usedPaletteOff = 0, forcedDiff = 0, maxChannel = 0;
+  int sets = 0, pictures = 0, croppedByUsOnly = 0, bitmapDiff = 0, geometryDiff = 0, countDiff = 0,
+      paletteDiff = 0, usedPaletteOff = 0, forcedDiff = 0, maxChannel = 0;
   std::string first;
 };
+
+// Crop origins by object id from the presentation segments of a packet.
+void ReadCrops(const uint8_t *p, int size,
+               std::vector<std::pair<int, std::pair<int, int>>> *crops) {
+  int at = 0;
+  while (at + 3 <= size) {
+    const int type = p[at], len = p[at + 1] << 8 | p[at + 2];
+    const uint8_t *s = p + at + 3;
+    if (at + 3 + len > size) break;
+    if (type == 0x16 && len >= 11) {
+      crops->clear();
+      int o = 11;
+      for (int k = 0; k < s[10] && o + 8 <= len; ++k) {
+        const int id = s[o] << 8 | s[o + 1];
+        const bool crop = (s[o + 3] & 0x80) != 0;
+        o += 8;
+        if (crop && o + 8 <= len) {
+          crops->push_back({id, {s[o] << 8 | s[o + 1], s[o + 2] << 8 | s[o + 3]}});
+          o += 8;
+        }
+      }
+    }
+    at += 3 + len;
+  }
+}
+
+// The peer shows a cropped object whole: compare ours with that part of it.
+bool CroppedPartMatches(const Pic &a, const Pic &b) {
+  if (!a.cropped || a.x != b.x || a.y != b.y || a.cropX + a.w > b.w || a.cropY + a.h > b.h)
+    return false;
+  for (int row = 0; row < a.h; ++row)
+    for (int x = 0; x < a.w; ++x)
+      if (a.pixels[size_t(row) * a.w + x] != b.pixels[size_t(a.cropY + row) * b.w + a.cropX + x])
+        return false;
+  return true;
+}
 
 int ChannelDiff(uint32_t a, uint32_t b) {
   int worst = 0;
@@ -60,7 +98,9 @@ void Compare(const Set &ours, const Set &peer, size_t n, Counts *c) {
   for (size_t i = 0; i < ours.pics.size(); ++i) {
     const Pic &a = ours.pics[i], &b = peer.pics[i];
     ++c->pictures;
-    if (a.x != b.x || a.y != b.y || a.w != b.w || a.h != b.h) {
+    if (CroppedPartMatches(a, b)) {
+      ++c->croppedByUsOnly;
+    } else if (a.x != b.x || a.y != b.y || a.w != b.w || a.h != b.h) {
       ++c->geometryDiff;
       if (c->first.empty()) {
         char t[160];
@@ -70,7 +110,7 @@ void Compare(const Set &ours, const Set &peer, size_t n, Counts *c) {
       }
       continue;
     }
-    if (a.pixels != b.pixels) {
+    if (a.w == b.w && a.h == b.h && a.pixels != b.pixels) {
       ++c->bitmapDiff;
       if (c->first.empty()) c->first = std::string(where) + ": bitmap differs";
     }
@@ -117,6 +157,7 @@ int CheckFile(const char *path) {
     PgsEpochDecCreate(&dec);
     std::vector<Set> ours, peer;
     size_t packetNo = 0;
+    std::vector<std::pair<int, std::pair<int, int>>> crops;
     AVPacket *pkt = av_packet_alloc();
     avio_seek(fmt->pb, 0, SEEK_SET);
     av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE);
@@ -126,13 +167,19 @@ int CheckFile(const char *path) {
         continue;
       }
       ++packetNo;
+      ReadCrops(pkt->data, pkt->size, &crops);
       PgsDisplaySet ds;
       if (PgsEpochDecode(dec, pkt->data, uint32_t(pkt->size), pkt->pts, &ds) == 2) {
         Set s;
         s.packet = packetNo;
         for (uint32_t i = 0; i < ds.picture_count; ++i) {
           const PgsEpochPicture &p = ds.pictures[i];
-          Pic pic{int(p.x), int(p.y), int(p.width), int(p.height), p.forced != 0, {}, {}};
+          Pic pic{int(p.x), int(p.y), int(p.width), int(p.height), p.forced != 0, false, 0, 0,
+                  {},       {}};
+          pic.cropped = p.cropped != 0;
+          for (const auto &k : crops)
+            if (k.first == int(p.object_id))
+              pic.cropX = k.second.first, pic.cropY = k.second.second;
           pic.pixels.resize(size_t(p.width) * p.height);
           PgsEpochCopyPicture(&p, pic.pixels.data(), p.width, uint32_t(pic.pixels.size()));
           pic.palette.assign(ds.palette, ds.palette + 256);
@@ -147,7 +194,8 @@ int CheckFile(const char *path) {
         s.packet = packetNo;
         for (unsigned i = 0; i < sub.num_rects; ++i) {
           const AVSubtitleRect *r = sub.rects[i];
-          Pic pic{r->x, r->y, r->w, r->h, (r->flags & AV_SUBTITLE_FLAG_FORCED) != 0, {}, {}};
+          Pic pic{r->x,  r->y, r->w, r->h, (r->flags & AV_SUBTITLE_FLAG_FORCED) != 0,
+                  false, 0,    0,    {},   {}};
           for (int row = 0; row < r->h; ++row)
             pic.pixels.insert(pic.pixels.end(), r->data[0] + size_t(row) * r->linesize[0],
                               r->data[0] + size_t(row) * r->linesize[0] + r->w);
@@ -193,12 +241,14 @@ int CheckFile(const char *path) {
                     c.usedPaletteOff == 0 && c.forcedDiff == 0;
     printf(
         "%s stream %u: %s: display sets %zu (peer %zu, of them %d empty at a stray end segment), "
-        "unpaired %d, pictures %d compared; differing: count %d, "
+        "unpaired %d, pictures %d compared (%d cropped here, shown whole by the peer: the crop "
+        "matches its part); differing: count %d, "
         "geometry %d, bitmap %d, forced %d, palette (used entries) %d, palette (any entry) %d; "
         "largest channel difference %d%s%s\n",
         path, si, ok ? "MATCH" : "DIFFER", ours.size(), peer.size(), strayEmpty, unpaired,
-        c.pictures, c.countDiff, c.geometryDiff, c.bitmapDiff, c.forcedDiff, c.usedPaletteOff,
-        c.paletteDiff, c.maxChannel, c.first.empty() ? "" : "; first: ", c.first.c_str());
+        c.pictures, c.croppedByUsOnly, c.countDiff, c.geometryDiff, c.bitmapDiff, c.forcedDiff,
+        c.usedPaletteOff, c.paletteDiff, c.maxChannel,
+        c.first.empty() ? "" : "; first: ", c.first.c_str());
     if (status != 1) status = ok ? 0 : 1;
     PgsEpochDecDelete(dec);
     avcodec_free_context(&ctx);

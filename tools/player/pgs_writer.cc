@@ -51,16 +51,43 @@ void EmitRun(Bytes &out, uint8_t c, int len) {
 }
 
 // A grey-to-white ramp with index 0 transparent, as subtitle palettes are.
-Bytes Palette(int colours) {
-  Bytes p = {0, 0};
+Bytes Palette(int colours, uint8_t version = 0, uint8_t alpha = 255) {
+  Bytes p = {0, version};
   for (int i = 0; i < colours; ++i) {
     p.push_back(uint8_t(i));
-    p.push_back(i == 0 ? 16 : uint8_t(16 + (219 * i) / std::max(1, colours - 1)));
+    p.push_back(i == 0 ? uint8_t{16} : uint8_t(16 + (219 * i) / std::max(1, colours - 1)));
     p.push_back(128);
     p.push_back(128);
-    p.push_back(i == 0 ? 0 : 255);
+    p.push_back(i == 0 ? uint8_t{0} : alpha);
   }
   return p;
+}
+
+// The object's segments: the first carries the length and size fields, the
+// data is split where a segment is full.
+void AppendObject(std::vector<Bytes> &set, const IndexImage &img, uint16_t id, uint8_t version) {
+  Bytes rle = PgsRleEncode(img);
+  const size_t firstRoom = 0xFFFF - 11, nextRoom = 0xFFFF - 4;
+  size_t done = 0;
+  bool first = true;
+  while (first || done < rle.size()) {
+    size_t room = first ? firstRoom : nextRoom;
+    size_t n = std::min(room, rle.size() - done);
+    bool last = done + n == rle.size();
+    Bytes p;
+    Be16(p, id);
+    p.push_back(version);
+    p.push_back(uint8_t((first ? 0x80 : 0) | (last ? 0x40 : 0)));
+    if (first) {
+      Be24(p, unsigned(rle.size() + 4));
+      Be16(p, unsigned(img.width));
+      Be16(p, unsigned(img.height));
+    }
+    p.insert(p.end(), rle.begin() + long(done), rle.begin() + long(done + n));
+    set.push_back(Segment(0x15, p));
+    done += n;
+    first = false;
+  }
 }
 
 Bytes Presentation(const PgsDisplaySetLayout &layout, bool withObject) {
@@ -117,28 +144,7 @@ std::vector<Bytes> PgsDisplaySet(const IndexImage &img, const PgsDisplaySetLayou
   set.push_back(Segment(0x16, Presentation(layout, true)));
   set.push_back(Segment(0x17, Window(layout, img.width, img.height)));
   set.push_back(Segment(0x14, Palette(layout.colours)));
-  Bytes rle = PgsRleEncode(img);
-  const size_t firstRoom = 0xFFFF - 11, nextRoom = 0xFFFF - 4;
-  size_t done = 0;
-  bool first = true;
-  while (first || done < rle.size()) {
-    size_t room = first ? firstRoom : nextRoom;
-    size_t n = std::min(room, rle.size() - done);
-    bool last = done + n == rle.size();
-    Bytes p;
-    Be16(p, 0);      // object id
-    p.push_back(0);  // version
-    p.push_back(uint8_t((first ? 0x80 : 0) | (last ? 0x40 : 0)));
-    if (first) {
-      Be24(p, unsigned(rle.size() + 4));
-      Be16(p, unsigned(img.width));
-      Be16(p, unsigned(img.height));
-    }
-    p.insert(p.end(), rle.begin() + long(done), rle.begin() + long(done + n));
-    set.push_back(Segment(0x15, p));
-    done += n;
-    first = false;
-  }
+  AppendObject(set, img, 0, 0);
   set.push_back(Segment(0x80, {}));
   return set;
 }
@@ -147,6 +153,46 @@ std::vector<Bytes> PgsClearSet(const PgsDisplaySetLayout &layout) {
   std::vector<Bytes> set;
   set.push_back(Segment(0x16, Presentation(layout, false)));
   set.push_back(Segment(0x17, Window(layout, 1, 1)));
+  set.push_back(Segment(0x80, {}));
+  return set;
+}
+
+std::vector<Bytes> PgsComposedSet(const PgsComposition &c) {
+  Bytes pcs;
+  Be16(pcs, unsigned(c.videoWidth));
+  Be16(pcs, unsigned(c.videoHeight));
+  pcs.push_back(0x10);
+  Be16(pcs, c.composition);
+  pcs.push_back(c.state);
+  pcs.push_back(c.paletteUpdate ? 0x80 : 0x00);
+  pcs.push_back(0);  // palette id
+  pcs.push_back(uint8_t(c.objects.size()));
+  Bytes wds = {uint8_t(c.objects.size())};
+  for (const PgsComposedObject &o : c.objects) {
+    Be16(pcs, o.id);
+    pcs.push_back(o.window);
+    pcs.push_back(uint8_t((o.crop ? 0x80 : 0) | (o.forced ? 0x40 : 0)));
+    Be16(pcs, unsigned(o.x));
+    Be16(pcs, unsigned(o.y));
+    if (o.crop) {
+      Be16(pcs, unsigned(o.cropX));
+      Be16(pcs, unsigned(o.cropY));
+      Be16(pcs, unsigned(o.cropWidth));
+      Be16(pcs, unsigned(o.cropHeight));
+    }
+    // Each object's window is what it shows.
+    wds.push_back(o.window);
+    Be16(wds, unsigned(o.x));
+    Be16(wds, unsigned(o.y));
+    Be16(wds, unsigned(o.crop ? o.cropWidth : o.img->width));
+    Be16(wds, unsigned(o.crop ? o.cropHeight : o.img->height));
+  }
+  std::vector<Bytes> set;
+  set.push_back(Segment(0x16, pcs));
+  if (!c.paletteUpdate) set.push_back(Segment(0x17, wds));
+  if (c.colours > 0) set.push_back(Segment(0x14, Palette(c.colours, c.paletteVersion, c.alpha)));
+  for (const PgsComposedObject &o : c.objects)
+    if (o.send && !c.paletteUpdate) AppendObject(set, *o.img, o.id, o.version);
   set.push_back(Segment(0x80, {}));
   return set;
 }

@@ -1,5 +1,7 @@
 #include "cli_help.h"
 
+#include "commands.h"
+
 #include <cstring>
 
 namespace tool {
@@ -69,6 +71,7 @@ std::vector<CommandDoc> MakeCommands() {
         kQuiet,
         kVerbose,
         kHelp}});
+  conv::AddConvertCommands(&commands);
   return commands;
 }
 

@@ -1,5 +1,6 @@
-// DVB subtitles: one DvbsubtDecode per PES payload; the page comes back
-// through DvbsubtCallback into a DvbsubtOutput.
+// DVB subtitles with --legacy: one DvbsubtDecode per PES payload; the page
+// comes back through DvbsubtCallback into a DvbsubtOutput. Without the option
+// the page-keeping handle runs (decode_dvb_page.cc).
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,7 +38,8 @@ bool IsDefaultPalette(const uint8_t *palette) {
 }  // namespace
 
 bool DecodeDvb(const Track &track, DecodeContext &ctx, std::string *error) {
-  (void)error;
+  // The page-keeping handle unless --legacy asks for DvbsubtDecode.
+  if (!ctx.legacy) return DecodeDvbPage(track, ctx, error);
   while (const Packet *packet = ctx.NextPacket()) {
     const Packet &pkt = *packet;
     std::vector<uint8_t> payload =

@@ -1,103 +1,81 @@
-// PGS: packets go into one decoder handle in stream order; a result of 2
-// hands over a finished display set.
-#include <cstdlib>
-#include <cstring>
+// PGS: packets go into one epoch decoder handle in stream order; every
+// finished display set becomes one event with a picture per composition
+// object, each at its own position with its own forced flag. --legacy runs
+// the first-generation entry point instead (decode_pgs_legacy.cc).
 #include <string>
 
 #include "decoders.h"
-#include "player/packet_scan.h"
 
-// The build defines SUBDEC_TOOL_HAVE_PGS once the family is in the library.
 #ifdef SUBDEC_TOOL_HAVE_PGS
-#include "subdec/pgs.h"
+#include "subdec/pgs_epoch.h"
 #endif
 
 namespace tool {
 
 #ifdef SUBDEC_TOOL_HAVE_PGS
 
+bool DecodePgsLegacy(const Track &track, DecodeContext &ctx, std::string *error);
+
+namespace {
+
+Picture ToPicture(const PgsEpochPicture &p, const uint32_t *palette) {
+  Picture pic;
+  pic.x = static_cast<int>(p.x);
+  pic.y = static_cast<int>(p.y);
+  pic.width = static_cast<int>(p.width);
+  pic.height = static_cast<int>(p.height);
+  pic.forced = p.forced != 0;
+  pic.id = static_cast<int>(p.object_id);
+  pic.rgba.resize(static_cast<size_t>(p.width) * p.height * 4);
+  uint8_t *px = pic.rgba.data();
+  for (uint32_t row = 0; row < p.height; ++row) {
+    const uint8_t *line = p.pixels + static_cast<size_t>(row) * p.stride;
+    for (uint32_t x = 0; x < p.width; ++x, px += 4) {
+      const uint32_t argb = palette[line[x]];
+      px[0] = static_cast<uint8_t>(argb >> 16);
+      px[1] = static_cast<uint8_t>(argb >> 8);
+      px[2] = static_cast<uint8_t>(argb);
+      px[3] = static_cast<uint8_t>(argb >> 24);
+    }
+  }
+  return pic;
+}
+
+}  // namespace
+
 bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
-  (void)track;
-  PGSDecode_Handle *handle = nullptr;
-  if (PgsSubDecCreate(&handle) != 0 || handle == nullptr) {
+  if (ctx.legacy) return DecodePgsLegacy(track, ctx, error);
+  PgsEpochDecoder *handle = nullptr;
+  if (PgsEpochDecCreate(&handle) != 0 || handle == nullptr) {
     *error = "cannot create the PGS decoder";
     return false;
   }
-  PgsSubData sub;
-  memset(&sub, 0, sizeof sub);
-  bool in_set = false;           // a presentation segment was seen, its set not yet over
-  bool forced = false;           // of the display set being gathered
-  bool fresh = false;            // that set claims new content (epoch start, acquisition)
-  int64_t set_start = kNoTime;   // time of its presentation segment
-  std::vector<LogLine> pending;  // lines of the packets of that display set
+  std::vector<LogLine> pending;  // lines of the packets of the display set being gathered
   while (const Packet *packet = ctx.NextPacket()) {
-    const Packet &pkt = *packet;
-    player::PgsScan scan = player::ScanPgsPacket(pkt.data);
-    if (scan.has_composition) {
-      in_set = true;
-      forced = scan.forced;
-      fresh = scan.composition_state != 0;
-      set_start = pkt.pts_ms;
-    }
-
     ctx.log->Begin();
-    int result = PgsSubDecode(handle, pkt.data.data(), static_cast<uint32_t>(pkt.data.size()),
-                              pkt.pts_ms == kNoTime ? 0 : pkt.pts_ms, &sub);
+    PgsDisplaySet ds;
+    // The time stamp goes through the decoder unchanged, kNoTime included.
+    const int result =
+        PgsEpochDecode(handle, packet->data.data(), static_cast<uint32_t>(packet->data.size()),
+                       packet->pts_ms, &ds);
     std::vector<LogLine> lines = ctx.log->End();
     pending.insert(pending.end(), lines.begin(), lines.end());
-    if (result == 2 || (in_set && scan.has_end)) {
-      Event ev;
-      ev.result = result;
-      ev.log = std::move(pending);
-      ev.damaged = HasErrorLine(ev.log);
-      if (result == 2) {
-        ev.start_ms = sub.data.pts;
-        ev.display_width = static_cast<int>(sub.format.video_width);
-        ev.display_height = static_cast<int>(sub.format.video_height);
-        const uint32_t w = sub.format.width, h = sub.format.height;
-        if (sub.data.pixels != nullptr && sub.format.palette != nullptr && w > 0 && h > 0 &&
-            w <= 8192 && h <= 8192) {
-          ev.pictures.emplace_back();
-          Picture &pic = ev.pictures.back();
-          pic.x = static_cast<int>(sub.format.x);
-          pic.y = static_cast<int>(sub.format.y);
-          pic.forced = forced;
-          pic.width = static_cast<int>(w);
-          pic.height = static_cast<int>(h);
-          const size_t n = static_cast<size_t>(w) * h;
-          pic.rgba.assign(n * 4, 0);  // pixels the decoder did not produce stay clear
-          const uint32_t colours = sub.format.color_count;
-          for (size_t p = 0; p < n && p < sub.data.size; ++p) {
-            const uint8_t index = sub.data.pixels[p];
-            if (index >= colours) continue;
-            const uint32_t argb = sub.format.palette[index];
-            uint8_t *px = &pic.rgba[p * 4];
-            px[0] = static_cast<uint8_t>(argb >> 16);
-            px[1] = static_cast<uint8_t>(argb >> 8);
-            px[2] = static_cast<uint8_t>(argb);
-            px[3] = static_cast<uint8_t>(argb >> 24);
-          }
-          if (sub.data.size < n) ev.damaged = true;
-        }
-      } else {
-        // The set ended but nothing came out: fine for a clearing set with
-        // nothing on screen, a fault for one that brought new content.
-        ev.start_ms = set_start;
-        if (fresh) ev.damaged = true;
-      }
-      // A display set lasts until the next one, a clearing one included.
-      if (Event *previous = ctx.Last()) previous->end_ms = ev.start_ms;
-      ctx.Emit(std::move(ev));
-      pending.clear();
-      in_set = false;
-      forced = false;
-    }
-    // The record's blocks are ours after a 2; nothing else is left in it.
-    free(sub.data.pixels);
-    free(sub.format.palette);
-    memset(&sub, 0, sizeof sub);
+    if (result != 2) continue;
+    Event ev;
+    ev.result = result;
+    ev.log = std::move(pending);
+    pending.clear();
+    ev.damaged = HasErrorLine(ev.log);
+    ev.start_ms = ds.pts;
+    ev.display_width = static_cast<int>(ds.video_width);
+    ev.display_height = static_cast<int>(ds.video_height);
+    for (uint32_t i = 0; i < ds.picture_count; ++i)
+      ev.pictures.push_back(ToPicture(ds.pictures[i], ds.palette));
+    // A display set lasts until the next one, a clearing one included.
+    if (Event *previous = ctx.Last()) previous->end_ms = ev.start_ms;
+    ctx.Emit(std::move(ev));
   }
-  PgsSubDecDelete(handle);
+  PgsEpochDecDelete(handle);
   return true;
 }
 

@@ -54,6 +54,7 @@ class DecodeContext {
 // Each returns false with @p error set when the family is not built in or
 // the decoder cannot start; a sink failure shows in ctx.failed().
 bool DecodeDvb(const Track &track, DecodeContext &ctx, std::string *error);
+bool DecodeDvbPage(const Track &track, DecodeContext &ctx, std::string *error);
 bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error);
 bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error);
 bool DecodeAss(const Track &track, DecodeContext &ctx, std::string *error);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_help.h"
+#include "commands.h"
 #include "decoders.h"
 #include "input.h"
 #include "log_capture.h"
@@ -324,6 +325,8 @@ int main(int argc, char **argv) {
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
   av_log_set_level(AV_LOG_ERROR);
+  if (command == "convert") return conv::RunConvert(args);
+  if (command == "ocr") return conv::RunOcr(args);
   if (command == "info") {
     if (args.positional.empty()) return Usage(doc, "info needs at least one FILE");
     return RunInfo(args);

@@ -353,7 +353,8 @@ def cmd_errors(tool, examples):
                   "damaged packet", "first event not marked: %r" % events[0])
             check(not events[1]["damaged"] and events[1]["png"], "damaged packet",
                   "decoding did not go on")
-            check("broken datapacket" in r.stderr, "damaged packet",
+            # The disc-picture decoder's words; --legacy gives "broken datapacket".
+            check("does not fit the" in r.stderr, "damaged packet",
                   "library line not on stderr: %r" % r.stderr)
 
         # --no-images writes the timeline only; -v shows trace lines.
@@ -374,8 +375,19 @@ def cmd_errors(tool, examples):
 
 
 # ------------------------------------------------------------------ samples
+# Samples the program is known to refuse (exit 1), with the reason. Every
+# other sample must decode (exit 0); an empty table means all of them do.
+REFUSED_SAMPLES = {
+    # Its one Dialogue line has no text: nothing to show, "no subtitle decoded".
+    "ass/pysubs2_attached_images_aegisub.ass": "empty dialogue text",
+}
+
+
 def cmd_samples(tool, samples):
     if not os.path.isdir(samples):
+        if os.environ.get("CI") == "true":
+            fail("samples", "no samples at %s (CI=true needs them)" % samples)
+            return 1
         print("no samples at %s: skipped" % samples)
         return SKIP
     tmp = tempfile.mkdtemp(prefix="subdec-samples-")
@@ -391,9 +403,11 @@ def cmd_samples(tool, samples):
                 count += 1
                 r = decode(tool, path, out)
                 where = os.path.relpath(path, samples)
-                # Exit 0, or 1 with one clear line; never a crash or a sanitizer report.
-                check(r.returncode in (0, 1), where, "exit %d: %s" % (r.returncode,
-                                                                      r.stderr[-2000:]))
+                # Exit 0, or 1 with one clear line where the table says so; never a
+                # crash or a sanitizer report.
+                want = 1 if where in REFUSED_SAMPLES else 0
+                check(r.returncode == want, where, "exit %d (want %d): %s" % (
+                    r.returncode, want, r.stderr[-2000:]))
                 check("Sanitizer" not in r.stderr and "runtime error" not in r.stderr, where,
                       r.stderr[-2000:])
                 if r.returncode == 0:

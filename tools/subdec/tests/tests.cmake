@@ -18,3 +18,9 @@ add_test(NAME subdec_tool.samples
           ${subdec_tool_samples})
 set_tests_properties(subdec_tool.examples subdec_tool.errors subdec_tool.samples PROPERTIES
   LABELS tools SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# The epoch PGS decoder end to end on the two-object example.
+add_test(NAME subdec_tool.pgs_two_objects
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/pgs_peer/two_objects_e2e.py
+          $<TARGET_FILE:subdec_tool> ${PROJECT_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(subdec_tool.pgs_two_objects PROPERTIES LABELS tools TIMEOUT 120)

@@ -1,0 +1,314 @@
+// The page-keeping DVB decoder handle: segments of one service filed into the
+// state the handle keeps, and the page output whenever a display set ends.
+#include "dvb/page_handle.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "dvb/decoder.h"
+#include "host/log.h"
+
+using namespace subdec::dvb;
+
+namespace {
+
+constexpr const char *kDecode = "DvbsubtPageDecode";
+constexpr const char *kDisplay = "DvbsubtPageDisplay";
+constexpr const char *kPage = "DvbsubtPageComposition";
+
+uint32_t Be16(const uint8_t *p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
+
+void ForgetAll(DvbsubtPageHandle *h) {
+  PageFreeRegions(h);
+  memset(h->astClut, 0, sizeof h->astClut);
+  h->u16DisplayW = PAGE_DEFAULT_W;
+  h->u16DisplayH = PAGE_DEFAULT_H;
+  h->u16WindowX = h->u16WindowY = h->u16WindowW = h->u16WindowH = 0;
+  h->bHavePage = false;
+  h->u8PageVersion = 0;
+  h->u8PageState = 0;
+  h->u8TimeOut = 0;
+  h->bListChanged = false;
+  h->u32EntryNum = 0;
+  h->bShown = false;
+  h->s64ShownPts = DVBSUBT_PAGE_NO_PTS;
+  h->u32ShownTimeOutMs = 0;
+}
+
+void ParseDisplayDefinition(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
+  if (len < 5) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay, "display definition of %u bytes skipped", len);
+    return;
+  }
+  // Coded as the last pixel and line number: the size is one more, never 0.
+  const uint32_t w = Be16(data + 1) + 1u;
+  const uint32_t ht = Be16(data + 3) + 1u;
+  if (w > DVBSUBT_PAGE_DISPLAY_W || ht > DVBSUBT_PAGE_DISPLAY_H) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kDisplay, "display of %ux%u refused: at most %ux%u", w, ht,
+               DVBSUBT_PAGE_DISPLAY_W, DVBSUBT_PAGE_DISPLAY_H);
+    return;
+  }
+  if (w != h->u16DisplayW || ht != h->u16DisplayH) {
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "display %ux%u", w, ht);
+    h->u16DisplayW = static_cast<uint16_t>(w);
+    h->u16DisplayH = static_cast<uint16_t>(ht);
+    h->bListChanged = true;
+  }
+  h->u16WindowX = h->u16WindowY = h->u16WindowW = h->u16WindowH = 0;
+  if ((data[0] & 0x08u) == 0) return;
+  if (len < 13) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay, "display window cut off: whole display used");
+    return;
+  }
+  const uint32_t x0 = Be16(data + 5), x1 = Be16(data + 7);
+  const uint32_t y0 = Be16(data + 9), y1 = Be16(data + 11);
+  if (x0 > x1 || y0 > y1 || x1 >= w || y1 >= ht) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay,
+               "display window %u-%u x %u-%u outside the display: ignored", x0, x1, y0, y1);
+    return;
+  }
+  h->u16WindowX = static_cast<uint16_t>(x0);
+  h->u16WindowY = static_cast<uint16_t>(y0);
+  h->u16WindowW = static_cast<uint16_t>(x1 - x0 + 1);
+  h->u16WindowH = static_cast<uint16_t>(y1 - y0 + 1);
+}
+
+void ParsePage(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
+  if (len < 2) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kPage, "page composition of %u bytes skipped", len);
+    return;
+  }
+  const uint8_t version = static_cast<uint8_t>(data[1] >> 4);
+  uint8_t state = static_cast<uint8_t>((data[1] >> 2) & 3u);
+  if (state == 3) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kPage, "reserved page state 3 taken as a normal case");
+    state = 0;
+  }
+  if (state == 2) {
+    // Mode change: a new epoch, nothing of the old one survives.
+    PageFreeRegions(h);
+    memset(h->astClut, 0, sizeof h->astClut);
+    h->bListChanged = true;
+  }
+  h->u8TimeOut = data[0];
+  h->u8PageVersion = version;
+  h->u8PageState = state;
+  h->bHavePage = true;
+
+  PageEntry list[PAGE_REGION_MAX];
+  uint32_t n = 0;
+  for (uint32_t pos = 2; pos + 6 <= len; pos += 6) {
+    const uint8_t id = data[pos];
+    bool twice = false;
+    for (uint32_t i = 0; i < n; ++i) twice = twice || list[i].u8RegionId == id;
+    if (twice) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kPage, "region %u listed twice: the first entry kept",
+                 static_cast<unsigned int>(id));
+      continue;
+    }
+    if (n == PAGE_REGION_MAX) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kPage, "regions past %u in the page dropped", PAGE_REGION_MAX);
+      break;
+    }
+    list[n].u8RegionId = id;
+    list[n].u16X = static_cast<uint16_t>(Be16(data + pos + 2));
+    list[n].u16Y = static_cast<uint16_t>(Be16(data + pos + 4));
+    ++n;
+  }
+  if (n != h->u32EntryNum || memcmp(list, h->astEntry, n * sizeof list[0]) != 0) {
+    h->bListChanged = true;
+  }
+  memset(h->astEntry, 0, sizeof h->astEntry);
+  memcpy(h->astEntry, list, n * sizeof list[0]);
+  h->u32EntryNum = n;
+}
+
+void ClearDirty(DvbsubtPageHandle *h) {
+  for (PageRegion &r : h->astRegion) r.bDirty = false;
+  for (PageClutSlot &c : h->astClut) c.bDirty = false;
+  h->bListChanged = false;
+}
+
+void OutputPage(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
+  bool changed = h->bListChanged;
+  uint32_t n = 0;
+  const uint32_t dw = h->u16WindowW != 0 ? h->u16WindowW : h->u16DisplayW;
+  const uint32_t dh = h->u16WindowH != 0 ? h->u16WindowH : h->u16DisplayH;
+  for (uint32_t i = 0; i < h->u32EntryNum; ++i) {
+    const PageEntry &e = h->astEntry[i];
+    PageRegion *r = PageFindRegion(h, e.u8RegionId);
+    if (r == nullptr) {
+      SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "region %u listed but never defined",
+                 static_cast<unsigned int>(e.u8RegionId));
+      continue;
+    }
+    if (!r->bDrawn) continue;  // nothing filled or drawn into it yet
+    if (e.u16X >= dw || e.u16Y >= dh) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay, "region %u at %u,%u lies outside the display",
+                 static_cast<unsigned int>(e.u8RegionId), static_cast<unsigned int>(e.u16X),
+                 static_cast<unsigned int>(e.u16Y));
+      continue;
+    }
+    DvbsubtPageRegion &o = h->astOut[n++];
+    o.u16X = static_cast<uint16_t>(e.u16X + h->u16WindowX);
+    o.u16Y = static_cast<uint16_t>(e.u16Y + h->u16WindowY);
+    o.u16Width = static_cast<uint16_t>(r->u16Width < dw - e.u16X ? r->u16Width : dw - e.u16X);
+    o.u16Height = static_cast<uint16_t>(r->u16Height < dh - e.u16Y ? r->u16Height : dh - e.u16Y);
+    if (o.u16Width != r->u16Width || o.u16Height != r->u16Height) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay, "region %u cut at the display's edge to %ux%u",
+                 static_cast<unsigned int>(e.u8RegionId), static_cast<unsigned int>(o.u16Width),
+                 static_cast<unsigned int>(o.u16Height));
+    }
+    o.u16Stride = r->u16Width;
+    o.u8RegionId = r->u8Id;
+    o.u8Depth = r->u8Depth;
+    o.pu8Pixels = r->pu8Pixels;
+    const uint32_t table = r->u8Depth == 2 ? 0u : (r->u8Depth == 4 ? 1u : 2u);
+    o.pu8Palette = PageClutFor(*h, r->u8ClutId).au8Rgba[table];
+    changed = changed || r->bDirty || PageClutDirty(*h, r->u8ClutId);
+  }
+  if (n == 0) changed = h->bShown || changed;
+
+  out->s64Pts = pts;
+  out->u32TimeOutMs = h->u8TimeOut * 1000u;
+  out->u16DisplayWidth = h->u16DisplayW;
+  out->u16DisplayHeight = h->u16DisplayH;
+  out->bChanged = changed ? 1 : 0;
+  out->bTimedOut = 0;
+  out->u8PageState = h->u8PageState;
+  out->u8PageVersion = h->u8PageVersion;
+  out->u32RegionNum = n;
+  out->pstRegion = n != 0 ? h->astOut : nullptr;
+
+  h->bShown = n != 0;
+  h->s64ShownPts = pts;
+  h->u32ShownTimeOutMs = out->u32TimeOutMs;
+  ClearDirty(h);
+}
+
+void OutputTimedOut(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
+  memset(out, 0, sizeof *out);
+  out->s64Pts = pts;
+  out->u16DisplayWidth = h->u16DisplayW;
+  out->u16DisplayHeight = h->u16DisplayH;
+  out->bChanged = 1;
+  out->bTimedOut = 1;
+  out->u8PageState = h->u8PageState;
+  out->u8PageVersion = h->u8PageVersion;
+  h->bShown = false;
+}
+
+}  // namespace
+
+SUBDEC_API DvbsubtPageHandle *DvbsubtPageCreate(uint16_t u16CompositionPageId,
+                                                uint16_t u16AncillaryPageId) {
+  auto *h = static_cast<DvbsubtPageHandle *>(PlayerMallocZ(sizeof(DvbsubtPageHandle)));
+  if (h == nullptr) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "DvbsubtPageCreate", "no memory for a handle of %u bytes",
+               static_cast<unsigned int>(sizeof(DvbsubtPageHandle)));
+    return nullptr;
+  }
+  h->u16CompositionId = u16CompositionPageId;
+  h->u16AncillaryId = u16AncillaryPageId;
+  PageLoadDefaultClut(&h->stDefault);
+  ForgetAll(h);
+  return h;
+}
+
+SUBDEC_API int32_t DvbsubtPageReset(DvbsubtPageHandle *pstHandle) {
+  if (pstHandle == nullptr) return -1;
+  ForgetAll(pstHandle);
+  return 0;
+}
+
+SUBDEC_API void DvbsubtPageDelete(DvbsubtPageHandle *pstHandle) {
+  if (pstHandle == nullptr) return;
+  PageFreeRegions(pstHandle);
+  free(pstHandle);
+}
+
+SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t *pu8Data,
+                                     uint32_t u32Len, int64_t s64Pts, DvbsubtPage *pstPage) {
+  if (pstHandle == nullptr || pstPage == nullptr || (pu8Data == nullptr && u32Len != 0)) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kDecode, "NULL argument");
+    return -1;
+  }
+  DvbsubtPageHandle *h = pstHandle;
+  bool page = false;     // a page composition of this service came
+  bool ended = false;    // and its display set ended
+  uint32_t skipped = 0;  // segments of other services
+  uint32_t pos = 0;
+  while (pos < u32Len && !ended) {
+    const uint8_t sync = pu8Data[pos];
+    if (sync == 0xFF) break;  // end of PES data field
+    if (sync != 0x0F) {
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kDecode, "byte 0x%02x at %u is no sync byte: rest skipped",
+                 static_cast<unsigned int>(sync), pos);
+      break;
+    }
+    if (u32Len - pos < 6) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kDecode, "segment header cut off at %u", pos);
+      break;
+    }
+    const uint8_t type = pu8Data[pos + 1];
+    const uint32_t id = Be16(pu8Data + pos + 2);
+    const uint32_t len = Be16(pu8Data + pos + 4);
+    if (len > u32Len - pos - 6) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kDecode,
+                 "segment 0x%02x of %u bytes cut off at the payload's end",
+                 static_cast<unsigned int>(type), len);
+      break;
+    }
+    const uint8_t *data = pu8Data + pos + 6;
+    pos += 6 + len;
+    const bool own = id == h->u16CompositionId;
+    if (!own && id != h->u16AncillaryId) {
+      ++skipped;
+      continue;
+    }
+    switch (type) {
+      case SUBT_SEG_PAGE:
+        if (own) {
+          ParsePage(h, data, len);
+          page = true;
+        }
+        break;
+      case SUBT_SEG_REGION:
+        if (own) PageParseRegion(h, data, len);
+        break;
+      case SUBT_SEG_CLUT:
+        PageParseClut(h, data, len);
+        break;
+      case SUBT_SEG_OBJECT:
+        PageParseObject(h, data, len);
+        break;
+      case SUBT_SEG_DISPLAY:
+        if (own) ParseDisplayDefinition(h, data, len);
+        break;
+      case 0x80:  // end of display set
+        if (own && page) ended = true;
+        break;
+      default:
+        break;  // disparity signalling and reserved types: nothing to show
+    }
+  }
+  if (skipped != 0) {
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kDecode, "%u segments of other pages skipped", skipped);
+  }
+  if (page) {
+    OutputPage(h, s64Pts, pstPage);
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kDecode, "page version %u state %u: %u regions%s",
+               static_cast<unsigned int>(pstPage->u8PageVersion),
+               static_cast<unsigned int>(pstPage->u8PageState), pstPage->u32RegionNum,
+               pstPage->bChanged ? ", changed" : "");
+    return 1;
+  }
+  if (h->bShown && h->u32ShownTimeOutMs != 0 && s64Pts != DVBSUBT_PAGE_NO_PTS &&
+      h->s64ShownPts != DVBSUBT_PAGE_NO_PTS &&
+      s64Pts - h->s64ShownPts >= static_cast<int64_t>(h->u32ShownTimeOutMs) * 90) {
+    OutputTimedOut(h, s64Pts, pstPage);
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kDecode, "page time-out passed: empty page");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,138 @@
+/* subdec — DVB subtitle page decoder (EN 300 743), the handle that keeps the page.
+ *
+ * Which DVB decoder to use: this one. Broadcasts send a page once and then
+ * only what changes (an object, a region, a CLUT), and they take a subtitle
+ * down with a page that lists no region. DvbsubtDecode (subdec/dvb.h) starts
+ * every payload from nothing, so such updates come out blank and clearing
+ * pages come out as nothing at all; it stays for players built against it.
+ * A DvbsubtPage handle keeps the display definition, the page, its regions
+ * with their pixels and the CLUTs from one payload to the next, as the
+ * standard's decoder model does, and reports every displayed page, the empty
+ * one included.
+ *
+ * One handle per subtitle service (composition page id + ancillary page id):
+ * segments of other pages are skipped, so services sharing one PID are
+ * decoded apart by giving each its own handle. A handle is used by one thread
+ * at a time; different handles may be used on different threads at once.
+ *
+ * Output per displayed page: every visible region with its display position,
+ * size, 8-bit palette-index pixels and its own 256-entry RGBA palette
+ * (red, green, blue, alpha; alpha = 255 - T, so 0 is fully transparent, for
+ * the default tables too; colours converted from Y, Cr, Cb with the
+ * ITU-R BT.601 matrix). Pixels and palettes are lent: they point into the
+ * handle and stay valid until the next call on the handle (decode, reset or
+ * delete). Copy them if the picture must outlive that.
+ *
+ * Memory: a handle holds its fixed part (about 190 KB on 32-bit targets, see
+ * DVBSUBT_PAGE_FIXED_BYTES in the notes below) plus region pixels of at most
+ * the display's area: 414,720 bytes for the default 720x576 display,
+ * 2,073,600 bytes for a 1920x1080 service, 8,847,360 bytes for the largest
+ * display accepted (4096x2160). A region, a display definition or a CLUT that
+ * would pass these limits is refused with a log line; the handle stays usable.
+ */
+#ifndef SUBDEC_DVB_PAGE_H
+#define SUBDEC_DVB_PAGE_H
+
+#include <stdint.h>
+
+#include "subdec/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** No presentation time stamp known for a payload. */
+#define DVBSUBT_PAGE_NO_PTS INT64_MIN
+
+/** Limits of one handle. */
+#define DVBSUBT_PAGE_REGION_MAX 64  /**< regions held per service */
+#define DVBSUBT_PAGE_CLUT_MAX 16    /**< CLUTs held per service */
+#define DVBSUBT_PAGE_OBJECT_MAX 64  /**< object references per region */
+#define DVBSUBT_PAGE_DISPLAY_W 4096 /**< widest display accepted */
+#define DVBSUBT_PAGE_DISPLAY_H 2160 /**< tallest display accepted */
+
+/** One visible region of a displayed page. */
+typedef struct DvbsubtPageRegion {
+  uint16_t u16X;            /**< horizontal position on the display */
+  uint16_t u16Y;            /**< vertical position on the display */
+  uint16_t u16Width;        /**< pixels per line shown (cut at the display's right edge) */
+  uint16_t u16Height;       /**< lines shown (cut at the display's bottom edge) */
+  uint16_t u16Stride;       /**< bytes from one pixel line to the next (the region's width) */
+  uint8_t u8RegionId;       /**< region id of the stream */
+  uint8_t u8Depth;          /**< the region's pixel depth: 2, 4 or 8 */
+  const uint8_t *pu8Pixels; /**< u16Height lines of u16Stride bytes, one palette index each; lent */
+  const uint8_t *pu8Palette; /**< 256 entries of red, green, blue, alpha (1024 bytes); lent */
+} DvbsubtPageRegion;
+
+/** A displayed page, filled by DvbsubtPageDecode. */
+typedef struct DvbsubtPage {
+  int64_t s64Pts;            /**< the time stamp passed with the payload (90 kHz) */
+  uint32_t u32TimeOutMs;     /**< page time-out: the page comes down at the latest then */
+  uint16_t u16DisplayWidth;  /**< display the positions refer to (default 720) */
+  uint16_t u16DisplayHeight; /**< (default 576) */
+  uint8_t bChanged;          /**< 1 when anything shown differs from the previous page output */
+  uint8_t bTimedOut;         /**< 1 for the empty page that follows a passed time-out */
+  uint8_t u8PageState;       /**< 0 normal case, 1 acquisition point, 2 mode change */
+  uint8_t u8PageVersion;     /**< page version of the stream */
+  uint32_t u32RegionNum;     /**< regions at pstRegion; 0 = empty page: take the subtitle down */
+  const DvbsubtPageRegion *pstRegion; /**< the visible regions in the page's order; lent */
+} DvbsubtPage;
+
+/** The decoder handle. Opaque: only the functions below look inside. */
+typedef struct DvbsubtPageHandle DvbsubtPageHandle;
+
+/**
+ * Creates a handle for one subtitle service.
+ *
+ * @param u16CompositionPageId page id of the service's page composition
+ * @param u16AncillaryPageId   page id of its shared CLUTs and objects (the same
+ *                             id when the service has none)
+ * @return the handle, or NULL when its allocation failed. The caller owns it
+ *         until DvbsubtPageDelete.
+ */
+SUBDEC_API DvbsubtPageHandle *DvbsubtPageCreate(uint16_t u16CompositionPageId,
+                                                uint16_t u16AncillaryPageId);
+
+/**
+ * Decodes one PES payload: the PES data field from the first sync byte (0x0F)
+ * on, with or without the 0xFF end marker; the data identifier and stream id
+ * removed.
+ *
+ * A page is output when the payload's display set ends (end of display set
+ * segment, or the payload's end after a page composition), and as an empty
+ * page with bTimedOut set when a payload arrives after the shown page's
+ * time-out has passed (by @p s64Pts) without a new page of its own.
+ *
+ * @param pstHandle the handle
+ * @param pu8Data   the payload (NULL only with @p u32Len 0)
+ * @param u32Len    its length in bytes
+ * @param s64Pts    its presentation time stamp in 90 kHz units, or DVBSUBT_PAGE_NO_PTS
+ * @param pstPage   where a displayed page is written
+ * @return 1 a page was written to *pstPage (its pointers lent until the next call);
+ *         0 nothing to display for this payload (*pstPage untouched);
+ *         -1 a NULL handle or page, or NULL data with a nonzero length.
+ * @note Damaged or hostile data is never an error result: what can be used is
+ *       used, the rest is skipped with a log line.
+ */
+SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t *pu8Data,
+                                     uint32_t u32Len, int64_t s64Pts, DvbsubtPage *pstPage);
+
+/**
+ * Forgets everything the handle holds (after a seek or a channel change): the
+ * display definition, page, regions, CLUTs and the shown page. The page ids stay.
+ *
+ * @return 0; -1 for a NULL handle.
+ */
+SUBDEC_API int32_t DvbsubtPageReset(DvbsubtPageHandle *pstHandle);
+
+/**
+ * Releases the handle and everything it holds; lent pointers become invalid.
+ * NULL is accepted and does nothing.
+ */
+SUBDEC_API void DvbsubtPageDelete(DvbsubtPageHandle *pstHandle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SUBDEC_DVB_PAGE_H */

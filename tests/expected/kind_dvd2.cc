@@ -1,0 +1,51 @@
+// dvd2: the disc-picture decoder (IdxsubDecoder), one handle per track, the
+// 16 colours of the track's .idx header or none, lent pixels. An event is a
+// call that returned 0; its row has the times, forced flag, area, colours at
+// the start, the colour changes and the pixels.
+#include <string>
+
+#include "player/idx_header.h"
+#include "subdec/idxsub_decoder.h"
+#include "tests/expected/kinds.h"
+
+namespace expected {
+
+void RunDvd2(const player::Track &track, Rows *rows) {
+  const player::IdxHeader header =
+      player::ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
+  IdxsubDecoder *dec = nullptr;
+  Results results;
+  int events = 0;
+  if (IdxsubDecoderCreate(&dec) == 0) {
+    for (size_t i = 0; i < track.packets.size(); ++i) {
+      const player::Packet &pkt = track.packets[i];
+      IdxsubUnit unit = {};
+      unit.pu8Data = pkt.data.data();
+      unit.u32Len = static_cast<uint32_t>(pkt.data.size());
+      unit.u64Pts = static_cast<uint64_t>(pkt.pts_ms);
+      unit.pu32Palette = header.has_palette ? header.palette : nullptr;
+      IdxsubPicture pic;
+      const int32_t rc = IdxsubDecoderDecode(dec, &unit, &pic);
+      results.Add(rc);
+      if (rc != 0) continue;
+      Hash changes;
+      for (uint32_t c = 0; c < pic.u32ChangeCount; ++c) {
+        changes.U32(static_cast<uint32_t>(pic.astChange[c].s32AtMs));
+        changes.Add(pic.astChange[c].au8Rgba, sizeof pic.astChange[c].au8Rgba);
+      }
+      rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
+                " t=" + std::to_string(static_cast<int64_t>(pic.u64Pts)) + " start=" +
+                std::to_string(pic.s32StartMs) + " end=" + std::to_string(pic.s32EndMs) +
+                " forced=" + std::to_string(pic.bForced) + " xy=" + std::to_string(pic.s32X) + "," +
+                std::to_string(pic.s32Y) + " w=" + std::to_string(pic.s32Width) +
+                " h=" + std::to_string(pic.s32Height) + " rgba=" + HashOf(pic.au8Rgba, 16) +
+                " changes=" + std::to_string(pic.u32ChangeCount) + "/" + changes.Hex() +
+                " pix=" + HashOf(pic.pu8Pixels, static_cast<size_t>(pic.s32Width) * pic.s32Height));
+    }
+    IdxsubDecoderDelete(dec);
+  }
+  rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
+            LogSummary());
+}
+
+}  // namespace expected

@@ -1,0 +1,49 @@
+// pgs2: one epoch decoder handle per track, every packet in stream order with
+// the command's time stamp. An event is a call that returned 2; one row per
+// display set with the palette's hash, then one row per picture.
+#include "subdec/pgs_epoch.h"
+#include "tests/expected/kinds.h"
+
+namespace expected {
+
+void RunPgs2(const player::Track &track, Rows *rows) {
+  PgsEpochDecoder *handle = nullptr;
+  if (PgsEpochDecCreate(&handle) != 0 || handle == nullptr) {
+    rows->Add("track create-failed");
+    return;
+  }
+  Results results;
+  int events = 0;
+  for (size_t i = 0; i < track.packets.size(); ++i) {
+    const player::Packet &pkt = track.packets[i];
+    PgsDisplaySet ds;
+    const int32_t rc = PgsEpochDecode(handle, pkt.data.data(),
+                                      static_cast<uint32_t>(pkt.data.size()), pkt.pts_ms, &ds);
+    results.Add(rc);
+    if (rc != 2) continue;
+    Hash palette;
+    for (uint32_t c = 0; c < 256; ++c) palette.U32(ds.palette[c]);
+    rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
+              " t=" + Ms(ds.pts) + " video=" + std::to_string(ds.video_width) + "x" +
+              std::to_string(ds.video_height) + " number=" + std::to_string(ds.composition_number) +
+              " state=" + std::to_string(ds.composition_state) +
+              " pictures=" + std::to_string(ds.picture_count) + " pal=" + palette.Hex());
+    for (uint32_t p = 0; p < ds.picture_count; ++p) {
+      const PgsEpochPicture &pic = ds.pictures[p];
+      Hash pixels;
+      for (uint32_t row = 0; row < pic.height; ++row)
+        pixels.Add(pic.pixels + static_cast<size_t>(row) * pic.stride, pic.width);
+      rows->Add("picture " + std::to_string(events) + "." + std::to_string(p + 1) +
+                " object=" + std::to_string(pic.object_id) +
+                " window=" + std::to_string(pic.window_id) + " x=" + std::to_string(pic.x) +
+                " y=" + std::to_string(pic.y) + " w=" + std::to_string(pic.width) +
+                " h=" + std::to_string(pic.height) + " forced=" + std::to_string(pic.forced) +
+                " cropped=" + std::to_string(pic.cropped) + " pix=" + pixels.Hex());
+    }
+  }
+  PgsEpochDecDelete(handle);
+  rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
+            LogSummary());
+}
+
+}  // namespace expected

@@ -1,0 +1,140 @@
+#include "bdn_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+namespace conv {
+
+namespace {
+
+void Append(png_structp png, png_bytep data, png_size_t size) {
+  auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+void Flush(png_structp) {}
+
+std::string Escape(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+const char *VideoFormat(int height) {
+  if (height > 720) return "1080p";
+  if (height > 576) return "720p";
+  if (height > 480) return "576i";
+  return "480i";
+}
+
+}  // namespace
+
+FrameRate RateFor(int height) {
+  if (height == 576) return FrameRate{25, 1, 25, "25"};
+  if (height == 480) return FrameRate{30000, 1001, 30, "29.97"};
+  return FrameRate{};
+}
+
+std::string TimeCode(int64_t ms, const FrameRate &rate) {
+  if (ms < 0) ms = 0;
+  const int64_t frames = (ms * rate.num + rate.den * 500LL) / (rate.den * 1000LL);
+  const int64_t per_hour = 3600LL * rate.nominal;
+  char text[64];  // room for any hour count the 64-bit time gives
+  snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%02lld",
+           static_cast<long long>(frames / per_hour),
+           static_cast<long long>(frames / (60LL * rate.nominal) % 60),
+           static_cast<long long>(frames / rate.nominal % 60),
+           static_cast<long long>(frames % rate.nominal));
+  return text;
+}
+
+bool EncodePng(const Region &region, std::vector<uint8_t> *out) {
+  if (region.width <= 0 || region.height <= 0) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_bytep> rows(static_cast<size_t>(region.height));
+  bool ok = false;
+  if (png != nullptr && info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_set_write_fn(png, out, Append, Flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(region.width),
+                 static_cast<png_uint_32>(region.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    for (int y = 0; y < region.height; ++y)
+      rows[static_cast<size_t>(y)] =
+          const_cast<png_bytep>(region.rgba.data() + static_cast<size_t>(y) * region.width * 4);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    ok = true;
+  }
+  png_destroy_write_struct(&png, &info);
+  return ok;
+}
+
+bool WriteBdn(const CaptionTrack &track, const std::string &stem, std::string *xml,
+              std::vector<BdnFile> *pngs, std::string *error) {
+  const FrameRate rate = RateFor(track.height);
+  const std::string language = track.language.size() == 3 ? track.language : "und";
+  std::string events;
+  char line[512];
+  int number = 0;
+  for (const Caption &c : track.captions) {
+    const Region r = Flatten(c);
+    BdnFile png;
+    snprintf(line, sizeof line, "%s_%04d.png", stem.c_str(), ++number);
+    png.name = line;
+    if (!EncodePng(r, &png.data)) {
+      *error = "cannot make the picture at " + Stamp(c.start_ms);
+      return false;
+    }
+    snprintf(line, sizeof line,
+             "    <Event InTC=\"%s\" OutTC=\"%s\" Forced=\"%s\">\n"
+             "      <Graphic Width=\"%d\" Height=\"%d\" X=\"%d\" Y=\"%d\">%s</Graphic>\n"
+             "    </Event>\n",
+             TimeCode(c.start_ms, rate).c_str(), TimeCode(c.end_ms, rate).c_str(),
+             c.forced ? "True" : "False", r.width, r.height, r.x, r.y, Escape(png.name).c_str());
+    events += line;
+    pngs->push_back(std::move(png));
+  }
+  const std::string first =
+      track.captions.empty() ? TimeCode(0, rate) : TimeCode(track.captions.front().start_ms, rate);
+  const std::string last =
+      track.captions.empty() ? TimeCode(0, rate) : TimeCode(track.captions.back().end_ms, rate);
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<BDN Version=\"0.93\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+      "xsi:noNamespaceSchemaLocation=\"BD-03-006-0093b BDN File Format.xsd\">\n"
+      "  <Description>\n";
+  text += "    <Name Title=\"" + Escape(stem) + "\" Content=\"\"/>\n";
+  text += "    <Language Code=\"" + Escape(language) + "\"/>\n";
+  snprintf(line, sizeof line,
+           "    <Format VideoFormat=\"%s\" FrameRate=\"%s\" DropFrame=\"False\"/>\n"
+           "    <Events Type=\"Graphic\" FirstEventInTC=\"%s\" LastEventOutTC=\"%s\" "
+           "NumberofEvents=\"%zu\"/>\n",
+           VideoFormat(track.height), rate.text, first.c_str(), last.c_str(),
+           track.captions.size());
+  text += line;
+  text += "  </Description>\n  <Events>\n" + events + "  </Events>\n</BDN>\n";
+  *xml = std::move(text);
+  return true;
+}
+
+}  // namespace conv

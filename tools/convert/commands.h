@@ -1,0 +1,21 @@
+// `subdec convert` and `subdec ocr`: their entries in the program's command
+// table (help, man page, completion and the option parser read it) and the
+// commands themselves, run on the parsed arguments. Exit codes as every
+// command of the program: 0 done, 1 failed, 2 bad usage.
+#ifndef SUBDEC_CONVERT_COMMANDS_H
+#define SUBDEC_CONVERT_COMMANDS_H
+
+#include <vector>
+
+#include "cli_help.h"
+
+namespace conv {
+
+void AddConvertCommands(std::vector<tool::CommandDoc> *commands);
+
+int RunConvert(const tool::ParsedArgs &args);
+int RunOcr(const tool::ParsedArgs &args);
+
+}  // namespace conv
+
+#endif  // SUBDEC_CONVERT_COMMANDS_H

@@ -1,0 +1,44 @@
+# `subdec convert` and `subdec ocr`, built into the subdec program. The
+# writers, quantisers and OCR preparation form a library of their own so that
+# tests and benchmarks use them without the program. OCR needs Tesseract 5
+# (apt: libtesseract-dev, with tesseract-ocr-eng etc. for the language data).
+set(conv_dir ${PROJECT_SOURCE_DIR}/tools/convert)
+pkg_check_modules(SUBDEC_TESSERACT QUIET IMPORTED_TARGET tesseract>=5)
+
+add_library(subdec_convert STATIC
+  ${conv_dir}/caption.cc ${conv_dir}/quantise.cc ${conv_dir}/ycbcr.cc ${conv_dir}/sup_writer.cc
+  ${conv_dir}/vobsub_writer.cc ${conv_dir}/bdn_writer.cc ${conv_dir}/atomic_file.cc)
+target_include_directories(subdec_convert PUBLIC ${conv_dir} ${PROJECT_SOURCE_DIR}/tools/subdec
+  ${PROJECT_SOURCE_DIR}/tools)
+target_link_libraries(subdec_convert PRIVATE subdec_warnings)
+target_link_libraries(subdec_convert PUBLIC PkgConfig::SUBDEC_PNG subdec_sanitizers)
+
+if(SUBDEC_TESSERACT_FOUND)
+  target_sources(subdec_convert PRIVATE ${conv_dir}/ocr_prepare.cc ${conv_dir}/ocr_engine.cc)
+  target_link_libraries(subdec_convert PUBLIC PkgConfig::SUBDEC_TESSERACT)
+  target_compile_definitions(subdec_convert PUBLIC SUBDEC_TOOL_HAVE_OCR=1)
+  target_sources(subdec_tool PRIVATE ${conv_dir}/ocr_command.cc)
+else()
+  message(STATUS "subdec ocr left out: needs Tesseract 5 (apt: libtesseract-dev)")
+  target_sources(subdec_tool PRIVATE ${conv_dir}/ocr_missing.cc)
+endif()
+target_sources(subdec_tool PRIVATE ${conv_dir}/track_reader.cc ${conv_dir}/command_docs.cc
+  ${conv_dir}/convert_command.cc)
+target_link_libraries(subdec_tool PRIVATE subdec_convert)
+
+if(SUBDEC_TESTS)
+  # The round-trip reader: the program's decode path plus FFmpeg's decoders.
+  set(tool_dir ${PROJECT_SOURCE_DIR}/tools/subdec)
+  # Every decode driver of the program, whatever families it has.
+  file(GLOB tool_decoders CONFIGURE_DEPENDS ${tool_dir}/decode_*.cc)
+  add_executable(subdec_roundtrip ${conv_dir}/tests/roundtrip.cc ${conv_dir}/track_reader.cc
+    ${tool_dir}/input.cc ${tool_dir}/log_capture.cc ${tool_dir}/progress.cc
+    ${tool_dir}/event_sink.cc ${tool_decoders})
+  get_target_property(tool_defs subdec_tool COMPILE_DEFINITIONS)
+  if(tool_defs)
+    target_compile_definitions(subdec_roundtrip PRIVATE ${tool_defs})
+  endif()
+  target_link_libraries(subdec_roundtrip PRIVATE subdec_warnings)
+  target_link_libraries(subdec_roundtrip PRIVATE subdec_convert subdec subdec_host
+    subdec_player_demux PkgConfig::SUBDEC_AV)
+endif()

@@ -1,0 +1,116 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "command_common.h"
+#include "commands.h"
+#include "ocr_engine.h"
+#include "progress.h"
+
+namespace conv {
+
+namespace {
+
+int Usage(const std::string &problem) { return UsageError("ocr", problem); }
+int Fail(const std::string &message) { return Failure("ocr", message); }
+
+std::string SrtTime(int64_t ms) {
+  if (ms < 0) ms = 0;
+  char text[32];
+  snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", static_cast<long long>(ms / 3600000),
+           static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+           static_cast<long long>(ms % 1000));
+  return text;
+}
+
+}  // namespace
+
+int RunOcr(const tool::ParsedArgs &args) {
+  ReadOptions in;
+  std::string problem;
+  if (!ReadCommon(args, &in, &problem)) return Usage(problem);
+  const std::string out = args.Get("--output");
+  if (out.empty()) return Usage("needs -o OUT.srt");
+  const std::string lang = args.Get("--lang");
+  if (args.Has("--lang") && lang.empty()) return Usage("--lang needs a language");
+  const bool force = args.Has("--force"), mark_forced = args.Has("--mark-forced");
+  int threads = 0;
+  if (args.Has("--threads")) {
+    char *end = nullptr;
+    const std::string v = args.Get("--threads");
+    const long n = strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end != '\0' || n < 1 || n > 1024) return Usage("--threads needs a count");
+    threads = static_cast<int>(n);
+  }
+  std::string error;
+  std::string language;
+  if (!lang.empty()) {
+    language = OcrLanguage(lang, &error);
+    if (language.empty()) return Usage(error);
+    in.language = language;
+  }
+  if (!CheckTarget(out, force, &error)) return Fail(error);
+  std::string data_dir;
+  if (!language.empty()) {
+    data_dir = FindLanguageData(language, &error);
+    if (data_dir.empty()) return Fail(error);
+  }
+
+  CaptionTrack track;
+  std::vector<std::string> notes;
+  int stream = 0;
+  if (!ReadCaptions(in, &track, &stream, &notes, &error)) return Fail(error);
+  if (language.empty()) {
+    // The track's own language when Tesseract knows it, English otherwise.
+    std::string ignored;
+    language = track.language.empty() || track.language == "und"
+                   ? "eng"
+                   : OcrLanguage(track.language, &ignored);
+    if (language.empty()) {
+      notes.push_back("no OCR language for the track's '" + track.language + "': using eng");
+      language = "eng";
+    }
+    data_dir = FindLanguageData(language, &error);
+    if (data_dir.empty()) return Fail(error + " (or name another with --lang)");
+  }
+
+  std::vector<OcrText> texts;
+  {
+    tool::Progress bar(ProgressWanted(in.quiet), "reading text");
+    if (!RecogniseTrack(
+            track, language, data_dir, threads,
+            [&](size_t a, size_t b) {
+              bar.Update(static_cast<int64_t>(a), static_cast<int64_t>(b), static_cast<int64_t>(a));
+            },
+            &texts, &error))
+      return Fail(error);
+  }
+
+  std::string srt;
+  int cues = 0, blank = 0;
+  for (size_t i = 0; i < track.captions.size(); ++i) {
+    const Caption &c = track.captions[i];
+    std::string text = CueText(texts[i]);
+    if (text.empty()) {
+      // An empty cue would end the file for many readers.
+      ++blank;
+      continue;
+    }
+    if (mark_forced && c.forced) text = "[forced] " + text;
+    srt += std::to_string(++cues) + "\n" + SrtTime(c.start_ms) + " --> " + SrtTime(c.end_ms) +
+           "\n" + text + "\n\n";
+  }
+  if (blank > 0) notes.push_back(std::to_string(blank) + " picture(s) gave no text: left out");
+  AtomicFiles files;
+  if (!files.Write(out, srt, &error) || !files.Commit(&error)) return Fail(error);
+  if (!in.quiet) {
+    for (const std::string &n : notes) fprintf(stderr, "subdec ocr: note: %s\n", n.c_str());
+    fprintf(stderr, "subdec ocr: %s stream %d -> %s: %d cues from %zu pictures (%s)\n",
+            in.file.c_str(), stream, out.c_str(), cues, track.captions.size(), language.c_str());
+  }
+  return 0;
+}
+
+}  // namespace conv

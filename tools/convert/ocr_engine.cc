@@ -1,0 +1,230 @@
+#include "ocr_engine.h"
+
+#include <sys/stat.h>
+#include <tesseract/baseapi.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ocr_prepare.h"
+
+namespace conv {
+
+namespace {
+
+// Every language Debian packages Tesseract data for (tesseract-ocr-<code>,
+// '_' written '-' in the package name).
+const char *const kLanguages[] = {
+    "afr",      "amh",     "ara",          "asm",     "aze",          "aze_cyrl", "bel",
+    "ben",      "bod",     "bos",          "bre",     "bul",          "cat",      "ceb",
+    "ces",      "chi_sim", "chi_sim_vert", "chi_tra", "chi_tra_vert", "chr",      "cos",
+    "cym",      "dan",     "deu",          "div",     "dzo",          "ell",      "eng",
+    "enm",      "epo",     "est",          "eus",     "fao",          "fas",      "fil",
+    "fin",      "fra",     "frk",          "frm",     "fry",          "gla",      "gle",
+    "glg",      "grc",     "guj",          "hat",     "heb",          "hin",      "hrv",
+    "hun",      "hye",     "iku",          "ind",     "isl",          "ita",      "ita_old",
+    "jav",      "jpn",     "jpn_vert",     "kan",     "kat",          "kat_old",  "kaz",
+    "khm",      "kir",     "kmr",          "kor",     "kor_vert",     "lao",      "lat",
+    "lav",      "lit",     "ltz",          "mal",     "mar",          "mkd",      "mlt",
+    "mon",      "mri",     "msa",          "mya",     "nep",          "nld",      "nor",
+    "oci",      "ori",     "pan",          "pol",     "por",          "pus",      "que",
+    "ron",      "rus",     "san",          "sin",     "slk",          "slv",      "snd",
+    "spa",      "spa_old", "sqi",          "srp",     "srp_latn",     "sun",      "swa",
+    "swe",      "syr",     "tam",          "tat",     "tel",          "tgk",      "tha",
+    "tir",      "ton",     "tur",          "uig",     "ukr",          "urd",      "uzb",
+    "uzb_cyrl", "vie",     "yid",          "yor"};
+
+// Two-letter and bibliographic codes containers use, to Tesseract's.
+const char *const kAliases[][2] = {
+    {"en", "eng"},      {"fr", "fra"},  {"fre", "fra"}, {"de", "deu"},     {"ger", "deu"},
+    {"es", "spa"},      {"it", "ita"},  {"nl", "nld"},  {"dut", "nld"},    {"pt", "por"},
+    {"sv", "swe"},      {"da", "dan"},  {"no", "nor"},  {"nb", "nor"},     {"fi", "fin"},
+    {"pl", "pol"},      {"ru", "rus"},  {"ja", "jpn"},  {"zh", "chi_sim"}, {"chi", "chi_sim"},
+    {"zho", "chi_sim"}, {"ko", "kor"},  {"cs", "ces"},  {"cze", "ces"},    {"hu", "hun"},
+    {"tr", "tur"},      {"el", "ell"},  {"gre", "ell"}, {"he", "heb"},     {"ar", "ara"},
+    {"ro", "ron"},      {"rum", "ron"}, {"sk", "slk"},  {"slo", "slk"},    {"fa", "fas"},
+    {"per", "fas"},     {"uk", "ukr"},  {"hr", "hrv"},  {"sr", "srp"},     {"bg", "bul"},
+    {"ca", "cat"},      {"eu", "eus"},  {"baq", "eus"}, {"gl", "glg"},     {"is", "isl"},
+    {"ice", "isl"},     {"vi", "vie"},  {"th", "tha"},  {"hi", "hin"},     {"id", "ind"},
+    {"ms", "msa"},      {"may", "msa"}};
+
+std::string OneLanguage(const std::string &code) {
+  for (const char *l : kLanguages)
+    if (code == l) return code;
+  for (const auto &a : kAliases)
+    if (code == a[0]) return a[1];
+  return "";
+}
+
+bool IsFile(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> Split(const std::string &s, char sep) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (true) {
+    const size_t e = s.find(sep, at);
+    out.push_back(s.substr(at, e == std::string::npos ? std::string::npos : e - at));
+    if (e == std::string::npos) break;
+    at = e + 1;
+  }
+  return out;
+}
+
+std::string Trim(const std::string &s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\n' || s[a] == '\t' || s[a] == '\r')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\n' || s[b - 1] == '\t' || s[b - 1] == '\r'))
+    --b;
+  return s.substr(a, b - a);
+}
+
+class Engine {
+ public:
+  bool Init(const std::string &data_dir, const std::string &language) {
+    api_.reset(new tesseract::TessBaseAPI());
+    // Quiet: tesseract's own warnings would break the progress line.
+    api_->SetVariable("debug_file", "/dev/null");
+    if (api_->Init(data_dir.c_str(), language.c_str(), tesseract::OEM_LSTM_ONLY) != 0) return false;
+    api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    return true;
+  }
+
+  OcrText Recognise(const Caption &caption) {
+    OcrText out;
+    const PreparedPicture prepared = PrepareForOcr(Flatten(caption));
+    for (const TextLine &line : prepared.lines) {
+      api_->SetImage(line.image.px.data(), line.image.width, line.image.height, 1,
+                     line.image.width);
+      api_->SetSourceResolution(300);
+      std::unique_ptr<char[]> text(api_->GetUTF8Text());
+      std::string t = text ? Trim(text.get()) : "";
+      // A line the engine saw as two keeps both, in order.
+      for (const std::string &part : Split(t, '\n')) {
+        const std::string p = Trim(part);
+        if (p.empty()) continue;
+        out.lines.push_back(p);
+        out.italic.push_back(line.italic);
+      }
+    }
+    api_->Clear();
+    return out;
+  }
+
+  ~Engine() {
+    if (api_) api_->End();
+  }
+
+ private:
+  std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
+
+}  // namespace
+
+std::string OcrLanguage(const std::string &code, std::string *error) {
+  std::string out;
+  for (const std::string &part : Split(code, '+')) {
+    const std::string l = OneLanguage(part);
+    if (l.empty()) {
+      *error = "unknown OCR language '" + part +
+               "' (use Tesseract's codes, e.g. eng, fra, deu, spa, or several as eng+fra)";
+      return "";
+    }
+    out += (out.empty() ? "" : "+") + l;
+  }
+  return out;
+}
+
+std::string FindLanguageData(const std::string &language, std::string *error) {
+  std::vector<std::string> dirs;
+  if (const char *prefix = getenv("TESSDATA_PREFIX")) {
+    dirs.push_back(prefix);
+    dirs.push_back(std::string(prefix) + "/tessdata");
+  }
+  for (const char *d :
+       {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata",
+        "/usr/share/tessdata", "/usr/local/share/tessdata"})
+    dirs.push_back(d);
+  const std::vector<std::string> parts = Split(language, '+');
+  for (const std::string &dir : dirs) {
+    bool all = true;
+    for (const std::string &p : parts) all = all && IsFile(dir + "/" + p + ".traineddata");
+    if (all) return dir;
+  }
+  std::string packages, files;
+  for (const std::string &p : parts) {
+    std::string pkg = "tesseract-ocr-" + p;
+    for (char &c : pkg)
+      if (c == '_') c = '-';
+    packages += " " + pkg;
+    files += (files.empty() ? "" : ", ") + p + ".traineddata";
+  }
+  *error = "no Tesseract language data for '" + language + "' (" + files +
+           " not found): install it with 'apt-get install" + packages + "'";
+  return "";
+}
+
+bool RecogniseTrack(const CaptionTrack &track, const std::string &language,
+                    const std::string &data_dir, int threads,
+                    const std::function<void(size_t, size_t)> &progress,
+                    std::vector<OcrText> *texts, std::string *error) {
+  const size_t total = track.captions.size();
+  texts->assign(total, OcrText{});
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads =
+      static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), std::max<size_t>(total, 1)));
+  // One engine per thread does its own threading no better: keep it to one.
+  setenv("OMP_THREAD_LIMIT", "1", 0);
+
+  std::atomic<size_t> next{0}, done{0};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      Engine engine;
+      if (!engine.Init(data_dir, language)) {
+        failed = true;
+        wake.notify_all();
+        return;
+      }
+      for (size_t i = next++; i < total && !failed; i = next++) {
+        (*texts)[i] = engine.Recognise(track.captions[i]);
+        ++done;
+        wake.notify_all();
+      }
+    });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (done < total && !failed) {
+      wake.wait_for(lock, std::chrono::milliseconds(100));
+      if (progress) progress(done, total);
+    }
+  }
+  for (std::thread &t : pool) t.join();
+  if (failed) {
+    *error = "Tesseract could not load '" + language + "' from " + data_dir;
+    return false;
+  }
+  if (progress) progress(total, total);
+  return true;
+}
+
+std::string CueText(const OcrText &text) {
+  std::string out;
+  for (size_t i = 0; i < text.lines.size(); ++i) {
+    if (i) out += "\n";
+    out += text.italic[i] ? "<i>" + text.lines[i] + "</i>" : text.lines[i];
+  }
+  return out;
+}
+
+}  // namespace conv

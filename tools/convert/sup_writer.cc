@@ -1,0 +1,266 @@
+#include "sup_writer.h"
+
+#include <algorithm>
+
+#include "quantise.h"
+#include "ycbcr.h"
+
+namespace conv {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kPalette = 0x14, kObject = 0x15, kPresentation = 0x16, kWindow = 0x17,
+                  kEnd = 0x80;
+constexpr size_t kSegmentMax = 0xFFFF;
+constexpr uint8_t kEpochStart = 0x80, kNormal = 0x00;
+constexpr uint8_t kForcedOn = 0x40;
+
+void Be16(Bytes &b, unsigned v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+
+void Be24(Bytes &b, unsigned v) {
+  b.push_back(static_cast<uint8_t>(v >> 16));
+  Be16(b, v & 0xFFFF);
+}
+
+void Be32(Bytes &b, uint32_t v) {
+  Be16(b, v >> 16);
+  Be16(b, v & 0xFFFF);
+}
+
+// One segment in .sup framing: "PG", presentation and decoding time, type,
+// length, payload.
+void Segment(Bytes &file, uint32_t pts, uint32_t dts, uint8_t type, const Bytes &payload) {
+  file.push_back('P');
+  file.push_back('G');
+  Be32(file, pts);
+  Be32(file, dts);
+  file.push_back(type);
+  Be16(file, static_cast<unsigned>(payload.size()));
+  file.insert(file.end(), payload.begin(), payload.end());
+}
+
+void EmitRun(Bytes &out, uint8_t c, int len) {
+  while (len > 0) {
+    const int n = std::min(len, 16383);
+    if (c != 0 && n <= 2) {
+      for (int i = 0; i < n; ++i) out.push_back(c);
+    } else {
+      out.push_back(0);
+      const uint8_t flags = c == 0 ? 0x00 : 0x80;
+      if (n < 64) {
+        out.push_back(static_cast<uint8_t>(flags | n));
+      } else {
+        out.push_back(static_cast<uint8_t>(flags | 0x40 | (n >> 8)));
+        out.push_back(static_cast<uint8_t>(n));
+      }
+      if (c != 0) out.push_back(c);
+    }
+    len -= n;
+  }
+}
+
+struct Object {
+  Region area;  // position and size; pixels unused
+  std::vector<uint8_t> index;
+};
+
+// At most two objects: regions grouped by the widest vertical gap between
+// them, each group drawn into its bounding box. Boxes that would overlap
+// become one (windows of a composition may not overlap).
+std::vector<Region> GroupRegions(const std::vector<Region> &regions) {
+  if (regions.size() <= static_cast<size_t>(kPgsMaxObjects)) {
+    if (regions.size() == 2) {
+      const Region &a = regions[0], &b = regions[1];
+      const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                           b.y < a.y + a.height;
+      if (!overlap) return regions;
+    } else {
+      return regions;
+    }
+  }
+  std::vector<Region> sorted = regions;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Region &a, const Region &b) { return a.y < b.y; });
+  size_t cut = 0;
+  int widest = -1, bottom = sorted[0].y + sorted[0].height;
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    const int gap = sorted[i].y - bottom;
+    if (gap > widest) {
+      widest = gap;
+      cut = i;
+    }
+    bottom = std::max(bottom, sorted[i].y + sorted[i].height);
+  }
+  std::vector<Region> out;
+  if (widest > 0) {
+    Caption top, rest;
+    top.regions.assign(sorted.begin(), sorted.begin() + static_cast<long>(cut));
+    rest.regions.assign(sorted.begin() + static_cast<long>(cut), sorted.end());
+    out.push_back(Flatten(top));
+    out.push_back(Flatten(rest));
+  } else {
+    Caption all;
+    all.regions = sorted;
+    out.push_back(Flatten(all));
+  }
+  return out;
+}
+
+Bytes PaletteSegment(const std::vector<Rgba> &palette, Matrix matrix) {
+  Bytes p = {0, 0};  // palette id, version: a fresh palette in every epoch
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const Rgba &c = palette[i];
+    YCbCr e;
+    if (c.a != 0) {
+      const uint8_t rgb[3] = {c.r, c.g, c.b};
+      e = FromRgb(matrix, rgb);
+    }
+    p.push_back(static_cast<uint8_t>(i));
+    p.push_back(e.y);
+    p.push_back(e.cr);
+    p.push_back(e.cb);
+    p.push_back(c.a);
+  }
+  return p;
+}
+
+}  // namespace
+
+std::vector<uint8_t> PgsRunLengths(const std::vector<uint8_t> &index, int width, int height) {
+  Bytes out;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t *row = &index[static_cast<size_t>(y) * width];
+    int x = 0;
+    while (x < width) {
+      int e = x + 1;
+      while (e < width && row[e] == row[x]) ++e;
+      EmitRun(out, row[x], e - x);
+      x = e;
+    }
+    out.push_back(0);
+    out.push_back(0);
+  }
+  return out;
+}
+
+bool WriteSup(const CaptionTrack &track, std::vector<uint8_t> *file, SupStats *stats,
+              std::string *error) {
+  // Readers turn the palette into RGB with BT.709 above 576 lines and BT.601
+  // otherwise; a PGS source goes back through the matrix it was read with,
+  // which gives its own palette bytes again.
+  const Matrix matrix = track.source_matrix != Matrix::kNone ? track.source_matrix
+                        : track.height > 576                 ? Matrix::kBt709
+                                                             : Matrix::kBt601;
+  unsigned composition = 0;
+  for (const Caption &caption : track.captions) {
+    std::vector<Region> objects = GroupRegions(caption.regions);
+    if (objects.size() < caption.regions.size()) ++stats->merged;
+    for (const Region &r : objects) {
+      if (r.width > kPgsMaxObjectSide || r.height > kPgsMaxObjectSide) {
+        *error = "picture at " + Stamp(caption.start_ms) + " is " + std::to_string(r.width) + "x" +
+                 std::to_string(r.height) + ", larger than a PGS object may be (4096x4096)";
+        return false;
+      }
+      if (r.x < 0 || r.y < 0 || r.x + r.width > 0xFFFF || r.y + r.height > 0xFFFF) {
+        *error = "picture at " + Stamp(caption.start_ms) + " lies outside the PGS canvas";
+        return false;
+      }
+    }
+    if (caption.end_ms * 90 > 0xFFFFFFFFLL) {
+      *error = "the picture at " + Stamp(caption.start_ms) +
+               " lies beyond 13:15:21, past a .sup's 32-bit clock (move the times with "
+               "--shift, e.g. --shift -" +
+               Stamp(track.captions.front().start_ms / 3600000 * 3600000) + ")";
+      return false;
+    }
+    Indexed indexed = QuantisePalette(objects, 256);
+    if (indexed.reduced) ++stats->reduced;
+
+    const uint32_t start = static_cast<uint32_t>(caption.start_ms * 90);
+    const uint32_t end = static_cast<uint32_t>(caption.end_ms * 90);
+    const uint8_t frame_rate = 0x10;
+    const int video_w = std::max(track.width, 1), video_h = std::max(track.height, 1);
+
+    Bytes pcs;
+    Be16(pcs, static_cast<unsigned>(video_w));
+    Be16(pcs, static_cast<unsigned>(video_h));
+    pcs.push_back(frame_rate);
+    Be16(pcs, composition++ & 0xFFFF);
+    pcs.push_back(kEpochStart);
+    pcs.push_back(0);  // not a palette-only update
+    pcs.push_back(0);  // palette id
+    pcs.push_back(static_cast<uint8_t>(objects.size()));
+    for (size_t i = 0; i < objects.size(); ++i) {
+      Be16(pcs, static_cast<unsigned>(i));     // object id
+      pcs.push_back(static_cast<uint8_t>(i));  // window id
+      pcs.push_back(caption.forced ? kForcedOn : 0);
+      Be16(pcs, static_cast<unsigned>(objects[i].x));
+      Be16(pcs, static_cast<unsigned>(objects[i].y));
+    }
+    Bytes wds;
+    wds.push_back(static_cast<uint8_t>(objects.size()));
+    for (size_t i = 0; i < objects.size(); ++i) {
+      wds.push_back(static_cast<uint8_t>(i));
+      Be16(wds, static_cast<unsigned>(objects[i].x));
+      Be16(wds, static_cast<unsigned>(objects[i].y));
+      Be16(wds, static_cast<unsigned>(objects[i].width));
+      Be16(wds, static_cast<unsigned>(objects[i].height));
+    }
+    Segment(*file, start, start, kPresentation, pcs);
+    Segment(*file, start, start, kWindow, wds);
+    Segment(*file, start, start, kPalette, PaletteSegment(indexed.palette, matrix));
+    for (size_t i = 0; i < objects.size(); ++i) {
+      const Bytes rle = PgsRunLengths(indexed.index[i], objects[i].width, objects[i].height);
+      // The first segment also carries the data length and the size.
+      const size_t first_room = kSegmentMax - 11, next_room = kSegmentMax - 4;
+      size_t done = 0;
+      bool first = true;
+      int pieces = 0;
+      while (first || done < rle.size()) {
+        const size_t n = std::min(first ? first_room : next_room, rle.size() - done);
+        const bool last = done + n == rle.size();
+        Bytes ods;
+        Be16(ods, static_cast<unsigned>(i));
+        ods.push_back(0);  // version
+        ods.push_back(static_cast<uint8_t>((first ? 0x80 : 0) | (last ? 0x40 : 0)));
+        if (first) {
+          Be24(ods, static_cast<unsigned>(rle.size() + 4));
+          Be16(ods, static_cast<unsigned>(objects[i].width));
+          Be16(ods, static_cast<unsigned>(objects[i].height));
+        }
+        ods.insert(ods.end(), rle.begin() + static_cast<long>(done),
+                   rle.begin() + static_cast<long>(done + n));
+        Segment(*file, start, start, kObject, ods);
+        done += n;
+        first = false;
+        ++pieces;
+      }
+      ++stats->objects;
+      if (pieces > 1) ++stats->split_objects;
+    }
+    Segment(*file, start, start, kEnd, {});
+
+    // The clearing set: the same windows, no objects.
+    Bytes clear;
+    Be16(clear, static_cast<unsigned>(video_w));
+    Be16(clear, static_cast<unsigned>(video_h));
+    clear.push_back(frame_rate);
+    Be16(clear, composition++ & 0xFFFF);
+    clear.push_back(kNormal);
+    clear.push_back(0);
+    clear.push_back(0);
+    clear.push_back(0);
+    Segment(*file, end, end, kPresentation, clear);
+    Segment(*file, end, end, kWindow, wds);
+    Segment(*file, end, end, kEnd, {});
+    stats->display_sets += 2;
+  }
+  return true;
+}
+
+}  // namespace conv

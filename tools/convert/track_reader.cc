@@ -1,0 +1,135 @@
+#include "track_reader.h"
+
+#include <unistd.h>
+
+#include "decoders.h"
+#include "event_sink.h"
+#include "input.h"
+#include "log_capture.h"
+#include "player/demux.h"
+#include "progress.h"
+#include "subdec/default_host.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace conv {
+
+namespace {
+
+bool IsBitmap(tool::Family f) {
+  return f == tool::Family::kDvb || f == tool::Family::kPgs || f == tool::Family::kIdxsub;
+}
+
+class Source : public tool::PacketSource {
+ public:
+  Source(player::Demuxer *demuxer, const tool::Track *track, tool::Progress *bar)
+      : demuxer_(demuxer), track_(track), bar_(bar) {}
+  const tool::Packet *Next() override {
+    if (!demuxer_->NextOf(*track_, &packet_)) return nullptr;
+    bar_->Update(demuxer_->position(), demuxer_->size(), ++count_);
+    return &packet_;
+  }
+
+ private:
+  player::Demuxer *demuxer_;
+  const tool::Track *track_;
+  tool::Progress *bar_;
+  tool::Packet packet_;
+  int64_t count_ = 0;
+};
+
+// Keeps every event, each picture cut to what it shows.
+class Keep : public tool::EventSink {
+ public:
+  bool Add(tool::Event &&ev) override {
+    ++events;
+    if (ev.damaged) ++damaged;
+    CropEvent(&ev);
+    ev.log.clear();
+    kept.push_back(std::move(ev));
+    return true;
+  }
+  std::vector<tool::Event> kept;
+  int events = 0, damaged = 0;
+};
+
+}  // namespace
+
+bool ProgressWanted(bool quiet) { return !quiet && isatty(2); }
+
+bool ReadCaptions(const ReadOptions &options, CaptionTrack *out, int *stream_number,
+                  std::vector<std::string> *notes, std::string *error) {
+  SubdecHostSetLogLevel(options.verbose ? SUBDEC_LOG_TRACE : SUBDEC_LOG_ERROR);
+  av_log_set_level(options.verbose ? AV_LOG_WARNING : AV_LOG_QUIET);
+  std::string open_path, warning;
+  if (!tool::ResolveInput(options.file, &open_path, error, &warning)) return false;
+  if (!warning.empty() && notes) notes->push_back(warning);
+  player::Demuxer demuxer;
+  if (!demuxer.Open(open_path, error)) return false;
+  const std::vector<tool::Track> &tracks = demuxer.tracks();
+  const tool::Track *track = nullptr;
+  if (options.stream >= 0) {
+    track = tool::SelectTrack(tracks, options.stream, "", options.file, error);
+    if (track == nullptr) return false;
+  } else {
+    if (!options.language.empty())
+      for (const tool::Track &t : tracks)
+        if (IsBitmap(t.family) && tool::SameLanguage(t.language, options.language)) {
+          track = &t;
+          break;
+        }
+    for (size_t i = 0; track == nullptr && i < tracks.size(); ++i)
+      if (IsBitmap(tracks[i].family)) track = &tracks[i];
+    if (track == nullptr) {
+      *error = options.file + (tracks.empty() ? ": no subtitle stream"
+                                              : ": no bitmap subtitle stream (only text streams)");
+      return false;
+    }
+  }
+  const std::string where = options.file + ": stream " + std::to_string(track->number);
+  if (!IsBitmap(track->family)) {
+    *error = where + " is " + track->codec + ", not a bitmap subtitle track";
+    return false;
+  }
+  *stream_number = track->number;
+
+  tool::LogCapture capture(options.verbose);
+  tool::Progress bar(ProgressWanted(options.quiet), "decoding");
+  Source source(&demuxer, track, &bar);
+  Keep keep;
+  tool::EventFilterOptions filter;
+  filter.forced_only = options.forced_only;
+  filter.start_ms = options.start_ms;
+  filter.end_ms = options.end_ms;
+  tool::EventFilter filtered(filter, &keep);
+  tool::DecodeContext ctx;
+  ctx.log = &capture;
+  ctx.source = &source;
+  ctx.sink = &filtered;
+  ctx.legacy = options.legacy;
+  const bool ok = tool::DecodeTrack(*track, ctx, error);
+  bar.Finish();
+  if (!ok) {
+    *error = where + ": " + *error;
+    return false;
+  }
+  if (keep.damaged > 0 && notes)
+    notes->push_back(std::to_string(keep.damaged) + " damaged event(s) in the source");
+  *out = MakeCaptions(*track, keep.kept, options.captions, notes);
+  // The colour matrix the PGS palettes went through: the epoch decoder uses
+  // BT.709 above 576 lines, the first-generation one BT.601 at every size.
+  if (track->family == tool::Family::kPgs)
+    out->source_matrix = !options.legacy && out->height > 576 ? Matrix::kBt709 : Matrix::kBt601;
+  if (out->captions.empty()) {
+    *error =
+        where + " has no pictures to convert" + (options.forced_only ? " (none forced)" : "") +
+        (options.start_ms != tool::kNoTime || options.end_ms != tool::kNoTime ? " in the time range"
+                                                                              : "");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace conv

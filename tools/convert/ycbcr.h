@@ -1,0 +1,25 @@
+// Limited-range Y'CbCr as PGS palettes carry it, both ways. The forward
+// direction is the fixed-point form decoders use (10 fraction bits), so the
+// reverse can search for the entry that a reader turns back into the colour.
+#ifndef SUBDEC_CONVERT_YCBCR_H
+#define SUBDEC_CONVERT_YCBCR_H
+
+#include <cstdint>
+
+#include "caption.h"
+
+namespace conv {
+
+struct YCbCr {
+  uint8_t y = 16, cb = 128, cr = 128;
+};
+
+void ToRgb(Matrix m, YCbCr in, uint8_t rgb[3]);
+
+// The entry whose conversion under @p m lands nearest to @p rgb (exactly on
+// it when some entry does).
+YCbCr FromRgb(Matrix m, const uint8_t rgb[3]);
+
+}  // namespace conv
+
+#endif  // SUBDEC_CONVERT_YCBCR_H

@@ -1,0 +1,137 @@
+// DVB subtitles through the page-keeping handle (the default): one handle per
+// service, one event per page that changed, one picture per region. An event
+// ends at the next page of its service that changes what is shown, at a
+// clearing page, or at its time-out, whichever comes first; a page sent again
+// unchanged keeps its event up and restarts the time-out.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decoders.h"
+
+#ifdef SUBDEC_TOOL_HAVE_DVB
+#include "subdec/dvb_page.h"
+#endif
+
+namespace tool {
+
+#ifdef SUBDEC_TOOL_HAVE_DVB
+
+namespace {
+
+// The PES data field from the first sync byte on.
+size_t FieldStart(const Bytes &d) { return d.size() >= 2 && d[0] == 0x20 && d[1] == 0x00 ? 2 : 0; }
+
+// Page id of the first page composition segment, or -1.
+int PageOfFirstComposition(const Bytes &d) {
+  size_t at = FieldStart(d);
+  while (at + 6 <= d.size() && d[at] == 0x0F) {
+    if (d[at + 1] == 0x10) return d[at + 2] << 8 | d[at + 3];
+    at += 6 + (static_cast<size_t>(d[at + 4]) << 8 | d[at + 5]);
+  }
+  return -1;
+}
+
+Picture ToPicture(const DvbsubtPageRegion &r) {
+  Picture pic;
+  pic.x = r.u16X;
+  pic.y = r.u16Y;
+  pic.width = r.u16Width;
+  pic.height = r.u16Height;
+  pic.id = r.u8RegionId;
+  pic.rgba.resize(static_cast<size_t>(r.u16Width) * r.u16Height * 4);
+  uint8_t *out = pic.rgba.data();
+  for (uint32_t y = 0; y < r.u16Height; ++y) {
+    const uint8_t *row = r.pu8Pixels + static_cast<size_t>(y) * r.u16Stride;
+    for (uint32_t x = 0; x < r.u16Width; ++x, out += 4) {
+      const uint8_t *e = r.pu8Palette + row[x] * 4u;
+      out[0] = e[0];
+      out[1] = e[1];
+      out[2] = e[2];
+      out[3] = e[3];  // alpha already
+    }
+  }
+  return pic;
+}
+
+// Ends the open event at @p ms unless it ended earlier.
+void EndAt(Event *ev, int64_t ms) {
+  if (ev == nullptr || ms == kNoTime) return;
+  if (ev->end_ms == kNoTime || ev->end_ms > ms) ev->end_ms = ms;
+}
+
+}  // namespace
+
+bool DecodeDvbPage(const Track &track, DecodeContext &ctx, std::string *error) {
+  int composition = track.composition_page;
+  int ancillary = track.ancillary_page;
+  DvbsubtPageHandle *handle = nullptr;
+  bool shown = false;  // the last emitted event shows a page
+  std::vector<LogLine> pending;
+  while (const Packet *pkt = ctx.NextPacket()) {
+    if (handle == nullptr) {
+      if (composition < 0) {
+        // No subtitling descriptor: the service of the first page composition.
+        composition = ancillary = PageOfFirstComposition(pkt->data);
+        if (composition < 0) continue;
+      }
+      handle =
+          DvbsubtPageCreate(static_cast<uint16_t>(composition), static_cast<uint16_t>(ancillary));
+      if (handle == nullptr) {
+        *error = "cannot create a DVB page handle";
+        return false;
+      }
+    }
+    const size_t start = FieldStart(pkt->data);
+    const int64_t pts = pkt->pts_ms == kNoTime ? DVBSUBT_PAGE_NO_PTS : pkt->pts_ms * 90;
+    DvbsubtPage page;
+    ctx.log->Begin();
+    const int32_t rc =
+        DvbsubtPageDecode(handle, pkt->data.data() + start,
+                          static_cast<uint32_t>(pkt->data.size() - start), pts, &page);
+    std::vector<LogLine> log = ctx.log->End();
+    pending.insert(pending.end(), log.begin(), log.end());
+    if (rc != 1) continue;
+
+    const int64_t end = pkt->pts_ms == kNoTime ? kNoTime : pkt->pts_ms + page.u32TimeOutMs;
+    if (page.u32RegionNum != 0 && !page.bChanged && shown) {
+      // The same page again: its event stays up, the time-out starts anew.
+      Event *last = ctx.Last();
+      if (last != nullptr) {
+        if (end != kNoTime) last->end_ms = end;
+        last->log.insert(last->log.end(), pending.begin(), pending.end());
+        pending.clear();
+        continue;
+      }
+    }
+    if (!page.bChanged && page.u32RegionNum == 0) continue;  // nothing was up
+    if (shown) EndAt(ctx.Last(), pkt->pts_ms);
+
+    Event ev;
+    ev.start_ms = pkt->pts_ms;
+    ev.display_width = page.u16DisplayWidth;
+    ev.display_height = page.u16DisplayHeight;
+    ev.result = rc;
+    for (uint32_t i = 0; i < page.u32RegionNum; ++i)
+      ev.pictures.push_back(ToPicture(page.pstRegion[i]));
+    if (!ev.pictures.empty()) ev.end_ms = end;
+    ev.log = std::move(pending);
+    pending.clear();
+    ev.damaged = HasErrorLine(ev.log);
+    shown = !ev.pictures.empty();
+    ctx.Emit(std::move(ev));
+  }
+  DvbsubtPageDelete(handle);
+  return true;
+}
+
+#else
+
+bool DecodeDvbPage(const Track &, DecodeContext &, std::string *error) {
+  *error = "this build has no DVB subtitle decoder";
+  return false;
+}
+
+#endif
+
+}  // namespace tool
