@@ -23,6 +23,7 @@ struct EpochObject {
   uint8_t *pixels;         // width * height palette indices
   uint32_t capacity;       // bytes at pixels; kept when the slot is freed, for reuse
   uint32_t decode_serial;  // the handle's serial when last decoded
+  uint32_t lent_call;      // the call whose output points into pixels (0: none)
 };
 
 struct EpochWindow {
@@ -82,6 +83,12 @@ struct PgsEpochDecoder {
   uint32_t pixels_held;    // sum of the object buffers' capacities
   uint32_t decode_serial;  // raised by every object decoded
   uint32_t shown_serial;   // decode_serial when the last display set was delivered
+  // Segments after an end segment may replace an object whose pixels the
+  // same call's output lends: its buffer is kept here until the next call.
+  uint32_t call_serial;  // raised by every call
+  uint8_t *retired[PGS_EPOCH_PICTURES_MAX];
+  uint32_t retired_bytes[PGS_EPOCH_PICTURES_MAX];
+  uint32_t lent_palette[subdec::pgs::kEpochColours];  // what the last output's palette points to
 };
 
 namespace subdec {
@@ -103,6 +110,8 @@ EpochObject *PgsEpochFindObject(PgsEpochDecoder *h, uint32_t id);
 void PgsEpochForget(PgsEpochDecoder *h);
 // Releases every buffer of the handle.
 void PgsEpochRelease(PgsEpochDecoder *h);
+// At the start of every call: what the last call lent is no longer used.
+void PgsEpochNewCall(PgsEpochDecoder *h);
 
 }  // namespace pgs
 }  // namespace subdec

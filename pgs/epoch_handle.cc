@@ -94,6 +94,7 @@ SUBDEC_API int32_t PgsEpochDecode(PgsEpochDecoder *handle, const uint8_t *data, 
                static_cast<void *>(handle), static_cast<const void *>(data), len);
     return 1;
   }
+  PgsEpochNewCall(handle);
   return PgsEpochParseSegments(handle, data, len, pts, out) && out != nullptr ? 2 : 0;
 }
 
@@ -102,6 +103,7 @@ SUBDEC_API int32_t PgsEpochDecReset(PgsEpochDecoder *handle) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochDecReset", "no handle\n");
     return 1;
   }
+  PgsEpochNewCall(handle);
   PgsEpochForget(handle);
   handle->set.open = false;
   handle->gather.active = false;

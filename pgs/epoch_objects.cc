@@ -24,10 +24,25 @@ constexpr uint32_t kLastInSequence = 0x40;
 // of colour 0 takes two) and two per line end, with a little slack.
 uint64_t CodedLimit(uint32_t w, uint32_t hgt) { return 2ull * w * hgt + 2ull * hgt + 16; }
 
+// The buffer of @p o is lent by this call's output: set it aside until the
+// next call, so @p o gets a fresh one.
+void RetireIfLent(PgsEpochDecoder *h, EpochObject *o) {
+  if (o->pixels == nullptr || o->lent_call != h->call_serial) return;
+  for (uint32_t i = 0; i < PGS_EPOCH_PICTURES_MAX; ++i) {
+    if (h->retired[i] != nullptr) continue;
+    h->retired[i] = o->pixels;
+    h->retired_bytes[i] = o->capacity;  // still counted in pixels_held
+    o->pixels = nullptr;
+    o->capacity = 0;
+    o->lent_call = 0;
+    return;
+  }
+}
+
 // Frees the buffers of slots that hold no object, to make room.
 void ReleaseUnused(PgsEpochDecoder *h) {
   for (EpochObject &o : h->objects) {
-    if (o.used || o.pixels == nullptr) continue;
+    if (o.used || o.pixels == nullptr || o.lent_call == h->call_serial) continue;
     h->pixels_held -= o.capacity;
     free(o.pixels);
     o.pixels = nullptr;
@@ -99,6 +114,7 @@ void DecodeGathered(PgsEpochDecoder *h) {
   EpochObject *o = PgsEpochFindObject(h, g.id);
   if (o == nullptr) return;  // the epoch was dropped meanwhile
   const uint32_t need = g.width * g.height;
+  RetireIfLent(h, o);
   if (!EnsurePixels(h, o, need)) {
     o->used = false;
     return;
@@ -261,7 +277,20 @@ void PgsEpochForget(PgsEpochDecoder *h) {
   h->gather.active = false;
 }
 
+void PgsEpochNewCall(PgsEpochDecoder *h) {
+  ++h->call_serial;
+  if (h->call_serial == 0) h->call_serial = 1;  // 0 marks a buffer lent by no call
+  for (uint32_t i = 0; i < PGS_EPOCH_PICTURES_MAX; ++i) {
+    if (h->retired[i] == nullptr) continue;
+    free(h->retired[i]);
+    h->pixels_held -= h->retired_bytes[i];
+    h->retired[i] = nullptr;
+    h->retired_bytes[i] = 0;
+  }
+}
+
 void PgsEpochRelease(PgsEpochDecoder *h) {
+  PgsEpochNewCall(h);
   for (EpochObject &o : h->objects) {
     free(o.pixels);
     o.pixels = nullptr;

@@ -25,7 +25,7 @@ bool FindWindow(const PgsEpochDecoder *h, uint32_t id) {
 // be shown.
 bool MakePicture(PgsEpochDecoder *h, const EpochComposition &c, PgsEpochPicture *pic) {
   const EpochPresentation &set = h->set;
-  const EpochObject *o = PgsEpochFindObject(h, c.object_id);
+  EpochObject *o = PgsEpochFindObject(h, c.object_id);
   if (o == nullptr || !o->decoded) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
                "display set %u shows object %u, which the epoch does not hold\n", set.number,
@@ -75,6 +75,7 @@ bool MakePicture(PgsEpochDecoder *h, const EpochComposition &c, PgsEpochPicture 
   pic->forced = (c.flags & kForcedFlag) != 0 ? 1 : 0;
   pic->cropped = (c.flags & kCroppedFlag) != 0 ? 1 : 0;
   pic->new_pixels = o->decode_serial > h->shown_serial ? 1 : 0;
+  o->lent_call = h->call_serial;
   return true;
 }
 
@@ -109,7 +110,14 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
   out->palette_id = set.palette_id;
   const bool havePalette =
       set.palette_id < PGS_EPOCH_PALETTES && h->palettes[set.palette_id].defined;
-  out->palette = havePalette ? h->palettes[set.palette_id].colours : kTransparent;
+  // A copy, since a palette segment later in the same payload may change the
+  // epoch's palette before the caller has read this one.
+  if (havePalette) {
+    for (uint32_t i = 0; i < kEpochColours; ++i) {
+      h->lent_palette[i] = h->palettes[set.palette_id].colours[i];
+    }
+  }
+  out->palette = havePalette ? h->lent_palette : kTransparent;
   if (!havePalette && set.count != 0) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
                "display set %u uses palette %u, which is not defined: shown transparent\n",

@@ -324,3 +324,46 @@ TEST(PgsEpoch, RefusedCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace epochtest;
+
+// Segments after an end segment in the same payload begin the next display
+// set; they must not change what this call's output lends, even when they
+// replace the shown object with a larger one, reuse its buffer in a new
+// epoch, or change its palette.
+TEST(PgsEpochLending, OutputSurvivesTheRestOfItsPayload) {
+  const Image first = Pattern(40, 12, 0), larger = Pattern(64, 20, 3), same = Pattern(40, 12, 6);
+  Pcs show;
+  show.objects = {{1, 0, 10, 10}};
+  Pcs normal = show;
+  normal.state = PGS_EPOCH_STATE_NORMAL;
+  normal.number = 1;
+  Pcs restart = show;
+  restart.number = 1;
+  restart.objects = {{2, 0, 10, 10}};
+  struct Case {
+    const char *name;
+    Bytes after;
+  } cases[] = {
+      {"larger new version", Cat({Presentation(normal), Object(1, 1, larger)})},
+      {"same size new version", Cat({Presentation(normal), Object(1, 1, same)})},
+      {"new epoch reusing the buffer", Cat({Presentation(restart), Object(2, 0, same)})},
+      {"palette change", Cat({Presentation(normal), Palette(0, 1, {{2, 200, 90, 90, 10}})})},
+  };
+  for (const Case &c : cases) {
+    Decoder d;
+    const Bytes set = DisplaySet(show, {{0, 10, 10, 40, 12}}, {{1, first}});
+    ASSERT_EQ(d.Feed(set), 2) << c.name;
+    const uint32_t colour = d.out.palette[2];
+    ASSERT_EQ(d.Feed(Cat({set, c.after})), 2) << c.name;
+    ASSERT_EQ(d.out.picture_count, 1u) << c.name;
+    EXPECT_EQ(Pixels(d.out.pictures[0]), first.px) << c.name;
+    EXPECT_EQ(d.out.palette[2], colour) << c.name;
+    // The next call finishes the second display set with what it brought.
+    ASSERT_EQ(d.Feed(End()), 2) << c.name;
+  }
+}
+
+}  // namespace
