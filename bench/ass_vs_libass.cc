@@ -9,6 +9,8 @@
 // libass: ass_process_chunk of the same event in Matroska form
 // (ReadOrder,Layer,Style,Name,MarginL,MarginR,MarginV,Effect,Text) into a
 // track that has parsed the same header.
+#include "subdec/ass.h"
+
 #include <ass/ass.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #include "bench/ass_script.h"
-#include "subdec/ass.h"
 #include "subdec/default_host.h"
 
 namespace {
@@ -111,8 +112,7 @@ double NsPerEventLibass(const Input &in) {
     std::vector<std::string> chunks = in.chunks;  // libass may write into the chunk
     const auto t0 = std::chrono::steady_clock::now();
     for (size_t i = 0; i < chunks.size(); ++i) {
-      ass_process_chunk(track, &chunks[i][0], int(chunks[i].size()), in.starts[i],
-                        in.durations[i]);
+      ass_process_chunk(track, &chunks[i][0], int(chunks[i].size()), in.starts[i], in.durations[i]);
     }
     const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
     total += d.count();
@@ -185,9 +185,10 @@ int main(int argc, char **argv) {
     return std::make_pair(*std::min_element(v.begin(), v.end()),
                           *std::max_element(v.begin(), v.end()));
   };
-  printf("ASS, %d events x %d passes, %d interleaved rounds, one process per side and round, "
-         "glibc default heap\n",
-         kEvents, kPasses, rounds);
+  printf(
+      "ASS, %d events x %d passes, %d interleaved rounds, one process per side and round, "
+      "glibc default heap\n",
+      kEvents, kPasses, rounds);
   printf("  subdec parse+flatten  %8.1f ns/event  (%.1f-%.1f)\n", Median(ours), range(ours).first,
          range(ours).second);
   printf("  libass process_chunk  %8.1f ns/event  (%.1f-%.1f)\n", Median(theirs),

@@ -6,6 +6,7 @@
 #include "player/spu_writer.h"
 #include "subdec/host.h"
 #include "subdec/idxsub.h"
+#include "subdec/idxsub_decoder.h"
 
 namespace {
 
@@ -58,6 +59,47 @@ void Decode(benchmark::State &state, const Input &in, bool bound) {
     free(out.pu8PicData);
   }
   rep.Finish(1, double(in.outBytes), bound ? in.outBytes : 0);
+}
+
+// The disc-picture decoder on the same units: one handle, lent pixels (the
+// buffer is grown once, before the timing), the .idx palette.
+void DecodeDisc(benchmark::State &state, const Input &in) {
+  SubdecHostSetLogLevel(0);
+  uint32_t palette[16];
+  for (int i = 0; i < 16; ++i) palette[i] = kColours[i] >> 8;
+  IdxsubDecoder *dec = nullptr;
+  IdxsubUnit unit{};
+  unit.pu8Data = in.spu.data();
+  unit.u32Len = uint32_t(in.spu.size());
+  unit.pu32Palette = palette;
+  IdxsubPicture pic;
+  if (in.spu.empty() || IdxsubDecoderCreate(&dec) != 0 ||
+      IdxsubDecoderDecode(dec, &unit, &pic) != 0) {
+    state.SkipWithError("sub-picture does not decode");
+    IdxsubDecoderDelete(dec);
+    return;
+  }
+  const double outBytes = double(pic.s32Width) * pic.s32Height;
+  bench::Reporter rep(state);
+  for (auto _ : state) {
+    IdxsubDecoderDecode(dec, &unit, &pic);
+    benchmark::DoNotOptimize(pic.pu8Pixels);
+  }
+  rep.Finish(1, outBytes, size_t(outBytes));
+  IdxsubDecoderDelete(dec);
+}
+
+void BM_IdxsubDecoder_FullFrame_720x576(benchmark::State &state) {
+  static const Input in = Make(720, 576, true);
+  DecodeDisc(state, in);
+}
+void BM_IdxsubDecoder_FullFrame_1920x1080(benchmark::State &state) {
+  static const Input in = Make(1920, 1080, true);
+  DecodeDisc(state, in);
+}
+void BM_IdxsubDecoder_TextBox_720x576(benchmark::State &state) {
+  static const Input in = Make(720, 576, false);
+  DecodeDisc(state, in);
 }
 
 void BM_Idxsub_FullFrame_720x576(benchmark::State &state) {
@@ -115,3 +157,6 @@ BENCHMARK(BM_Idxsub_FullFrame_1920x1080);
 BENCHMARK(BM_Idxsub_FullFrame_1920x1080_HostCallFloor);
 BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/1920x1079")->Arg(1920 * 1079);
 BENCHMARK(BM_Idxsub_TextBox_720x576);
+BENCHMARK(BM_IdxsubDecoder_FullFrame_720x576);
+BENCHMARK(BM_IdxsubDecoder_FullFrame_1920x1080);
+BENCHMARK(BM_IdxsubDecoder_TextBox_720x576);

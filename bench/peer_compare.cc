@@ -4,11 +4,11 @@
 // every packet in memory. Then, round after round, each side decodes the
 // whole stream in a child process of its own (fork), so that neither side's
 // heap (blocks kept, trimmed or grown) shapes the other's page faults: the
-// child makes one untimed warm-up pass and one timed pass, each with fresh
-// decoder state, and sends its per-packet times back through a pipe. The
-// order of the sides alternates from round to round. The figures are the
-// medians over the rounds with their spread (lowest and highest round), and
-// the ratio subdec/libavcodec per round, summed up the same way.
+// child makes one untimed warm-up pass and --passes timed ones, each with
+// fresh decoder state, and sends each packet's median time back through a
+// pipe. The order of the sides alternates from round to round. The figures
+// are the medians over the rounds with their spread (lowest and highest
+// round), and the ratio subdec/libavcodec per round, summed up the same way.
 //
 // The heap is glibc's default (no mallopt; MALLOC_* and GLIBC_TUNABLES from
 // the environment, when set, are named in the output). --cpu N pins every
@@ -19,8 +19,8 @@
 // --check does only that and exits 1 when they differ (ctest runs it on the
 // examples).
 //
-// Usage: peer_compare FILE [--stream N] [--rounds N] [--cpu N] [--sides a,b]
-//                          [--json] [--check]
+// Usage: peer_compare FILE [--stream N] [--rounds N] [--passes N] [--cpu N]
+//                          [--sides a,b] [--json] [--check]
 //   --stream N  the command's stream number (`subdec info`), default the first
 //               PGS, DVB or DVD stream
 //   --sides     subdec sides to run, default the family's first-generation one
@@ -54,6 +54,7 @@ extern "C" {
 #include "subdec/default_host.h"
 #include "subdec/dvb.h"
 #include "subdec/idxsub.h"
+#include "subdec/idxsub_decoder.h"
 #include "subdec/pgs.h"
 
 extern char **environ;
@@ -92,7 +93,8 @@ struct Stream {
   AVRational timeBase{1, 1000};
   std::vector<Packet> packets;
   uint32_t dvdColours[16] = {};
-  int dvbSubstream = -1;  // the service's index for libavcodec, -1: its default
+  player::IdxHeader dvdHeader;  // its palette as the .idx writes it, for the disc-picture side
+  int dvbSubstream = -1;        // the service's index for libavcodec, -1: its default
 };
 
 // ---------------------------------------------------------------- input
@@ -148,10 +150,11 @@ bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
     memcpy(s.par->extradata, extra.data(), extra.size());
     s.par->extradata_size = int(extra.size());
   }
-  if (s.family == Family::kDvd)
-    player::IdxDecoderColours(
-        player::ParseIdxHeader(std::string(track->extradata.begin(), track->extradata.end())),
-        s.dvdColours);
+  if (s.family == Family::kDvd) {
+    s.dvdHeader =
+        player::ParseIdxHeader(std::string(track->extradata.begin(), track->extradata.end()));
+    player::IdxDecoderColours(s.dvdHeader, s.dvdColours);
+  }
   for (const player::Packet &pkt : track->packets) {
     if (pkt.data.empty()) continue;
     Packet p;
@@ -340,6 +343,45 @@ class Dvd1Side : public Side {
   const uint32_t *colours_ = nullptr;
 };
 
+// IdxsubDecoder: one handle per pass, the .idx palette (none without one),
+// pixels lent by the handle; position and inclusive size from the decoder.
+class Dvd2Side : public Side {
+ public:
+  bool Open(const Stream &s) override {
+    palette_ = s.dvdHeader.has_palette ? s.dvdHeader.palette : nullptr;
+    return IdxsubDecoderCreate(&dec_) == 0;
+  }
+  void Close() override {
+    IdxsubDecoderDelete(dec_);
+    dec_ = nullptr;
+  }
+  bool Decode(const Packet &p, Frame *keep) override {
+    IdxsubUnit in;
+    memset(&in, 0, sizeof in);
+    in.pu8Data = p.subdec.data();
+    in.u32Len = uint32_t(p.subdec.size());
+    in.u64Pts = uint64_t(p.pts);
+    in.pu32Palette = palette_;
+    IdxsubPicture out;
+    const bool pic = IdxsubDecoderDecode(dec_, &in, &out) == 0;
+    if (pic && keep != nullptr) {
+      Pic o;
+      o.x = out.s32X;
+      o.y = out.s32Y;
+      o.w = out.s32Width;
+      o.h = out.s32Height;
+      o.colours = 4;
+      o.px.assign(out.pu8Pixels, out.pu8Pixels + size_t(o.w) * size_t(o.h));
+      keep->rects.push_back(std::move(o));
+    }
+    return pic;
+  }
+
+ private:
+  IdxsubDecoder *dec_ = nullptr;
+  const uint32_t *palette_ = nullptr;
+};
+
 struct SideKind {
   const char *name;
   Family family;
@@ -356,6 +398,7 @@ const SideKind kSides[] = {
     {"pgs1", Family::kPgs, Make<Pgs1Side>},
     {"dvb1", Family::kDvb, Make<Dvb1Side>},
     {"dvd1", Family::kDvd, Make<Dvd1Side>},
+    {"dvd2", Family::kDvd, Make<Dvd2Side>},
 };
 
 const SideKind *FindSide(const std::string &name) {
@@ -371,21 +414,26 @@ struct Pass {
   size_t pictures = 0;
 };
 
-// One warm-up pass and one timed pass, each with fresh decoder state.
-bool TimedPass(Side &side, const Stream &s, Pass *out) {
-  for (int round = 0; round < 2; ++round) {
+double Median(std::vector<double> v);
+
+// One untimed warm-up pass, then @p passes timed ones, each with fresh
+// decoder state; a packet's time is its median over the timed passes.
+bool TimedPasses(Side &side, const Stream &s, int passes, Pass *out) {
+  std::vector<std::vector<double>> times(s.packets.size());
+  for (int pass = 0; pass <= passes; ++pass) {
     if (!side.Open(s)) return false;
-    out->ns.assign(s.packets.size(), 0);
     out->pictures = 0;
     for (size_t i = 0; i < s.packets.size(); ++i) {
       auto t0 = Clock::now();
       bool pic = side.Decode(s.packets[i], nullptr);
       auto t1 = Clock::now();
       out->pictures += pic ? 1 : 0;
-      out->ns[i] = std::chrono::duration<double, std::nano>(t1 - t0).count();
+      if (pass > 0) times[i].push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
     side.Close();
   }
+  out->ns.clear();
+  for (const std::vector<double> &t : times) out->ns.push_back(Median(t));
   return true;
 }
 
@@ -411,9 +459,9 @@ bool ReadAll(int fd, void *data, size_t size) {
   return true;
 }
 
-// Runs TimedPass in a child process; false when the side cannot decode the
+// Runs TimedPasses in a child process; false when the side cannot decode the
 // stream or the child failed.
-bool PassInChild(std::unique_ptr<Side> (*make)(), const Stream &s, int cpu, Pass *out) {
+bool PassInChild(std::unique_ptr<Side> (*make)(), const Stream &s, int passes, int cpu, Pass *out) {
   int fd[2];
   if (pipe(fd) != 0) return false;
   fflush(nullptr);
@@ -429,7 +477,7 @@ bool PassInChild(std::unique_ptr<Side> (*make)(), const Stream &s, int cpu, Pass
     }
     Pass pass;
     std::unique_ptr<Side> side = make();
-    uint64_t ok = TimedPass(*side, s, &pass) ? 1 : 0;
+    uint64_t ok = TimedPasses(*side, s, passes, &pass) ? 1 : 0;
     uint64_t pictures = pass.pictures;
     bool sent = WriteAll(fd[1], &ok, sizeof ok) && WriteAll(fd[1], &pictures, sizeof pictures) &&
                 (ok == 0 || WriteAll(fd[1], pass.ns.data(), pass.ns.size() * sizeof(double)));
@@ -664,7 +712,8 @@ void PrintSpreadJson(const char *key, const Spread &s, const char *tail) {
 
 int Usage(const char *me) {
   fprintf(stderr,
-          "usage: %s FILE [--stream N] [--rounds N] [--cpu N] [--sides a,b] [--json] [--check]\n",
+          "usage: %s FILE [--stream N] [--rounds N] [--passes N] [--cpu N] [--sides a,b] "
+          "[--json] [--check]\n",
           me);
   return 2;
 }
@@ -673,7 +722,7 @@ int Usage(const char *me) {
 
 int main(int argc, char **argv) {
   const char *path = nullptr;
-  int rounds = 9, want = -1, cpu = -1;
+  int rounds = 9, passes = 3, want = -1, cpu = -1;
   bool json = false, check = false;
   std::string sideList;
   for (int i = 1; i < argc; ++i) {
@@ -682,8 +731,10 @@ int main(int argc, char **argv) {
       json = true;
     } else if (a == "--check") {
       check = true;
-    } else if ((a == "--rounds" || a == "--passes") && i + 1 < argc) {
+    } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, atoi(argv[++i]));
+    } else if (a == "--passes" && i + 1 < argc) {
+      passes = std::max(1, atoi(argv[++i]));
     } else if (a == "--stream" && i + 1 < argc) {
       want = atoi(argv[++i]);
     } else if (a == "--cpu" && i + 1 < argc) {
@@ -771,8 +822,8 @@ int main(int argc, char **argv) {
     if (round % 2 == 1) order.push_back(-1);
     for (int who : order) {
       Pass p;
-      bool ok = who < 0 ? PassInChild(makePeer, s, cpu, &p)
-                        : PassInChild(sides[size_t(who)]->make, s, cpu, &p);
+      bool ok = who < 0 ? PassInChild(makePeer, s, passes, cpu, &p)
+                        : PassInChild(sides[size_t(who)]->make, s, passes, cpu, &p);
       if (!ok) {
         fprintf(stderr, "%s: %s cannot decode this %s stream\n", path,
                 who < 0 ? "libavcodec" : sides[size_t(who)]->name, FamilyName(s.family));
@@ -788,9 +839,10 @@ int main(int argc, char **argv) {
   if (json) {
     printf(
         "{\"file\": \"%s\", \"family\": \"%s\", \"peer\": \"%s\", \"packets\": %zu, "
-        "\"rounds\": %d, \"heap\": \"%s\", \"cpu\": %d, \"process_per_side\": true,\n",
+        "\"rounds\": %d, \"passes\": %d, \"heap\": \"%s\", \"cpu\": %d, \"process_per_side\": "
+        "true,\n",
         JsonEscape(base).c_str(), FamilyName(s.family), avcodec_get_name(s.codec), s.packets.size(),
-        rounds, JsonEscape(heap).c_str(), cpu);
+        rounds, passes, JsonEscape(heap).c_str(), cpu);
     printf(" \"libavcodec\": {");
     PrintSpreadJson("mean_ns", peerMean, ", ");
     PrintSpreadJson("median_ns", peerMedian, ", ");
@@ -814,9 +866,11 @@ int main(int argc, char **argv) {
     }
     printf("]}\n");
   } else {
-    printf("%s: %s, %zu packets, %d interleaved rounds, one process per side and round, %s%s\n",
-           base, FamilyName(s.family), s.packets.size(), rounds, heap.c_str(),
-           cpu >= 0 ? (", CPU " + std::to_string(cpu)).c_str() : "");
+    printf(
+        "%s: %s, %zu packets, %d interleaved rounds of %d passes, one process per side and "
+        "round, %s%s\n",
+        base, FamilyName(s.family), s.packets.size(), rounds, passes, heap.c_str(),
+        cpu >= 0 ? (", CPU " + std::to_string(cpu)).c_str() : "");
     printf("  %-10s %24s %24s %9s\n", "", "mean ns/packet (lo-hi)", "median ns/packet (lo-hi)",
            "pictures");
     auto line = [](const char *name, const Spread &m, const Spread &d, size_t pics) {

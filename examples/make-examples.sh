@@ -57,6 +57,8 @@ sed "1a size: 720x576\\npalette: $palette" "$work/spumux.idx" >"$here/vobsub/spu
 cp "$work/spumux.sub" "$here/vobsub/spumux-nopalette.sub"
 cp "$work/spumux.idx" "$here/vobsub/spumux-nopalette.idx"
 mkvmerge -q --deterministic 6 -o "$here/mkv/vobsub-spumux.mks" "$here/vobsub/spumux.idx"
+# All 16 contrast levels, a forced picture, start and stop in two sequences.
+bash "$here/vobsub/make-contrast.sh"
 
 # ffmpeg's dvdsub encoder maps every colour to its own fixed 16-colour palette.
 ffpal=$(echo "$palette" | tr -d ' ')

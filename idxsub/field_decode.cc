@@ -1,7 +1,7 @@
 // The one fast loop of the DVD run-length data. Codes are read through a
 // 16-bit window whose top byte gives the code length from a table; short runs
-// are written with one 8-byte store that stays inside the line (later runs of
-// the line overwrite what it spills), longer ones with a bounded fill.
+// are written with two 8-byte stores that stay inside the line (later runs of
+// the line overwrite what they spill), longer ones with a bounded fill.
 #include "idxsub/field_decode.h"
 
 #include <string.h>
@@ -67,7 +67,70 @@ inline uint32_t ReadCodeFast(const IdxBytes &bytes, uint32_t u32Start, uint32_t 
 inline void Store8(uint8_t *dest, uint64_t pattern) { memcpy(dest, &pattern, sizeof pattern); }
 
 constexpr uint64_t kRepeat = 0x0101010101010101ull;
-constexpr uint32_t kShortRun = 8;
+// Runs up to this long are written as two 8-byte stores.
+constexpr uint32_t kShortRun = 16;
+
+// The field's bits, most significant first, in a 64-bit reservoir refilled
+// eight bytes at a time while eight bytes remain in the packet; the last
+// bytes go nibble by nibble, as the end of the packet needs.
+class FieldBits {
+ public:
+  FieldBits(const IdxBytes &bytes, uint32_t start) : bytes_(bytes), start_(start), pos_(start) {}
+
+  // The next code, kBadCode for a malformed one.
+  inline uint32_t Code() {
+    if (avail_ < 16 && !Refill()) return NearEnd();
+    const uint32_t window = static_cast<uint32_t>(bits_ >> 48);
+    const uint32_t shift = kShift.au8Shift[window >> 8];
+    const uint32_t used = 16 - shift;
+    bits_ <<= used;
+    avail_ -= used;
+    if (window - 0x10u < 0xf0u) return kBadCode;  // only a 4-nibble code falls here
+    return window >> shift;
+  }
+
+  // Each line's data starts on a byte boundary of the field.
+  inline void AlignToByte() {
+    const uint32_t drop = avail_ & 7u;  // whole bytes were loaded: the rest is the odd nibble
+    bits_ <<= drop;
+    avail_ -= drop;
+  }
+
+ private:
+  inline bool Refill() {
+    if (uint64_t{pos_} + 8 > bytes_.u32Len) return false;
+    const uint8_t *p = bytes_.pu8Data + pos_;
+    uint64_t next = 0;
+    for (uint32_t i = 0; i < 8; ++i) next = (next << 8) | p[i];
+    bits_ |= next >> avail_;
+    const uint32_t take = (63 - avail_) >> 3;
+    pos_ += take;
+    avail_ += take * 8;
+    return true;
+  }
+
+  // Nibble by nibble from where the reservoir stands, then the reservoir
+  // holds what is left of the byte the code ended in.
+  uint32_t NearEnd() {
+    uint32_t nibble = ((pos_ - start_) * 8 - avail_) / 4;
+    const uint32_t value = ReadCodeNearEnd(bytes_, start_, &nibble);
+    pos_ = start_ + nibble / 2;
+    bits_ = 0;
+    avail_ = 0;
+    if ((nibble & 1u) != 0 && pos_ < bytes_.u32Len) {
+      bits_ = uint64_t{bytes_.pu8Data[pos_] & 0x0fu} << 60;
+      avail_ = 4;
+      ++pos_;
+    }
+    return value;
+  }
+
+  const IdxBytes &bytes_;
+  const uint32_t start_;
+  uint32_t pos_;        // next byte to load into the reservoir
+  uint64_t bits_ = 0;   // unread bits, left-aligned
+  uint32_t avail_ = 0;  // how many
+};
 
 }  // namespace
 
@@ -87,7 +150,7 @@ IdxFieldResult IdxDecodeField(const IdxBytes &bytes, const IdxFieldJob &job) {
   const uint32_t width = job.u32Width;
   const size_t size = job.uSize;
   uint8_t *const pic = job.pu8Pic;
-  uint32_t nibble = 0;
+  FieldBits bits(bytes, job.u32Start);
   uint32_t column = 0;
   uint32_t line = 0;
   uint32_t occurs = 0;
@@ -96,7 +159,7 @@ IdxFieldResult IdxDecodeField(const IdxBytes &bytes, const IdxFieldJob &job) {
   // picture's when the caller's size cuts the line.
   size_t lineLimit = row + width < size ? row + width : size;
   while (line < job.u32Lines) {
-    const uint32_t value = ReadCodeFast(bytes, job.u32Start, &nibble);
+    const uint32_t value = bits.Code();
     if (value == kBadCode) {
       res.eStop = IdxFieldStop::kBadCode;
       break;
@@ -118,6 +181,7 @@ IdxFieldResult IdxDecodeField(const IdxBytes &bytes, const IdxFieldJob &job) {
     }
     if (run <= kShortRun && offset + kShortRun <= lineLimit) {
       Store8(pic + offset, kRepeat * code);
+      Store8(pic + offset + 8, kRepeat * code);
     } else {
       IdxFillRun(pic + offset, size - offset, code, run, job.pszStep);
     }
@@ -127,7 +191,7 @@ IdxFieldResult IdxDecodeField(const IdxBytes &bytes, const IdxFieldJob &job) {
       row += 2 * size_t{width};
       lineLimit = row + width < size ? row + width : size;
       column = 0;
-      nibble += nibble & 1u;  // each line's data starts on a byte boundary
+      bits.AlignToByte();
     }
   }
   if (res.eStop != IdxFieldStop::kDone) {

@@ -46,7 +46,7 @@ int32_t IdxReadCode(const IdxBytes &bytes, uint32_t u32Start, uint32_t *pu32Nibb
 
 // Decodes one field into lines of the picture that must start zeroed or be
 // cleared by the caller past the stop: the runs drawn are written, and after
-// a stop up to 8 pixels following the last run drawn are set to 0.
+// a stop up to 16 pixels following the last run drawn are set to 0.
 IdxFieldResult IdxDecodeField(const IdxBytes &bytes, const IdxFieldJob &job);
 
 // Fills count bytes of colour code with capacity bytes available at dest.

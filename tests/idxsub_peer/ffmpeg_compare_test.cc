@@ -222,8 +222,8 @@ void CheckFile(const std::string &path) {
 
 TEST(IdxsubPeer, ExamplesLookAsLibavcodecDrawsThem) {
   for (const char *name :
-       {"vobsub/spumux.idx", "vobsub/spumux-nopalette.idx", "vobsub/dvdsub-ffmpeg.idx",
-        "mkv/dvdsub-ffmpeg.mks", "mkv/vobsub-spumux.mks"})
+       {"vobsub/spumux.idx", "vobsub/spumux-nopalette.idx", "vobsub/spumux-contrast.idx",
+        "vobsub/dvdsub-ffmpeg.idx", "mkv/dvdsub-ffmpeg.mks", "mkv/vobsub-spumux.mks"})
     CheckFile(std::string(SUBDEC_EXAMPLES_DIR) + "/" + name);
 }
 

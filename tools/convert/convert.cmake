@@ -42,3 +42,25 @@ if(SUBDEC_TESTS)
   target_link_libraries(subdec_roundtrip PRIVATE subdec_convert subdec subdec_host
     subdec_player_demux PkgConfig::SUBDEC_AV)
 endif()
+
+if(SUBDEC_TESTS)
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(Python3_Interpreter_FOUND)
+    get_filename_component(conv_samples ${PROJECT_SOURCE_DIR}/../shared/samples ABSOLUTE)
+    set(conv_driver ${conv_dir}/tests/convert_test.py)
+    add_test(NAME convert.roundtrip.examples
+      COMMAND ${Python3_EXECUTABLE} ${conv_driver} roundtrip $<TARGET_FILE:subdec_tool>
+              $<TARGET_FILE:subdec_roundtrip> ${PROJECT_SOURCE_DIR}/examples)
+    add_test(NAME convert.roundtrip.samples
+      COMMAND ${Python3_EXECUTABLE} ${conv_driver} roundtrip $<TARGET_FILE:subdec_tool>
+              $<TARGET_FILE:subdec_roundtrip> ${conv_samples})
+    add_test(NAME convert.errors
+      COMMAND ${Python3_EXECUTABLE} ${conv_driver} errors $<TARGET_FILE:subdec_tool>
+              ${PROJECT_SOURCE_DIR}/examples)
+    # Fails, never skips, without Tesseract or its English data.
+    add_test(NAME convert.ocr
+      COMMAND ${Python3_EXECUTABLE} ${conv_driver} ocr $<TARGET_FILE:subdec_tool>)
+    set_tests_properties(convert.roundtrip.examples convert.roundtrip.samples convert.errors
+      convert.ocr PROPERTIES LABELS tools TIMEOUT 900)
+  endif()
+endif()
