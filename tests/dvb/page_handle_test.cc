@@ -281,7 +281,7 @@ TEST_F(DvbPageHandle, AncillaryPageObjectsAndCluts) {
 TEST_F(DvbPageHandle, TwoServicesOnOnePidApart) {
   // Both services use region 1 and object 1, each with its own size and pixels.
   Payload p;
-  for (uint16_t page : {1, 2}) {
+  for (const uint16_t page : {uint16_t{1}, uint16_t{2}}) {
     RegionSpec r = Small(1, 1);
     r.width = static_cast<uint16_t>(8 * page);
     p.PageId(page).Page(5, 1, {{1, static_cast<uint16_t>(10 * page), 0}}).Region(r);
@@ -289,7 +289,7 @@ TEST_F(DvbPageHandle, TwoServicesOnOnePidApart) {
     p.End();
   }
   const Bytes payload = p.NoEnd();
-  for (uint16_t page : {1, 2}) {
+  for (const uint16_t page : {uint16_t{1}, uint16_t{2}}) {
     Handle h(page, page);
     const Shown s = h.Decode(payload);
     ASSERT_EQ(s.regions.size(), 1u) << page;
