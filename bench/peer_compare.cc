@@ -53,6 +53,7 @@ extern "C" {
 #include "player/packet_scan.h"
 #include "subdec/default_host.h"
 #include "subdec/dvb.h"
+#include "subdec/dvb_page.h"
 #include "subdec/idxsub.h"
 #include "subdec/idxsub_decoder.h"
 #include "subdec/pgs.h"
@@ -95,6 +96,7 @@ struct Stream {
   uint32_t dvdColours[16] = {};
   player::IdxHeader dvdHeader;  // its palette as the .idx writes it, for the disc-picture side
   int dvbSubstream = -1;        // the service's index for libavcodec, -1: its default
+  int dvbPage = -1, dvbAncillary = -1;  // the service's page ids, -1: the whole PID
 };
 
 // ---------------------------------------------------------------- input
@@ -133,6 +135,8 @@ bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
   s.par->width = track->width;
   s.par->height = track->height;
   const player::Bytes &extra = track->extradata;
+  s.dvbPage = track->composition_page;
+  s.dvbAncillary = track->ancillary_page;
   if (s.family == Family::kDvb && track->composition_page >= 0) {
     // One service of a shared PID: libavcodec picks it by its place among the
     // 5-byte service entries of the extradata (its dvb_substream option).
@@ -304,6 +308,62 @@ class Dvb1Side : public Side {
   }
 };
 
+// The page-keeping handle: one handle per pass for the stream's service (the
+// page of the first page composition when the stream names none), the data
+// field as libavcodec gets it, a picture per page with regions.
+class Dvb2Side : public Side {
+ public:
+  bool Open(const Stream &s) override {
+    int page = s.dvbPage, ancillary = s.dvbAncillary;
+    for (size_t i = 0; page < 0 && i < s.packets.size(); ++i) {
+      const Packet &p = s.packets[i];
+      for (size_t at = Start(p); at + 6 <= p.peerSize && p.peer[at] == 0x0F;
+           at += 6 + (size_t(p.peer[at + 4]) << 8 | p.peer[at + 5])) {
+        if (p.peer[at + 1] == 0x10) {
+          page = ancillary = p.peer[at + 2] << 8 | p.peer[at + 3];
+          break;
+        }
+      }
+    }
+    if (page < 0) page = ancillary = 1;
+    h_ = DvbsubtPageCreate(uint16_t(page), uint16_t(ancillary));
+    return h_ != nullptr;
+  }
+  void Close() override {
+    DvbsubtPageDelete(h_);
+    h_ = nullptr;
+  }
+  bool Decode(const Packet &p, Frame *keep) override {
+    const size_t at = Start(p);
+    DvbsubtPage page;
+    if (DvbsubtPageDecode(h_, p.peer.data() + at, uint32_t(p.peerSize - at), p.pts * 90, &page) !=
+        1)
+      return false;
+    if (keep != nullptr) {
+      for (uint32_t i = 0; i < page.u32RegionNum; ++i) {
+        const DvbsubtPageRegion &r = page.pstRegion[i];
+        Pic o;
+        o.x = r.u16X;
+        o.y = r.u16Y;
+        o.w = r.u16Width;
+        o.h = r.u16Height;
+        o.colours = 256;
+        for (int y = 0; y < o.h; ++y)
+          o.px.insert(o.px.end(), r.pu8Pixels + size_t(y) * r.u16Stride,
+                      r.pu8Pixels + size_t(y) * r.u16Stride + r.u16Width);
+        keep->rects.push_back(std::move(o));
+      }
+    }
+    return page.u32RegionNum != 0;
+  }
+
+ private:
+  static size_t Start(const Packet &p) {
+    return p.peerSize >= 2 && p.peer[0] == 0x20 && p.peer[1] == 0x00 ? 2 : 0;
+  }
+  DvbsubtPageHandle *h_ = nullptr;
+};
+
 // IdxsubDecode: stateless, the .idx colours, no duration limit. The decoder
 // reports no position; the comparison takes it from the unit's display-area
 // command, as the command does.
@@ -395,9 +455,8 @@ std::unique_ptr<Side> Make() {
 
 // subdec's entry points; the first of each family is the default side.
 const SideKind kSides[] = {
-    {"pgs1", Family::kPgs, Make<Pgs1Side>},
-    {"dvb1", Family::kDvb, Make<Dvb1Side>},
-    {"dvd1", Family::kDvd, Make<Dvd1Side>},
+    {"pgs1", Family::kPgs, Make<Pgs1Side>}, {"dvb1", Family::kDvb, Make<Dvb1Side>},
+    {"dvb2", Family::kDvb, Make<Dvb2Side>}, {"dvd1", Family::kDvd, Make<Dvd1Side>},
     {"dvd2", Family::kDvd, Make<Dvd2Side>},
 };
 

@@ -12,6 +12,7 @@ namespace expected {
 // The entry points the table pins, by family. Add second-generation kinds here.
 const Kind kKinds[] = {
     {"dvb1", player::Family::kDvb, RunDvb1},     // DvbsubtDecode
+    {"dvb2", player::Family::kDvb, RunDvb2},     // the page-keeping handle
     {"pgs1", player::Family::kPgs, RunPgs1},     // PgsSubDecode
     {"pgs2", player::Family::kPgs, RunPgs2},     // the epoch decoder
     {"dvd1", player::Family::kIdxsub, RunDvd1},  // IdxsubDecode

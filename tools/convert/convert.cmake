@@ -10,7 +10,7 @@ add_library(subdec_convert STATIC
   ${conv_dir}/vobsub_writer.cc ${conv_dir}/bdn_writer.cc ${conv_dir}/atomic_file.cc)
 target_include_directories(subdec_convert PUBLIC ${conv_dir} ${PROJECT_SOURCE_DIR}/tools/subdec
   ${PROJECT_SOURCE_DIR}/tools)
-target_compile_options(subdec_convert PRIVATE -Wall -Wextra -Wshadow)
+target_link_libraries(subdec_convert PRIVATE subdec_warnings)
 target_link_libraries(subdec_convert PUBLIC PkgConfig::SUBDEC_PNG subdec_sanitizers)
 
 if(SUBDEC_TESSERACT_FOUND)
@@ -38,7 +38,7 @@ if(SUBDEC_TESTS)
   if(tool_defs)
     target_compile_definitions(subdec_roundtrip PRIVATE ${tool_defs})
   endif()
-  target_compile_options(subdec_roundtrip PRIVATE -Wall -Wextra -Wshadow)
+  target_link_libraries(subdec_roundtrip PRIVATE subdec_warnings)
   target_link_libraries(subdec_roundtrip PRIVATE subdec_convert subdec subdec_host
     subdec_player_demux PkgConfig::SUBDEC_AV)
 endif()
