@@ -450,6 +450,7 @@ Timing Summarise(std::vector<double> v) {
 int main(int argc, char **argv) {
   int rounds = 7, cpu = -1;
   bool quiet = false;
+  std::string only;  // --profile SIDE: run that side alone, many passes, no fork (for perf)
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -457,6 +458,8 @@ int main(int argc, char **argv) {
       rounds = atoi(argv[++i]);
     } else if (a == "--cpu" && i + 1 < argc) {
       cpu = atoi(argv[++i]);
+    } else if (a == "--profile" && i + 1 < argc) {
+      only = argv[++i];
     } else if (a == "--quiet") {
       quiet = true;
     } else {
@@ -467,6 +470,13 @@ int main(int argc, char **argv) {
   av_log_set_level(AV_LOG_QUIET);
   printf("%-62s %5s %5s %5s %5s %5s %5s %5s | %9s %9s %9s %6s %6s\n", "service", "pkts", "peer",
          "ours", "agree", "regns", "ident", "pal", "peer ns", "page ns", "gen1 ns", "page", "gen1");
+  if (!only.empty()) {
+    const Side side = only == "peer" ? Side::kPeer : only == "gen1" ? Side::kGen1 : Side::kPage;
+    for (const std::string &f : files)
+      for (const Service &s : Demux(f))
+        for (int r = 0; r < rounds && !s.payloads.empty(); ++r) Pass(s, side);
+    return 0;
+  }
   int failures = 0;
   for (const std::string &f : files) {
     for (const Service &s : Demux(f)) {

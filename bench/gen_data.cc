@@ -4,16 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "player/file.h"
 #include "player/pgs_writer.h"
 
 namespace {
-
-bool WriteFile(const std::string &path, const player::Bytes &b) {
-  FILE *f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
-  return fclose(f) == 0 && ok;
-}
 
 // `count` subtitles of two text lines each, then a clearing set, on a
 // w x h video; `fullScreen` makes every picture a busy full-frame graphic.
@@ -57,7 +51,7 @@ int main(int argc, char **argv) {
       {"pgs_full_1920x1080.sup", 1920, 1080, 4, true, 64},
   };
   for (const auto &s : streams) {
-    if (!WriteFile(dir + "/" + s.name, Stream(s.w, s.h, s.count, s.full, s.colours))) {
+    if (!player::WriteFile(dir + "/" + s.name, Stream(s.w, s.h, s.count, s.full, s.colours))) {
       fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), s.name);
       return 1;
     }

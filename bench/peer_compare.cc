@@ -4,11 +4,11 @@
 // every packet in memory. Then, round after round, each side decodes the
 // whole stream in a child process of its own (fork), so that neither side's
 // heap (blocks kept, trimmed or grown) shapes the other's page faults: the
-// child makes one untimed warm-up pass and one timed pass, each with fresh
-// decoder state, and sends its per-packet times back through a pipe. The
-// order of the sides alternates from round to round. The figures are the
-// medians over the rounds with their spread (lowest and highest round), and
-// the ratio subdec/libavcodec per round, summed up the same way.
+// child makes one untimed warm-up pass and --passes timed ones, each with
+// fresh decoder state, and sends each packet's median time back through a
+// pipe. The order of the sides alternates from round to round. The figures
+// are the medians over the rounds with their spread (lowest and highest
+// round), and the ratio subdec/libavcodec per round, summed up the same way.
 //
 // The heap is glibc's default (no mallopt; MALLOC_* and GLIBC_TUNABLES from
 // the environment, when set, are named in the output). --cpu N pins every
@@ -19,8 +19,8 @@
 // --check does only that and exits 1 when they differ (ctest runs it on the
 // examples).
 //
-// Usage: peer_compare FILE [--stream N] [--rounds N] [--cpu N] [--sides a,b]
-//                          [--json] [--check]
+// Usage: peer_compare FILE [--stream N] [--rounds N] [--passes N] [--cpu N]
+//                          [--sides a,b] [--json] [--check]
 //   --stream N  the command's stream number (`subdec info`), default the first
 //               PGS, DVB or DVD stream
 //   --sides     subdec sides to run, default the family's first-generation one
@@ -53,6 +53,7 @@ extern "C" {
 #include "player/packet_scan.h"
 #include "subdec/default_host.h"
 #include "subdec/dvb.h"
+#include "subdec/dvb_page.h"
 #include "subdec/idxsub.h"
 #include "subdec/idxsub_decoder.h"
 #include "subdec/pgs.h"
@@ -95,6 +96,7 @@ struct Stream {
   uint32_t dvdColours[16] = {};
   player::IdxHeader dvdHeader;  // its palette as the .idx writes it, for the disc-picture side
   int dvbSubstream = -1;        // the service's index for libavcodec, -1: its default
+  int dvbPage = -1, dvbAncillary = -1;  // the service's page ids, -1: the whole PID
 };
 
 // ---------------------------------------------------------------- input
@@ -133,6 +135,8 @@ bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
   s.par->width = track->width;
   s.par->height = track->height;
   const player::Bytes &extra = track->extradata;
+  s.dvbPage = track->composition_page;
+  s.dvbAncillary = track->ancillary_page;
   if (s.family == Family::kDvb && track->composition_page >= 0) {
     // One service of a shared PID: libavcodec picks it by its place among the
     // 5-byte service entries of the extradata (its dvb_substream option).
@@ -304,6 +308,62 @@ class Dvb1Side : public Side {
   }
 };
 
+// The page-keeping handle: one handle per pass for the stream's service (the
+// page of the first page composition when the stream names none), the data
+// field as libavcodec gets it, a picture per page with regions.
+class Dvb2Side : public Side {
+ public:
+  bool Open(const Stream &s) override {
+    int page = s.dvbPage, ancillary = s.dvbAncillary;
+    for (size_t i = 0; page < 0 && i < s.packets.size(); ++i) {
+      const Packet &p = s.packets[i];
+      for (size_t at = Start(p); at + 6 <= p.peerSize && p.peer[at] == 0x0F;
+           at += 6 + (size_t(p.peer[at + 4]) << 8 | p.peer[at + 5])) {
+        if (p.peer[at + 1] == 0x10) {
+          page = ancillary = p.peer[at + 2] << 8 | p.peer[at + 3];
+          break;
+        }
+      }
+    }
+    if (page < 0) page = ancillary = 1;
+    h_ = DvbsubtPageCreate(uint16_t(page), uint16_t(ancillary));
+    return h_ != nullptr;
+  }
+  void Close() override {
+    DvbsubtPageDelete(h_);
+    h_ = nullptr;
+  }
+  bool Decode(const Packet &p, Frame *keep) override {
+    const size_t at = Start(p);
+    DvbsubtPage page;
+    if (DvbsubtPageDecode(h_, p.peer.data() + at, uint32_t(p.peerSize - at), p.pts * 90, &page) !=
+        1)
+      return false;
+    if (keep != nullptr) {
+      for (uint32_t i = 0; i < page.u32RegionNum; ++i) {
+        const DvbsubtPageRegion &r = page.pstRegion[i];
+        Pic o;
+        o.x = r.u16X;
+        o.y = r.u16Y;
+        o.w = r.u16Width;
+        o.h = r.u16Height;
+        o.colours = 256;
+        for (int y = 0; y < o.h; ++y)
+          o.px.insert(o.px.end(), r.pu8Pixels + size_t(y) * r.u16Stride,
+                      r.pu8Pixels + size_t(y) * r.u16Stride + r.u16Width);
+        keep->rects.push_back(std::move(o));
+      }
+    }
+    return page.u32RegionNum != 0;
+  }
+
+ private:
+  static size_t Start(const Packet &p) {
+    return p.peerSize >= 2 && p.peer[0] == 0x20 && p.peer[1] == 0x00 ? 2 : 0;
+  }
+  DvbsubtPageHandle *h_ = nullptr;
+};
+
 // IdxsubDecode: stateless, the .idx colours, no duration limit. The decoder
 // reports no position; the comparison takes it from the unit's display-area
 // command, as the command does.
@@ -395,9 +455,8 @@ std::unique_ptr<Side> Make() {
 
 // subdec's entry points; the first of each family is the default side.
 const SideKind kSides[] = {
-    {"pgs1", Family::kPgs, Make<Pgs1Side>},
-    {"dvb1", Family::kDvb, Make<Dvb1Side>},
-    {"dvd1", Family::kDvd, Make<Dvd1Side>},
+    {"pgs1", Family::kPgs, Make<Pgs1Side>}, {"dvb1", Family::kDvb, Make<Dvb1Side>},
+    {"dvb2", Family::kDvb, Make<Dvb2Side>}, {"dvd1", Family::kDvd, Make<Dvd1Side>},
     {"dvd2", Family::kDvd, Make<Dvd2Side>},
 };
 
@@ -414,21 +473,26 @@ struct Pass {
   size_t pictures = 0;
 };
 
-// One warm-up pass and one timed pass, each with fresh decoder state.
-bool TimedPass(Side &side, const Stream &s, Pass *out) {
-  for (int round = 0; round < 2; ++round) {
+double Median(std::vector<double> v);
+
+// One untimed warm-up pass, then @p passes timed ones, each with fresh
+// decoder state; a packet's time is its median over the timed passes.
+bool TimedPasses(Side &side, const Stream &s, int passes, Pass *out) {
+  std::vector<std::vector<double>> times(s.packets.size());
+  for (int pass = 0; pass <= passes; ++pass) {
     if (!side.Open(s)) return false;
-    out->ns.assign(s.packets.size(), 0);
     out->pictures = 0;
     for (size_t i = 0; i < s.packets.size(); ++i) {
       auto t0 = Clock::now();
       bool pic = side.Decode(s.packets[i], nullptr);
       auto t1 = Clock::now();
       out->pictures += pic ? 1 : 0;
-      out->ns[i] = std::chrono::duration<double, std::nano>(t1 - t0).count();
+      if (pass > 0) times[i].push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
     side.Close();
   }
+  out->ns.clear();
+  for (const std::vector<double> &t : times) out->ns.push_back(Median(t));
   return true;
 }
 
@@ -454,9 +518,9 @@ bool ReadAll(int fd, void *data, size_t size) {
   return true;
 }
 
-// Runs TimedPass in a child process; false when the side cannot decode the
+// Runs TimedPasses in a child process; false when the side cannot decode the
 // stream or the child failed.
-bool PassInChild(std::unique_ptr<Side> (*make)(), const Stream &s, int cpu, Pass *out) {
+bool PassInChild(std::unique_ptr<Side> (*make)(), const Stream &s, int passes, int cpu, Pass *out) {
   int fd[2];
   if (pipe(fd) != 0) return false;
   fflush(nullptr);
@@ -472,7 +536,7 @@ bool PassInChild(std::unique_ptr<Side> (*make)(), const Stream &s, int cpu, Pass
     }
     Pass pass;
     std::unique_ptr<Side> side = make();
-    uint64_t ok = TimedPass(*side, s, &pass) ? 1 : 0;
+    uint64_t ok = TimedPasses(*side, s, passes, &pass) ? 1 : 0;
     uint64_t pictures = pass.pictures;
     bool sent = WriteAll(fd[1], &ok, sizeof ok) && WriteAll(fd[1], &pictures, sizeof pictures) &&
                 (ok == 0 || WriteAll(fd[1], pass.ns.data(), pass.ns.size() * sizeof(double)));
@@ -707,7 +771,8 @@ void PrintSpreadJson(const char *key, const Spread &s, const char *tail) {
 
 int Usage(const char *me) {
   fprintf(stderr,
-          "usage: %s FILE [--stream N] [--rounds N] [--cpu N] [--sides a,b] [--json] [--check]\n",
+          "usage: %s FILE [--stream N] [--rounds N] [--passes N] [--cpu N] [--sides a,b] "
+          "[--json] [--check]\n",
           me);
   return 2;
 }
@@ -716,7 +781,7 @@ int Usage(const char *me) {
 
 int main(int argc, char **argv) {
   const char *path = nullptr;
-  int rounds = 9, want = -1, cpu = -1;
+  int rounds = 9, passes = 3, want = -1, cpu = -1;
   bool json = false, check = false;
   std::string sideList;
   for (int i = 1; i < argc; ++i) {
@@ -725,8 +790,10 @@ int main(int argc, char **argv) {
       json = true;
     } else if (a == "--check") {
       check = true;
-    } else if ((a == "--rounds" || a == "--passes") && i + 1 < argc) {
+    } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, atoi(argv[++i]));
+    } else if (a == "--passes" && i + 1 < argc) {
+      passes = std::max(1, atoi(argv[++i]));
     } else if (a == "--stream" && i + 1 < argc) {
       want = atoi(argv[++i]);
     } else if (a == "--cpu" && i + 1 < argc) {
@@ -814,8 +881,8 @@ int main(int argc, char **argv) {
     if (round % 2 == 1) order.push_back(-1);
     for (int who : order) {
       Pass p;
-      bool ok = who < 0 ? PassInChild(makePeer, s, cpu, &p)
-                        : PassInChild(sides[size_t(who)]->make, s, cpu, &p);
+      bool ok = who < 0 ? PassInChild(makePeer, s, passes, cpu, &p)
+                        : PassInChild(sides[size_t(who)]->make, s, passes, cpu, &p);
       if (!ok) {
         fprintf(stderr, "%s: %s cannot decode this %s stream\n", path,
                 who < 0 ? "libavcodec" : sides[size_t(who)]->name, FamilyName(s.family));
@@ -831,9 +898,10 @@ int main(int argc, char **argv) {
   if (json) {
     printf(
         "{\"file\": \"%s\", \"family\": \"%s\", \"peer\": \"%s\", \"packets\": %zu, "
-        "\"rounds\": %d, \"heap\": \"%s\", \"cpu\": %d, \"process_per_side\": true,\n",
+        "\"rounds\": %d, \"passes\": %d, \"heap\": \"%s\", \"cpu\": %d, \"process_per_side\": "
+        "true,\n",
         JsonEscape(base).c_str(), FamilyName(s.family), avcodec_get_name(s.codec), s.packets.size(),
-        rounds, JsonEscape(heap).c_str(), cpu);
+        rounds, passes, JsonEscape(heap).c_str(), cpu);
     printf(" \"libavcodec\": {");
     PrintSpreadJson("mean_ns", peerMean, ", ");
     PrintSpreadJson("median_ns", peerMedian, ", ");
@@ -857,9 +925,11 @@ int main(int argc, char **argv) {
     }
     printf("]}\n");
   } else {
-    printf("%s: %s, %zu packets, %d interleaved rounds, one process per side and round, %s%s\n",
-           base, FamilyName(s.family), s.packets.size(), rounds, heap.c_str(),
-           cpu >= 0 ? (", CPU " + std::to_string(cpu)).c_str() : "");
+    printf(
+        "%s: %s, %zu packets, %d interleaved rounds of %d passes, one process per side and "
+        "round, %s%s\n",
+        base, FamilyName(s.family), s.packets.size(), rounds, passes, heap.c_str(),
+        cpu >= 0 ? (", CPU " + std::to_string(cpu)).c_str() : "");
     printf("  %-10s %24s %24s %9s\n", "", "mean ns/packet (lo-hi)", "median ns/packet (lo-hi)",
            "pictures");
     auto line = [](const char *name, const Spread &m, const Spread &d, size_t pics) {

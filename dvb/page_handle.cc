@@ -20,7 +20,7 @@ uint32_t Be16(const uint8_t *p) { return (static_cast<uint32_t>(p[0]) << 8) | p[
 
 void ForgetAll(DvbsubtPageHandle *h) {
   PageFreeRegions(h);
-  memset(h->astClut, 0, sizeof h->astClut);
+  for (PageClutSlot &c : h->astClut) c.bUsed = false;
   h->u16DisplayW = PAGE_DEFAULT_W;
   h->u16DisplayH = PAGE_DEFAULT_H;
   h->u16WindowX = h->u16WindowY = h->u16WindowW = h->u16WindowH = 0;
@@ -87,7 +87,7 @@ void ParsePage(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
   if (state == 2) {
     // Mode change: a new epoch, nothing of the old one survives.
     PageFreeRegions(h);
-    memset(h->astClut, 0, sizeof h->astClut);
+    for (PageClutSlot &c : h->astClut) c.bUsed = false;
     h->bListChanged = true;
   }
   h->u8TimeOut = data[0];

@@ -81,9 +81,15 @@ PageRegion *PageFindRegion(DvbsubtPageHandle *h, uint8_t id) {
 }
 
 void PageFreeRegions(DvbsubtPageHandle *h) {
+  // Only what a new region in the slot reads before it writes.
   for (PageRegion &r : h->astRegion) {
+    if (!r.bUsed && r.pu8Pixels == nullptr) continue;
     free(r.pu8Pixels);
-    memset(&r, 0, sizeof r);
+    r.pu8Pixels = nullptr;
+    r.bUsed = false;
+    r.bDrawn = false;
+    r.u32ObjNum = 0;
+    r.u16Width = r.u16Height = 0;
   }
   h->u32PixelBytes = 0;
 }

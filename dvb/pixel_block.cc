@@ -3,6 +3,7 @@
 // sub-block's end (a code cut off there is dropped) and every write is
 // checked against the region's own memory: runs stop at the right edge,
 // lines below the region's last line are dropped.
+#include <stddef.h>
 #include <string.h>
 
 #include "dvb/decoder.h"
@@ -37,9 +38,13 @@ struct SubtPixelWalk {
   uint64_t u64LineEnd;  // end of the current line: width * (line + 1)
   uint64_t u64Memory;   // the region's pixel memory: width * height
   bool bVisible;        // the current line lies inside the region
+  bool bFast;           // visible, nothing to skip, every value written: PutRun's short path
+  uint32_t u32Staged;   // bytes of the current string staged, not yet in the region
+  uint64_t u64StageAt;  // where they go: the write offset when staging began
   uint8_t au8Map2To4[4];
   uint8_t au8Map2To8[4];
   uint8_t au8Map4To8[16];
+  uint8_t au8Stage[4096 + 8];  // short runs go here as whole 8-byte stores
 };
 
 uint8_t ReadByte(SubtPixelReader *rd) {
@@ -83,21 +88,6 @@ void EndString(const StringBits &b, SubtPixelReader *rd) {
   if (b.bCut) rd->bCut = true;
 }
 
-// Next unit of bits (2 or 4) bits wide, most significant first.
-template <uint32_t kBits>
-inline uint32_t TakeBits(StringBits &b) {
-  if (b.u32Left == 0) {
-    if (b.pu8At >= b.pu8End) {
-      b.bCut = true;
-      return 0;
-    }
-    b.u32Byte = *b.pu8At++;
-    b.u32Left = 8;
-  }
-  b.u32Left -= kBits;
-  return (b.u32Byte >> b.u32Left) & ((1u << kBits) - 1u);
-}
-
 inline uint32_t TakeByte(StringBits &b) {
   if (b.pu8At >= b.pu8End) {
     b.bCut = true;
@@ -106,12 +96,80 @@ inline uint32_t TakeByte(StringBits &b) {
   return *b.pu8At++;
 }
 
+// The 2- and 4-bit strings' reader: up to 64 bits ahead in one register,
+// refilled once per code (a code is at most 20 bits), eight bytes at a time
+// while the sub-block has them. Past the sub-block's end it reads zeros and
+// counts the bits taken, so a code cut off there is known by the count.
+struct CodeBits {
+  const uint8_t *pu8Data;
+  uint32_t u32Len;
+  uint32_t u32Next;  // next byte to load; may pass u32Len by the zeros read
+  uint64_t u64Buf;   // bits not yet taken, most significant first
+  uint32_t u32Bits;  // how many
+  uint32_t u32Start;
+  uint64_t u64Used;  // bits taken since the string began
+};
+
+CodeBits BeginCodes(const SubtPixelReader &rd) {
+  return CodeBits{rd.pu8Data, rd.u32Len, rd.u32Count, 0, 0, rd.u32Count, 0};
+}
+
+inline uint64_t LoadBe64(const uint8_t *p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+inline void Refill(CodeBits &b) {
+  if (b.u32Bits >= 24) return;
+  if (b.u32Next < b.u32Len && b.u32Len - b.u32Next >= 8) {
+    b.u64Buf |= LoadBe64(b.pu8Data + b.u32Next) >> b.u32Bits;
+    const uint32_t bytes = (63 - b.u32Bits) >> 3;
+    b.u32Next += bytes;
+    b.u32Bits += bytes * 8;
+    return;
+  }
+  while (b.u32Bits <= 56) {
+    const uint64_t byte = b.u32Next < b.u32Len ? b.pu8Data[b.u32Next] : 0;
+    ++b.u32Next;
+    b.u64Buf |= byte << (56 - b.u32Bits);
+    b.u32Bits += 8;
+  }
+}
+
+template <uint32_t kBits>
+inline uint32_t Take(CodeBits &b) {
+  const uint32_t v = static_cast<uint32_t>(b.u64Buf >> (64 - kBits));
+  b.u64Buf <<= kBits;
+  b.u32Bits -= kBits;
+  b.u64Used += kBits;
+  return v;
+}
+
+// True when the last code reached past the sub-block's end.
+inline bool Cut(const CodeBits &b) {
+  return b.u64Used > static_cast<uint64_t>(b.u32Len - b.u32Start) * 8u;
+}
+
+// The string's bytes are consumed whole; a cut string consumes the rest.
+void EndCodes(const CodeBits &b, SubtPixelReader *rd) {
+  const uint64_t bytes = (b.u64Used + 7) / 8;
+  const uint64_t room = rd->u32Len - b.u32Start;
+  rd->u32Count = b.u32Start + static_cast<uint32_t>(bytes < room ? bytes : room);
+  rd->u8Left = 0;
+  if (Cut(b)) rd->bCut = true;
+}
+
 // The line the walk is on: its end and whether it lies in the region.
 void SetLine(SubtPixelWalk *w) {
   const SubtPixelCtx &ctx = *w->ctx;
   const uint32_t line = ctx.u16StartLine + w->u32Line;
   w->bVisible = line < ctx.u16RegionHeight;
   w->u64LineEnd = static_cast<uint64_t>(ctx.u16RegionWidth) * (line + 1u);
+  w->bFast = w->bVisible && w->u32Skip == 0 && (ctx.u8Mode & SUBT_PIXEL_NON_MODIFYING) == 0;
 }
 
 void SyncWritePointer(SubtPixelWalk *w) {
@@ -173,11 +231,52 @@ bool PutClippedRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *st
 
 // Writes run pixels of value on the current object line. Returns false when
 // no room is left on the line: the code string then ends.
+constexpr uint32_t kStageMax = 4096;
+
+// Staged runs into the region, in one copy. Runs are staged rather than
+// stored in place so a short run is one 8-byte store whatever its length:
+// the bytes it writes past its end are overwritten by the next run or never
+// copied.
+inline void FlushStage(SubtPixelWalk *w) {
+  if (w->u32Staged == 0) return;
+  memcpy(w->ctx->pu8RegionBuf + static_cast<size_t>(w->u64StageAt), w->au8Stage, w->u32Staged);
+  w->u32Staged = 0;
+}
+
+// Short path for n single pixels in a row (n <= 8): staged when PutRun's
+// short path would take each of them; false leaves everything as it was.
+inline bool StagePixels(SubtPixelWalk *w, const uint8_t *values, uint32_t n) {
+  if (!w->bFast || w->u64Write + n > w->u64LineEnd || w->u32Staged + n > kStageMax) return false;
+  if (w->u32Staged == 0) w->u64StageAt = w->u64Write;
+  uint8_t *p = w->au8Stage + w->u32Staged;
+  for (uint32_t i = 0; i < n; ++i) p[i] = values[i];
+  w->u32Staged += n;
+  w->u64Write += n;
+  return true;
+}
+
 inline bool PutRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *step, bool twoBit) {
+  // Short path: the bounds check is the line's end, which lies inside the
+  // region's memory on a visible line.
+  if (w->bFast && w->u64Write + run <= w->u64LineEnd && w->u32Staged + run <= kStageMax) {
+    if (w->u32Staged == 0) w->u64StageAt = w->u64Write;
+    uint8_t *p = w->au8Stage + w->u32Staged;
+    if (run <= 8) {
+      const uint64_t pattern = 0x0101010101010101ull * value;
+      memcpy(p, &pattern, 8);
+    } else {
+      memset(p, value, run);
+    }
+    w->u32Staged += run;
+    w->u64Write += run;
+    return true;
+  }
+  FlushStage(w);
   if (w->u32Skip != 0) {
     const uint32_t d = run < w->u32Skip ? run : w->u32Skip;
     w->u32Skip -= d;
     run -= d;
+    if (w->u32Skip == 0) SetLine(w);
   }
   if (run == 0) return true;
   if (w->u64Write >= w->u64LineEnd || run > w->u64LineEnd - w->u64Write) {
@@ -231,86 +330,106 @@ void Decode2BitString(SubtPixelWalk *w) {
   // The maps cannot change inside a string: convert through a table.
   uint8_t out[4];
   for (uint8_t v = 0; v < 4; ++v) out[v] = From2Bit(*w, v);
-  StringBits b = BeginString(w->rd);
+  CodeBits b = BeginCodes(w->rd);
   for (;;) {
+    Refill(b);
+    // Four single pixels in one byte.
+    const uint32_t top = static_cast<uint32_t>(b.u64Buf >> 56);
+    if (((top | top >> 1) & 0x55u) == 0x55u) {
+      const uint8_t four[4] = {out[top >> 6], out[(top >> 4) & 3u], out[(top >> 2) & 3u],
+                               out[top & 3u]};
+      if (StagePixels(w, four, 4)) {
+        Take<8>(b);
+        continue;
+      }
+    }
     uint32_t value = 0;
     uint32_t run = 0;
-    const uint32_t g1 = TakeBits<2>(b);
+    const uint32_t g1 = Take<2>(b);
     if (g1 != 0) {
       value = g1;
       run = 1;
     } else {
-      const uint32_t g2 = TakeBits<2>(b);
+      const uint32_t g2 = Take<2>(b);
       if (g2 >= 2) {
-        const uint32_t g3 = TakeBits<2>(b);
-        value = TakeBits<2>(b);
+        const uint32_t g3 = Take<2>(b);
+        value = Take<2>(b);
         run = 3u + 4u * (g2 & 1u) + g3;
       } else if (g2 == 1) {
         run = 1;
       } else {
-        const uint32_t g3 = TakeBits<2>(b);
+        const uint32_t g3 = Take<2>(b);
         if (g3 == 0) break;  // end of string
         if (g3 == 1) {
           run = 2;
         } else if (g3 == 2) {
-          const uint32_t hi = TakeBits<2>(b);
-          const uint32_t lo = TakeBits<2>(b);
-          value = TakeBits<2>(b);
+          const uint32_t hi = Take<2>(b);
+          const uint32_t lo = Take<2>(b);
+          value = Take<2>(b);
           run = 12u + 4u * hi + lo;
         } else {
-          const uint32_t p1 = TakeBits<2>(b);
-          const uint32_t p2 = TakeBits<2>(b);
-          const uint32_t p3 = TakeBits<2>(b);
-          const uint32_t p4 = TakeBits<2>(b);
-          value = TakeBits<2>(b);
-          run = 29u + 64u * p1 + 16u * p2 + 4u * p3 + p4;
+          const uint32_t p = Take<8>(b);
+          value = Take<2>(b);
+          run = 29u + p;  // 64a + 16b + 4c + d
         }
       }
     }
-    if (b.bCut) break;  // code cut off by the end of the sub-block
+    if (Cut(b)) break;  // code cut off by the end of the sub-block
     if (!PutRun(w, out[value], run, kStep2, true)) break;
   }
-  EndString(b, &w->rd);
+  FlushStage(w);
+  EndCodes(b, &w->rd);
 }
 
 void Decode4BitString(SubtPixelWalk *w) {
   uint8_t out[16];
   for (uint8_t v = 0; v < 16; ++v) out[v] = From4Bit(*w, v);
-  StringBits b = BeginString(w->rd);
+  CodeBits b = BeginCodes(w->rd);
   for (;;) {
+    Refill(b);
+    // Two single pixels in one byte, the common case at glyph edges. A
+    // nibble read past the end is 0, so such a pair is always real data.
+    const uint32_t top = static_cast<uint32_t>(b.u64Buf >> 56);
+    if ((top & 0xF0u) != 0 && (top & 0x0Fu) != 0) {
+      const uint8_t pair[2] = {out[top >> 4], out[top & 0x0Fu]};
+      if (StagePixels(w, pair, 2)) {
+        Take<8>(b);
+        continue;
+      }
+    }
     uint32_t value = 0;
     uint32_t run = 0;
-    const uint32_t c = TakeBits<4>(b);
+    const uint32_t c = Take<4>(b);
     if (c != 0) {
       value = c;
       run = 1;
     } else {
-      const uint32_t s = TakeBits<4>(b);
-      if (s == 0) break;  // end of string (or cut)
-      if (s <= 7) {
-        run = s + 2u;
-      } else if (s <= 11) {
-        value = TakeBits<4>(b);
-        run = (s & 3u) + 4u;
-      } else if (s == 12) {
+      const uint32_t sw = Take<4>(b);
+      if (sw == 0) break;  // end of string (or cut)
+      if (sw <= 7) {
+        run = sw + 2u;
+      } else if (sw <= 11) {
+        value = Take<4>(b);
+        run = (sw & 3u) + 4u;
+      } else if (sw == 12) {
         run = 1;
-      } else if (s == 13) {
+      } else if (sw == 13) {
         run = 2;
-      } else if (s == 14) {
-        const uint32_t r = TakeBits<4>(b);
-        value = TakeBits<4>(b);
+      } else if (sw == 14) {
+        const uint32_t r = Take<4>(b);
+        value = Take<4>(b);
         run = r + 9u;
       } else {
-        const uint32_t h = TakeBits<4>(b);
-        const uint32_t l = TakeBits<4>(b);
-        value = TakeBits<4>(b);
-        run = 16u * h + l + 25u;
+        const uint32_t hl = Take<8>(b);
+        value = Take<4>(b);
+        run = hl + 25u;
       }
     }
-    if (b.bCut) break;
+    if (Cut(b)) break;
     if (!PutRun(w, out[value], run, kStep4, false)) break;
   }
-  EndString(b, &w->rd);
+  FlushStage(w);
+  EndCodes(b, &w->rd);
 }
 
 void Decode8BitString(SubtPixelWalk *w) {
@@ -346,6 +465,7 @@ void Decode8BitString(SubtPixelWalk *w) {
     if (!PutRun(w, From8Bit(*w, static_cast<uint8_t>(value)), run, kStep8, false)) break;
     if (b.pu8At >= b.pu8End) break;
   }
+  FlushStage(w);
   EndString(b, &w->rd);
 }
 
@@ -388,7 +508,9 @@ void ReadMap2To4(SubtPixelWalk *w) {
 
 void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uint32_t u32Len) {
   if (pu8Data == nullptr || pstCtx == nullptr || u32Len == 0) return;
-  SubtPixelWalk w = {};
+  // The stage needs no clearing: only bytes staged are copied out.
+  SubtPixelWalk w;
+  memset(&w, 0, offsetof(SubtPixelWalk, au8Stage));
   w.ctx = pstCtx;
   w.rd.pu8Data = pu8Data;
   w.rd.u32Len = u32Len;

@@ -11,8 +11,7 @@
 
 namespace {
 
-// Not instrumented: a traced compare per pixel would cost most of the run.
-__attribute__((no_sanitize("coverage"))) void TouchPixels(const uint8_t *pixels, uint32_t count) {
+SUBDEC_FUZZ_NO_COVERAGE void TouchPixels(const uint8_t *pixels, uint32_t count) {
   volatile uint32_t sum = 0;
   for (uint32_t i = 0; i < count; ++i) sum += pixels[i];
   (void)sum;

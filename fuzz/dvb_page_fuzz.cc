@@ -14,7 +14,7 @@
 
 namespace {
 
-__attribute__((no_sanitize("coverage"))) void Touch(const uint8_t *p, size_t n) {
+SUBDEC_FUZZ_NO_COVERAGE void Touch(const uint8_t *p, size_t n) {
   volatile uint32_t sum = 0;
   for (size_t i = 0; i < n; ++i) sum += p[i];
   (void)sum;

@@ -1,7 +1,8 @@
 // Host services for the fuzz targets: every log line is formatted (so a wrong
 // argument for a fixed text shows up under the sanitizers) and then dropped,
-// and some inputs get a host allocation refused (fuzz_host.h), so the decoders'
-// allocation-failure paths are fuzzed too.
+// some inputs get an allocation refused (fuzz_host.h), so the decoders'
+// allocation-failure paths are fuzzed too, and no block reaches the limit of
+// fuzz_host.h.
 #include "fuzz/fuzz_host.h"
 
 #include <stdarg.h>
@@ -9,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "host/plain_alloc.h"
 #include "host/shims.h"
 
 namespace {
@@ -17,9 +19,28 @@ namespace {
 uint32_t g_allocCalls = 0;
 uint32_t g_failAllocAt = 0;  // 0: none
 
+size_t g_overLimit = 0;  // the largest refused request of this input
+
 bool NextAllocFails() { return g_failAllocAt != 0 && ++g_allocCalls == g_failAllocAt; }
 
 }  // namespace
+
+bool SubdecFuzzAllocAllowed(size_t size) {
+  if (size < SUBDEC_FUZZ_ALLOC_LIMIT) return true;
+#if defined(SUBDEC_FUZZ_LIBFUZZER)
+  fprintf(stderr, "fuzz host: a single allocation of %zu bytes, at or above the limit of %u\n",
+          size, SUBDEC_FUZZ_ALLOC_LIMIT);
+  abort();
+#endif
+  if (size > g_overLimit) g_overLimit = size;
+  return false;
+}
+
+size_t SubdecFuzzTakeOverLimit() {
+  const size_t largest = g_overLimit;
+  g_overLimit = 0;
+  return largest;
+}
 
 void SubdecFuzzArmAllocFailure(const uint8_t *data, size_t size) {
   uint32_t hash = 2166136261u;  // FNV-1a
@@ -42,11 +63,28 @@ void DbgLog(int, const char *func, int, const char *msg, int) {
   (void)n;
 }
 
-bool RefuseAlloc() { return NextAllocFails(); }
+bool RefuseAlloc(size_t size) { return !SubdecFuzzAllocAllowed(size) || NextAllocFails(); }
 
 void Allocated() {}
 
 bool RefuseCall(const char *) { return false; }
 
 }  // namespace shim
+
+// The library's own heap blocks meet the same limit and failures.
+void *PlainMalloc(size_t size) {
+  if (!SubdecFuzzAllocAllowed(size) || NextAllocFails()) return nullptr;
+  return malloc(size);
+}
+
 }  // namespace subdec
+
+#if !defined(SUBDEC_FUZZ_LIBFUZZER)
+// The replay programs link with -Wl,--wrap=malloc, so a plain malloc call of
+// the library that does not go through PlainMalloc meets the limit too.
+extern "C" void *__real_malloc(size_t size);
+extern "C" void *__wrap_malloc(size_t size) {
+  if (!SubdecFuzzAllocAllowed(size)) return nullptr;
+  return __real_malloc(size);
+}
+#endif

@@ -18,8 +18,7 @@ const uint32_t kPalette[16] = {0x102030, 0x112131, 0x122232, 0x132333, 0x142434,
                                0x1C2C3C, 0x1D2D3D, 0x1E2E3E, 0x1F2F3F};
 constexpr size_t kMaxUnits = 16;
 
-// Not instrumented: a traced compare per pixel would cost most of the run.
-__attribute__((no_sanitize("coverage"))) void CheckPicture(const IdxsubPicture &pic) {
+SUBDEC_FUZZ_NO_COVERAGE void CheckPicture(const IdxsubPicture &pic) {
   if (pic.pu8Pixels == nullptr || pic.s32Width < 1 || pic.s32Height < 1 ||
       pic.s32Width > IDXSUB_SIDE_MAX || pic.s32Height > IDXSUB_SIDE_MAX ||
       pic.s32X + pic.s32Width > IDXSUB_SIDE_MAX || pic.s32Y + pic.s32Height > IDXSUB_SIDE_MAX ||

@@ -15,8 +15,7 @@ const uint32_t kColors[16] = {
     0x10203000, 0x11213100, 0x12223200, 0x13233300, 0x14243400, 0x15253500, 0x16263600, 0x17273700,
     0x18283800, 0x19293900, 0x1A2A3A00, 0x1B2B3B00, 0x1C2C3C00, 0x1D2D3D00, 0x1E2E3E00, 0x1F2F3F00};
 
-// Not instrumented: a traced compare per pixel would cost most of the run.
-__attribute__((no_sanitize("coverage"))) void CheckPicture(const IdxSubInfo &info) {
+SUBDEC_FUZZ_NO_COVERAGE void CheckPicture(const IdxSubInfo &info) {
   if (info.pu8PicData == nullptr || info.s32Width < 1 || info.s32Height < 1 ||
       info.u32PicSize !=
           static_cast<uint32_t>(info.s32Width) * static_cast<uint32_t>(info.s32Height)) {

@@ -13,15 +13,6 @@
 #include "fuzz/fuzz_host.h"
 #include "subdec/pgs.h"
 
-// Allocation failures are a path of the decoder, not a finding: large
-// bitmaps (up to 65535 x 65535) come back null instead of aborting the run.
-extern "C" const char *__asan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=32";
-}
-extern "C" const char *__msan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=32";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SubdecFuzzArmAllocFailure(data, size);
   PGSDecode_Handle *handle = nullptr;

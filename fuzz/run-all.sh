@@ -3,8 +3,14 @@
 # MemorySanitizer build when its runtime works here), runs each target for
 # SECONDS from its corpus, merges new coverage back into fuzz/corpus/<target>/
 # (unless --no-merge), and prints per target: executions, edges covered,
-# findings. Exits 1 on any finding.
-# Usage: fuzz/run-all.sh SECONDS [--no-merge] [--no-msan] [--only TARGET]
+# findings. Then measures every input of the runs' corpora (the seeds and what
+# the runs added) with fuzz/slow-inputs.sh: an input slower than --slow-ms
+# (default 10 ms), with a peak above 256 MiB or asking for a block above the
+# fuzz host's limit is a finding too, printed with its size and kept in
+# fuzz/artifacts/slow/<target>/. Exits 1 on any finding.
+# Each input may take 1 s (-timeout=1) and no single allocation may reach
+# 24 MiB (-malloc_limit_mb=24, the fuzz host's limit, fuzz/fuzz_host.h).
+# Usage: fuzz/run-all.sh SECONDS [--no-merge] [--no-msan] [--only TARGET] [--slow-ms N]
 set -uo pipefail
 shopt -s nullglob
 seconds=${1:-60}
@@ -12,11 +18,13 @@ shift || true
 merge=1
 msan=1
 only=""
+slow_ms=10
 while [ $# -gt 0 ]; do
   case $1 in
     --no-merge) merge=0 ;;
     --no-msan) msan=0 ;;
     --only) only=$2; shift ;;
+    --slow-ms) slow_ms=$2; shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -28,6 +36,7 @@ build() {  # build DIR SANITIZERS
   cmake -S "$top" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSUBDEC_FUZZ=ON \
     -DSUBDEC_FUZZ_SANITIZE="$2" -DSUBDEC_TESTS=OFF -DSUBDEC_TOOLS=OFF -DSUBDEC_BENCH=OFF \
+    -DSUBDEC_WERROR="${SUBDEC_WERROR:-OFF}" \
     >"$1.configure.log" 2>&1 && cmake --build "$1" >"$1.build.log" 2>&1
 }
 
@@ -70,8 +79,8 @@ for variant in "${variants[@]}"; do
     [ -d "$top/fuzz/corpus/$target" ] && cp -r "$top/fuzz/corpus/$target/." "$work/$run/corpus/"
     dict=()
     [ -f "$top/fuzz/$target.dict" ] && dict=(-dict="$top/fuzz/$target.dict")
-    ("$exe" "$work/$run/corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=2560 -malloc_limit_mb=2048 -artifact_prefix="$work/$run/artifacts/" \
+    ("$exe" "$work/$run/corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=1 \
+        -rss_limit_mb=1024 -malloc_limit_mb=24 -artifact_prefix="$work/$run/artifacts/" \
         -print_final_stats=1 >"$work/$run/log" 2>&1
      echo $? >"$work/$run/rc") &
     pids+=($!)
@@ -109,4 +118,22 @@ for entry in "${runs[@]}"; do
   fi
 done
 printf '%-18s %14s   (%s s per target, logs in %s)\n' total "$total" "$seconds" "$logs"
+
+# Every input the runs saw as interesting, seeds included, once per target.
+mkdir -p "$work/measure"
+for entry in "${runs[@]}"; do
+  IFS=: read -r run exe target <<<"$entry"
+  mkdir -p "$work/measure/$target"
+  cp -rn "$work/$run/corpus/." "$work/measure/$target/"
+done
+echo "slow inputs: over $slow_ms ms, 256 MiB or the block limit is a finding"
+only_args=()
+[ -n "$only" ] && only_args=(--only "$only")
+rm -rf "$top/fuzz/artifacts/slow"
+if ! SUBDEC_REPLAY_BUILD=$base-replay bash "$top/fuzz/slow-inputs.sh" --corpora "$work/measure" \
+    --max-ms "$slow_ms" --report-ms 10 --max-mib 256 --keep "$top/fuzz/artifacts/slow" \
+    "${only_args[@]}"; then
+  status=1
+  echo "---- slow or large inputs kept in fuzz/artifacts/slow/" >&2
+fi
 exit $status

@@ -51,7 +51,7 @@ void DbgLog(int level, const char *func, int line, const char *msg, int code) {
           code);
 }
 
-bool RefuseAlloc() { return false; }
+bool RefuseAlloc(size_t) { return false; }
 
 void Allocated() { g_allocCount.fetch_add(1, std::memory_order_relaxed); }
 

@@ -31,14 +31,14 @@ HOST_EXPORT void PlayerDbgPrintf(int level, const char *func, int line, const ch
 }
 
 HOST_EXPORT void *PlayerMallocZ(uint32_t size) {
-  if (subdec::shim::RefuseAlloc()) return nullptr;
+  if (subdec::shim::RefuseAlloc(size)) return nullptr;
   void *p = subdec::bounded::AllocZeroed(size);
   if (p != nullptr) subdec::shim::Allocated();
   return p;
 }
 
 HOST_EXPORT void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) {
-  if (subdec::shim::RefuseAlloc()) {
+  if (subdec::shim::RefuseAlloc(newSize)) {
     free(old);  // the caller drops its pointer either way
     return nullptr;
   }

@@ -7,6 +7,7 @@
 #define SUBDEC_HOST_SHIMS_H
 
 #include <stdarg.h>
+#include <stddef.h>
 
 namespace subdec {
 namespace shim {
@@ -18,9 +19,9 @@ void Log(int level, const char *func, int line, const char *fmt, va_list ap)
 // A PlayerDbgPrintf line.
 void DbgLog(int level, const char *func, int line, const char *msg, int code);
 
-// True when this PlayerMallocZ / PlayerReallocS is to fail. A refused
-// resize releases the old block, as the allocation contract says.
-bool RefuseAlloc();
+// True when this PlayerMallocZ / PlayerReallocS of @p size bytes is to fail.
+// A refused resize releases the old block, as the allocation contract says.
+bool RefuseAlloc(size_t size);
 
 // A block was handed out (hosts that count allocations count here).
 void Allocated();

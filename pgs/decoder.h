@@ -33,6 +33,11 @@ constexpr uint32_t PGS_RLE_DATA_LEN_MAX = 0xA00000;
 // 3840 x 2160; the cap bounds one bitmap at 16 MiB, also on 32-bit devices.
 constexpr uint32_t PGS_OBJECT_SIZE_MAX = 4096;
 
+// A released bitmap block up to this size is kept for the next object
+// rather than freed, so a stream of subtitles does not allocate (and fault
+// in) a fresh bitmap per display set. 2 MiB holds a full 1920 x 1080 object.
+constexpr uint32_t PGS_SPARE_BLOCK_MAX = 2u << 20;
+
 // Composition objects of a presentation whose positions are kept, to place
 // the delivered object where the composition shows it. The format allows two.
 constexpr uint32_t PGS_COMPOSITION_OBJECTS_KEPT = 16;
@@ -67,6 +72,8 @@ struct PgsKept {
   uint32_t rle_capacity;       // bytes of the block at pgs_data.rle
   uint32_t cur_capacity;       // bytes of the block at cur_data.pixels
   uint32_t last_capacity;      // bytes of the block at last_data.pixels
+  uint8_t *spare;              // a released bitmap block kept for the next object, or null
+  uint32_t spare_capacity;     // its bytes, at most PGS_SPARE_BLOCK_MAX
   uint32_t object_id;          // id of the object being gathered
   uint32_t cur_object_id;      // id of the object in cur_data
   uint32_t last_object_id;     // id of the object in last_data
@@ -144,6 +151,10 @@ void PgssubReset(PGSDecode_Handle *hsnd);
 void CopyFormatFields(PgsBitmapFormat *to, const PgsBitmapFormat &from);
 // A palette block of count words from malloc, or null (count 0 or over 256).
 uint32_t *AllocPalette(uint32_t count);
+
+// Keeps a released bitmap block as the spare (freeing the one before), or
+// frees it when it is over PGS_SPARE_BLOCK_MAX.
+void PgsKeepSpare(PGSDecode_Handle *hsnd, uint8_t *block, uint32_t capacity);
 
 // Releases every block of the handle (not the handle itself).
 void PgssubReleaseBlocks(PGSDecode_Handle *hsnd);

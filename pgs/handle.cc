@@ -64,6 +64,8 @@ void PgssubInit(PGSDecode_Handle *hsnd) {
 void PgssubReleaseBlocks(PGSDecode_Handle *hsnd) {
   free(hsnd->pgs_data.rle);
   hsnd->pgs_data.rle = nullptr;
+  free(hsnd->kept.spare);
+  hsnd->kept.spare = nullptr;
   FreeBitmapData(&hsnd->last_data);
   FreePalette(&hsnd->last_format);
   FreeBitmapData(&hsnd->cur_data);

@@ -17,31 +17,53 @@ void PgssubDecodeCheckLine(void *, uint32_t written, uint32_t line, uint32_t wid
 }
 
 }  // namespace
-// Makes the bitmap for the object about to be decoded. The display set's
-// earlier bitmap is used again when it is large enough (an object replaced
-// within its display set costs no allocation). It is not cleared: the runs
-// write every byte up to the size they report, and no byte past it is read.
+void PgsKeepSpare(PGSDecode_Handle *hsnd, uint8_t *block, uint32_t capacity) {
+  if (block == nullptr) return;
+  if (capacity > PGS_SPARE_BLOCK_MAX) {
+    free(block);
+    return;
+  }
+  free(hsnd->kept.spare);
+  hsnd->kept.spare = block;
+  hsnd->kept.spare_capacity = capacity;
+}
+
+// Makes the bitmap for the object about to be decoded: the display set's
+// earlier bitmap when it is large enough (an object replaced within its
+// display set costs nothing), else the spare block, else a new one. It is not
+// cleared: the runs write every byte up to the size they report, and no byte
+// past it is read.
 int32_t PgssubDecodeGetbmpDataBuf(PGSDecode_Handle *hsnd) {
   PgsBitmapData *cur = &hsnd->cur_data;
+  PgsKept *k = &hsnd->kept;
   cur->size = 0;
   // The format describes the bitmap it travels with.
   hsnd->cur_format.width = hsnd->pgs_data.width;
   hsnd->cur_format.height = hsnd->pgs_data.height;
   const uint32_t picSize = hsnd->pgs_data.picSize;
-  if (picSize == 0 || cur->pixels == nullptr || hsnd->kept.cur_capacity < picSize) {
-    free(cur->pixels);
+  if (picSize == 0 || cur->pixels == nullptr || k->cur_capacity < picSize) {
+    uint8_t *old = cur->pixels;
+    const uint32_t oldCapacity = k->cur_capacity;
     cur->pixels = nullptr;
-    hsnd->kept.cur_capacity = 0;
-    if (picSize != 0) cur->pixels = static_cast<uint8_t *>(PlainMalloc(picSize));
+    k->cur_capacity = 0;
+    if (picSize != 0 && k->spare != nullptr && k->spare_capacity >= picSize) {
+      cur->pixels = k->spare;
+      k->cur_capacity = k->spare_capacity;
+      k->spare = nullptr;
+      k->spare_capacity = 0;
+    } else if (picSize != 0) {
+      cur->pixels = static_cast<uint8_t *>(PlainMalloc(picSize));
+      if (cur->pixels != nullptr) k->cur_capacity = picSize;
+    }
+    PgsKeepSpare(hsnd, old, oldCapacity);
     if (cur->pixels == nullptr) {
       SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgssubParsePictureSegment",
                  "Error:invalid picSize, parse picture fail!\n");
       hsnd->picture_flag = -1;
       return 1;
     }
-    hsnd->kept.cur_capacity = picSize;
   }
-  hsnd->kept.cur_object_id = hsnd->kept.object_id;
+  k->cur_object_id = k->object_id;
   return 0;
 }
 

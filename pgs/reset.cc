@@ -27,7 +27,7 @@ void PgsSubResetBitmapData(PGSDecode_Handle *hsnd) {
     hsnd->last_format.width = hsnd->cur_format.width;
     hsnd->last_format.height = hsnd->cur_format.height;
   } else {
-    free(cur->pixels);
+    PgsKeepSpare(hsnd, cur->pixels, k->cur_capacity);
   }
   cur->pixels = nullptr;
   cur->size = 0;
@@ -50,7 +50,7 @@ void PgssubReset(PGSDecode_Handle *hsnd) {
   free(hsnd->pgs_data.rle);
   hsnd->pgs_data.rle = nullptr;
   hsnd->kept.rle_capacity = 0;
-  free(hsnd->last_data.pixels);
+  PgsKeepSpare(hsnd, hsnd->last_data.pixels, hsnd->kept.last_capacity);
   hsnd->last_data.pixels = nullptr;
   hsnd->last_data.size = 0;
   hsnd->kept.last_capacity = 0;

@@ -2,27 +2,29 @@
 # Builds the library, the recording host and the unit tests with a Debian
 # cross compiler and runs every ctest test under qemu-user.
 #   armhf  32-bit ARM (ILP32), the player's own target
+#   arm64  64-bit ARM (LP64), the arm64-v8a target
 #   s390x  64-bit big-endian, to catch byte-order mistakes
 # Usage: scripts/cross-test.sh TARGET [extra cmake args...]
 # Installs what is missing (needs root or sudo), builds into build/cross-TARGET.
 # SUBDEC_CROSS_BUILD_TYPE picks the build type (default RelWithDebInfo).
 set -euo pipefail
-target=${1:?usage: scripts/cross-test.sh armhf|s390x [cmake args...]}
+target=${1:?usage: scripts/cross-test.sh armhf|arm64|s390x [cmake args...]}
 shift
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 case $target in
   armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+  arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
   s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
   *)
-    echo "unknown target: $target (armhf or s390x)" >&2
+    echo "unknown target: $target (armhf, arm64 or s390x)" >&2
     exit 2
     ;;
 esac
 toolchain=$top/cmake/toolchains/$target.cmake
 build=$top/build/cross-$target
-jobs=$(nproc)
+jobs=${SUBDEC_JOBS:-$(nproc)}
 
 packages=(cmake ninja-build pkg-config googletest qemu-user "gcc-$triplet" "g++-$triplet" "binutils-$triplet")
 missing=()
@@ -44,6 +46,7 @@ if ! cmake -S "$top" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE="${SUBDEC_CROSS_BUILD_TYPE:-RelWithDebInfo}" \
   -DSUBDEC_GTEST_FROM_SOURCE=ON -DSUBDEC_TOOLS=OFF -DSUBDEC_BENCH=OFF -DSUBDEC_FUZZ=OFF \
+  -DSUBDEC_WERROR="${SUBDEC_WERROR:-OFF}" \
   "$@" >"$log" 2>&1; then
   cat "$log"
   exit 1

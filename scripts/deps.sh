@@ -5,7 +5,9 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev googletest libbenchmark-dev valgrind binutils python3
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libpng-dev nlohmann-json3-dev
-  dvdauthor mkvtoolnix imagemagick libass-dev
+  dvdauthor mkvtoolnix imagemagick fonts-dejavu-core
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-fra libass-dev
+  chromium time groff-base
   "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -5,14 +5,18 @@
 #   tsan     the thread tests under ThreadSanitizer
 #   valgrind the unit programs and the CLI over the examples under memcheck
 #   fuzz     each fuzz target for a short fixed time
-#   cross    the unit tests for 32-bit ARM (and big-endian) under qemu
+#   cross    the unit tests (corpus replays among them) for 32-bit ARM, 64-bit
+#            ARM and big-endian s390x under qemu
 # Usage: scripts/test.sh [STAGE...]   (default: all stages)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=(unit asan tsan valgrind fuzz cross)
-jobs=$(nproc)
+jobs=${SUBDEC_JOBS:-$(nproc)}
+# Warnings fail every build of CI (cmake/SubdecFlags.cmake); the scripts
+# called below pass it on.
+export SUBDEC_WERROR=ON
 
 bash scripts/deps.sh
 
@@ -21,7 +25,8 @@ configure() {  # configure NAME [cmake args...]: configure and build, quiet unle
   shift
   local log
   log=$(mktemp)
-  if ! { cmake -S "$top" -B "build/$name" -G Ninja "$@" && cmake --build "build/$name" -j "$jobs"; } \
+  if ! { cmake -S "$top" -B "build/$name" -G Ninja -DSUBDEC_WERROR=ON "$@" &&
+         cmake --build "build/$name" -j "$jobs"; } \
       >"$log" 2>&1; then
     tail -n 80 "$log"
     rm -f "$log"
@@ -57,12 +62,9 @@ for stage in "${stages[@]}"; do
       bash fuzz/smoke.sh "${SUBDEC_FUZZ_SECONDS:-30}"
       ;;
     cross)
-      if [ -x scripts/cross-test.sh ] || [ -f scripts/cross-test.sh ]; then
-        bash scripts/cross-test.sh armhf
-        if [ -f cmake/toolchains/s390x.cmake ]; then bash scripts/cross-test.sh s390x; fi
-      else
-        echo "no cross build yet"
-      fi
+      for target in armhf arm64 s390x; do
+        bash scripts/cross-test.sh $target
+      done
       ;;
     *)
       echo "unknown stage: $stage" >&2

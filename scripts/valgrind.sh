@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every unit-test program, and the CLI over the examples when it is
-# built, under valgrind memcheck: any error or definite/indirect leak fails.
+# Runs every unit-test program, the fuzz corpus replays and the CLI over the
+# examples under valgrind memcheck: any error or definite/indirect leak fails.
 # Usage: scripts/valgrind.sh BUILD_DIR
 set -euo pipefail
 build=${1:?build dir}
@@ -19,6 +19,18 @@ for exe in "$build"/tests/subdec_*_tests; do
     status=1
   fi
 done
+# The fuzz corpora, replayed as ctest runs them (fuzz/CMakeLists.txt).
+while IFS= read -r -d '' line; do
+  IFS=$'\t' read -r -a cmd <<<"$line"
+  echo "valgrind $(basename "${cmd[0]}") (${cmd[-1]#$top/})"
+  if ! "${vg[@]}" "${cmd[@]}" >"$log" 2>&1; then
+    tail -n 80 "$log"
+    status=1
+  fi
+done < <(ctest --test-dir "$build" -R '^fuzz\.replay\.' --show-only=json-v1 | python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    sys.stdout.write("\t".join(test["command"]) + "\0")')
 cli="$build/tools/subdec/subdec"
 if [ ! -x "$cli" ]; then
   echo "no CLI in $build (configured with SUBDEC_TOOLS=OFF?): the examples were not run" >&2

@@ -34,6 +34,11 @@ macro(subdec_debian_cross processor triplet qemu)
     set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
   endif()
 
+  # pkg-config must search the target's .pc files, not the build machine's
+  # (libavformat, libpng), which would hand x86-64 headers to the cross
+  # compiler. Without the target's FFmpeg the programs that need it are left out.
+  set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${triplet}/pkgconfig:/usr/${triplet}/lib/pkgconfig")
+
   find_program(SUBDEC_QEMU NAMES ${qemu})
   if(SUBDEC_QEMU)
     # -L lets qemu find the target's dynamic loader and libc.

@@ -23,12 +23,13 @@
  * handle and stay valid until the next call on the handle (decode, reset or
  * delete). Copy them if the picture must outlive that.
  *
- * Memory: a handle holds its fixed part (about 190 KB on 32-bit targets, see
- * DVBSUBT_PAGE_FIXED_BYTES in the notes below) plus region pixels of at most
- * the display's area: 414,720 bytes for the default 720x576 display,
- * 2,073,600 bytes for a 1920x1080 service, 8,847,360 bytes for the largest
- * display accepted (4096x2160). A region, a display definition or a CLUT that
- * would pass these limits is refused with a log line; the handle stays usable.
+ * Memory: a handle holds a fixed part of 88,056 bytes on 32-bit ARM (89,592
+ * on 64-bit targets: regions, CLUTs, the page) plus region pixels of at most
+ * the display's area: 414,720 bytes for the default 720x576 display, so
+ * 502,776 bytes in all; 2,073,600 bytes for a 1920x1080 service, so
+ * 2,161,656 bytes in all; 8,847,360 bytes for the largest display accepted
+ * (4096x2160). A region, a display definition or a CLUT that would pass these
+ * limits is refused with a log line; the handle stays usable.
  */
 #ifndef SUBDEC_DVB_PAGE_H
 #define SUBDEC_DVB_PAGE_H

@@ -64,7 +64,9 @@ std::string FlattenList(const AssDialog *list, int32_t *rc) {
   std::string text;
   int32_t len = 0;
   *rc = asst::Flatten(list, &text, &len);
-  if (*rc == 0) EXPECT_EQ(static_cast<int32_t>(text.size()), len);
+  if (*rc == 0) {
+    EXPECT_EQ(static_cast<int32_t>(text.size()), len);
+  }
   return text;
 }
 

@@ -176,7 +176,7 @@ TEST(DvbClutSegment, TruncatedFullRangeEntryEndsTheList) {
 // A region whose CLUT no segment supplied shows its depth's default table,
 // not the zeroed tables of a free record.
 TEST(DvbClutSegment, MissingClutKeepsTheDefaults) {
-  for (uint8_t id : {0, 7}) {
+  for (const uint8_t id : {uint8_t{0}, uint8_t{7}}) {
     rec::Reset();
     Decoded d;
     Decode(OnePixelPage({}, id), &d);

@@ -114,15 +114,17 @@ class Payload {
   Payload &End() { return Seg(0x80, {}); }
   // Pixel-coded object with its two field sub-blocks.
   Payload &Object(uint16_t id, const Bytes &top, const Bytes &bottom, uint8_t version = 0) {
-    Bytes d = {Hi(id),
-               Lo(id),
-               static_cast<uint8_t>(version << 4),
-               Hi(static_cast<uint16_t>(top.size())),
-               Lo(static_cast<uint16_t>(top.size())),
-               Hi(static_cast<uint16_t>(bottom.size())),
-               Lo(static_cast<uint16_t>(bottom.size()))};
-    d.insert(d.end(), top.begin(), top.end());
-    d.insert(d.end(), bottom.begin(), bottom.end());
+    // Appended byte by byte: GCC 12 misreads the initializer-list form
+    // inlined here as an overread (-Wstringop-overread).
+    Bytes d;
+    d.reserve(7 + top.size() + bottom.size());
+    for (uint8_t b :
+         {Hi(id), Lo(id), static_cast<uint8_t>(version << 4), Hi(static_cast<uint16_t>(top.size())),
+          Lo(static_cast<uint16_t>(top.size())), Hi(static_cast<uint16_t>(bottom.size())),
+          Lo(static_cast<uint16_t>(bottom.size()))})
+      d.push_back(b);
+    for (uint8_t b : top) d.push_back(b);
+    for (uint8_t b : bottom) d.push_back(b);
     return Seg(0x13, d);
   }
   Payload &Raw(const Bytes &b) {

@@ -192,7 +192,7 @@ TEST_F(DvbCallback, CopiesFieldsAndPalette) {
 }
 
 TEST_F(DvbCallback, RefusesBadPaletteSizesAndNulls) {
-  for (uint16_t items : {0, 1025}) {
+  for (const uint16_t items : {uint16_t{0}, uint16_t{1025}}) {
     rec::Reset();
     memset(&out_, 0xAB, sizeof out_);
     info_.u16PaletteItem = items;

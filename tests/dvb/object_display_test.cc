@@ -60,7 +60,7 @@ TEST_F(DvbObject, SegmentTooSmall) {
 }
 
 TEST_F(DvbObject, CodingMethodTwoFails) {
-  for (uint8_t method : {2, 3}) {
+  for (const uint8_t method : {uint8_t{2}, uint8_t{3}}) {
     rec::Reset();
     Payload p;
     p.Page(1, 0, {{1, 0, 0}}).Region(Region4(1, 4, 2, {{1, 0, 0, 0}}));
@@ -288,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DvbCompositionFailure,
                                                               100,
                                                               "over the max size:2073600",
                                                               "SubtDataParseDisplay"}),
-                         [](const ::testing::TestParamInfo<CompositionFailure> &info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<CompositionFailure> &param) {
+                           return param.param.name;
                          });
 
 TEST_F(DvbDisplay, CountRegionSizeFailureIsReported) {

@@ -48,8 +48,8 @@ class Handle {
 
   Shown Decode(const Bytes &payload, int64_t pts = 0) {
     Shown s;
-    s.rc = DvbsubtPageDecode(h_, payload.data(), static_cast<uint32_t>(payload.size()), pts,
-                             &s.page);
+    s.rc =
+        DvbsubtPageDecode(h_, payload.data(), static_cast<uint32_t>(payload.size()), pts, &s.page);
     if (s.rc != 1) return s;
     for (uint32_t i = 0; i < s.page.u32RegionNum; ++i) {
       Region c;
@@ -82,9 +82,10 @@ RegionSpec Small(uint8_t id, uint16_t object, uint8_t version = 0) {
 
 // An object of n pixels of v on each of its two field lines (4 lines in all).
 Payload &Obj(Payload &p, uint16_t id, uint8_t v, uint32_t n = 8, uint8_t version = 0) {
-  Bytes top = Line4(v, n);
-  Bytes two = top;
-  two.insert(two.end(), top.begin(), top.end());
+  const Bytes line = Line4(v, n);
+  Bytes two;
+  for (int i = 0; i < 2; ++i)
+    for (uint8_t byte : line) two.push_back(byte);
   return p.Object(id, two, two, version);
 }
 
@@ -280,7 +281,7 @@ TEST_F(DvbPageHandle, AncillaryPageObjectsAndCluts) {
 TEST_F(DvbPageHandle, TwoServicesOnOnePidApart) {
   // Both services use region 1 and object 1, each with its own size and pixels.
   Payload p;
-  for (uint16_t page : {1, 2}) {
+  for (const uint16_t page : {uint16_t{1}, uint16_t{2}}) {
     RegionSpec r = Small(1, 1);
     r.width = static_cast<uint16_t>(8 * page);
     p.PageId(page).Page(5, 1, {{1, static_cast<uint16_t>(10 * page), 0}}).Region(r);
@@ -288,7 +289,7 @@ TEST_F(DvbPageHandle, TwoServicesOnOnePidApart) {
     p.End();
   }
   const Bytes payload = p.NoEnd();
-  for (uint16_t page : {1, 2}) {
+  for (const uint16_t page : {uint16_t{1}, uint16_t{2}}) {
     Handle h(page, page);
     const Shown s = h.Decode(payload);
     ASSERT_EQ(s.regions.size(), 1u) << page;
@@ -336,9 +337,12 @@ TEST_F(DvbPageHandle, ColoursConvertWithBt601) {
     uint8_t rgba[4];
   };
   const Case cases[] = {
-      {235, 128, 128, 0, {255, 255, 255, 255}}, {16, 128, 128, 0, {0, 0, 0, 255}},
-      {81, 240, 90, 0, {254, 0, 0, 255}},       {145, 34, 54, 0, {0, 255, 1, 255}},
-      {41, 110, 240, 0, {0, 0, 255, 255}},      {126, 128, 128, 128, {128, 128, 128, 127}},
+      {235, 128, 128, 0, {255, 255, 255, 255}},
+      {16, 128, 128, 0, {0, 0, 0, 255}},
+      {81, 240, 90, 0, {254, 0, 0, 255}},
+      {145, 34, 54, 0, {0, 255, 1, 255}},
+      {41, 110, 240, 0, {0, 0, 255, 255}},
+      {126, 128, 128, 128, {128, 128, 128, 127}},
       {0, 200, 30, 0, {0, 0, 0, 0}},  // Y 0: fully transparent
   };
   for (const Case &c : cases) {
@@ -469,8 +473,7 @@ TEST_F(DvbPageHandle, MemoryIsCappedAtTheDisplaysArea) {
   p.Page(5, 1, {{1, 0, 0}, {2, 0, 0}}).Region(big).Region(more);
   Obj(p, 1, 3);
   h.Decode(p.End().NoEnd());
-  EXPECT_EQ(Lines(2, "region 2 of 720x1 refused: region pixels would pass the display's 414720"),
-            1)
+  EXPECT_EQ(Lines(2, "region 2 of 720x1 refused: region pixels would pass the display's 414720"), 1)
       << rec::Dump();
   // 64 regions are held, the 65th is refused.
   Handle k;

@@ -140,7 +140,7 @@ TEST_F(DvbPage, TimeOutZeroBecomesFive) {
 }
 
 TEST_F(DvbPage, PageWithoutShowRegions) {
-  for (uint8_t state : {0, 1, 2, 3}) {
+  for (uint8_t state = 0; state < 4; ++state) {
     rec::Reset();
     RegionSpec noObjects = SmallRegion(1);
     noObjects.objects.clear();

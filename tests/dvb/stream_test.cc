@@ -73,8 +73,6 @@ std::vector<Picture> ReadPictures() {
   return pics;
 }
 
-int Diff(uint8_t a, uint8_t b) { return a > b ? a - b : b - a; }
-
 TEST(DvbExampleStream, DecodesToTheSourcePictures) {
   Bytes ts;
   ASSERT_TRUE(ReadFile(kExamples + "dvbsub.ts", &ts)) << "examples/dvb/dvbsub.ts is committed";
@@ -118,10 +116,10 @@ TEST(DvbExampleStream, DecodesToTheSourcePictures) {
         const uint8_t *entry = &d.out.au8Palette[d.Pixel(x, y) * 4];
         // Entries from the stream's CLUT carry 255 - T: 0xFF is opaque.
         const bool opaque = src[3] >= 128;
-        const bool shown = entry[3] >= 128;
+        const bool visible = entry[3] >= 128;
         const uint32_t from = opaque ? (src[0] << 16 | src[1] << 8 | src[2]) : 0xFF000000u;
-        const uint32_t to = shown ? (entry[0] << 16 | entry[1] << 8 | entry[2]) : 0xFF000000u;
-        if (opaque != shown) ++bad;
+        const uint32_t to = visible ? (entry[0] << 16 | entry[1] << 8 | entry[2]) : 0xFF000000u;
+        if (opaque != visible) ++bad;
         auto f = forward.emplace(from, to).first;
         auto g = backward.emplace(to, from).first;
         if (f->second != to || g->second != from) ++bad;

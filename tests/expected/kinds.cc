@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "tests/support/recording_host.h"
@@ -11,6 +12,7 @@ namespace expected {
 // The entry points the table pins, by family. Add second-generation kinds here.
 const Kind kKinds[] = {
     {"dvb1", player::Family::kDvb, RunDvb1},     // DvbsubtDecode
+    {"dvb2", player::Family::kDvb, RunDvb2},     // the page-keeping handle
     {"pgs1", player::Family::kPgs, RunPgs1},     // PgsSubDecode
     {"pgs2", player::Family::kPgs, RunPgs2},     // the epoch decoder
     {"dvd1", player::Family::kIdxsub, RunDvd1},  // IdxsubDecode
@@ -78,20 +80,30 @@ void ResetLog() { rec::Reset(); }
 
 namespace {
 
-// Trace lines print block addresses, which differ from run to run and CPU to
-// CPU: a 0x number of five or more digits counts as an address and is hashed
-// as "0x*". Codes and sync bytes (two digits) stay as they are.
+// Trace lines print block addresses, which differ from run to run, build to
+// build (sanitizer heaps) and CPU to CPU. The library writes an address as
+// "name = 0x..." (a pointer's low 32 bits, or %p), "(@0x...)", "handle 0x..."
+// or "data 0x..."; such a number is hashed as "0x*". Values printed in hex
+// (segment types, sync bytes, "result code = 0x...") stay as they are.
+bool AddressBefore(const std::string &text, size_t at) {
+  static const char *const kLeads[] = {"= ", "@", "handle ", "data "};
+  for (const char *lead : kLeads) {
+    const size_t n = strlen(lead);
+    if (at >= n && text.compare(at - n, n, lead) == 0)
+      return !(strcmp(lead, "= ") == 0 && at >= 7 && text.compare(at - 7, 7, "code = ") == 0);
+  }
+  return false;
+}
+
 std::string WithoutAddresses(const std::string &text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, 2, "0x") == 0) {
+    if (text.compare(i, 2, "0x") == 0 && AddressBefore(text, i)) {
       size_t j = i + 2;
       while (j < text.size() && isxdigit(static_cast<unsigned char>(text[j]))) ++j;
-      if (j - i - 2 >= 5) {
-        out += "0x*";
-        i = j;
-        continue;
-      }
+      out += "0x*";
+      i = j;
+      continue;
     }
     out += text[i++];
   }

@@ -80,6 +80,7 @@ struct Kind {
 extern const Kind kKinds[];
 extern const size_t kKindCount;
 
+void RunDvb2(const player::Track &track, Rows *rows);
 void RunDvb1(const player::Track &track, Rows *rows);
 void RunPgs1(const player::Track &track, Rows *rows);
 void RunPgs2(const player::Track &track, Rows *rows);

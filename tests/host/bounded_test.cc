@@ -55,6 +55,10 @@ TEST_F(HostTest, FormatTruncatesAndReportsIt) {
 
 // What the C library's snprintf makes of the same call, cut the way
 // snprintf_s cuts: at most min(count, capacity - 1) characters, -1 when cut.
+// The format passes through, as in the wrapper under test; every call site
+// below gives a literal, checked at the snprintf_s call beside it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <typename... Args>
 std::pair<int, std::string> Reference(size_t cap, size_t count, const char *fmt, Args... args) {
   const int full = snprintf(nullptr, 0, fmt, args...);
@@ -65,6 +69,7 @@ std::pair<int, std::string> Reference(size_t cap, size_t count, const char *fmt,
   if (text.size() > limit) return {-1, text.substr(0, limit)};
   return {full, text};
 }
+#pragma GCC diagnostic pop
 
 #define EXPECT_FORMAT_AS_LIBC(cap, count, ...)                      \
   do {                                                              \
@@ -92,9 +97,10 @@ TEST_F(HostTest, FormatAgreesWithTheCLibraryUpToTheCut) {
   EXPECT_FORMAT_AS_LIBC(4, 100, "%10s", "abc");
   EXPECT_FORMAT_AS_LIBC(6, 100, "%-10s|", "abc");
   char out[8];
-  EXPECT_LT(snprintf_s(out, sizeof out, 7, "%n", static_cast<int *>(nullptr)), 0)
-      << "%n is refused";
+  int written = -1;
+  EXPECT_LT(snprintf_s(out, sizeof out, 7, "%n", &written), 0) << "%n is refused";
   EXPECT_STREQ(out, "");
+  EXPECT_EQ(written, -1);
 }
 
 // A string argument is read only as far as the output can reach: the text

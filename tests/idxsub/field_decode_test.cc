@@ -66,7 +66,8 @@ Reference Decode(const std::vector<uint8_t> &data, uint32_t start, uint32_t widt
 }
 
 TEST(IdxsubFieldLoop, AgreesWithThePlainReferenceOnRandomFields) {
-  std::mt19937 rng(1234);
+  std::mt19937 engine(1234);
+  auto rng = [&engine] { return static_cast<uint32_t>(engine()); };
   int checked = 0;
   for (int round = 0; round < 3000; ++round) {
     const uint32_t len = rng() % 48;

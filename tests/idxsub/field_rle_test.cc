@@ -51,7 +51,7 @@ TEST(IdxsubCodes, EveryCodeFormReadsItsValue) {
 }
 
 TEST(IdxsubCodes, TwoZeroNibblesThenNonZeroAreMalformed) {
-  for (uint8_t second : {0x10, 0x1F, 0xF0, 0xFF}) {
+  for (const uint8_t second : {uint8_t{0x10}, uint8_t{0x1F}, uint8_t{0xF0}, uint8_t{0xFF}}) {
     rec::Reset();
     const uint8_t bytes[2] = {0x00, second};
     const IdxBytes view = {bytes, 2};

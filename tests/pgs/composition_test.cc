@@ -32,7 +32,7 @@ TEST_F(PgsPresentation, FieldsAndTimeStamp) {
 }
 
 TEST_F(PgsPresentation, CompositionStateZeroAsksForTheLastSubtitle) {
-  for (uint8_t state : {0x80, 0x40}) {
+  for (const uint8_t state : {uint8_t{0x80}, uint8_t{0x40}}) {
     Handle other;
     ASSERT_EQ(other.Decode(Presentation(720, 576, state, 0)), 0);
     EXPECT_EQ(other->last_data_flag, 0) << int(state);

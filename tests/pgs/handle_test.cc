@@ -157,7 +157,8 @@ TEST(PgsSegmentLoop, TrailingOneOrTwoBytesAreIgnored) {
 }
 
 TEST(PgsSegmentLoop, UnknownTypesAreLoggedAndSkipped) {
-  for (uint8_t type : {0x13, 0x18, 0x00, 0x81, 0xFF}) {
+  for (const uint8_t type :
+       {uint8_t{0x13}, uint8_t{0x18}, uint8_t{0x00}, uint8_t{0x81}, uint8_t{0xFF}}) {
     rec::Reset();
     Handle h;
     EXPECT_EQ(h.Decode(Segment(type, {1, 2, 3, 4})), 1) << int(type);

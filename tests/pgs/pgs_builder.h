@@ -82,8 +82,10 @@ struct Entry {
 
 inline Bytes Palette(std::initializer_list<Entry> entries, const Bytes &tail = {}) {
   Bytes p{0, 0};  // palette id and version
+  // One byte at a time: GCC 12 misreads an inserted initializer list here
+  // (-Wstringop-overflow on the grown vector).
   for (const Entry &e : entries) {
-    p.insert(p.end(), {e.index, e.y, e.cr, e.cb, e.alpha});
+    for (uint8_t byte : {e.index, e.y, e.cr, e.cb, e.alpha}) p.push_back(byte);
   }
   p.insert(p.end(), tail.begin(), tail.end());
   return Segment(0x14, p);

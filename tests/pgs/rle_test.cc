@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                    PGS_RLE_TOO_MANY_PIXELS,
                    0},
         StatusCase{"data after the last line left unread", 1, 1, {7, 0, 0, 8, 8}, 1, 1, 3, 0, 0}),
-    [](const ::testing::TestParamInfo<StatusCase> &info) {
-      std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<StatusCase> &param) {
+      std::string name = param.param.what;
       for (char &ch : name)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;

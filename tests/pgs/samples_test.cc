@@ -128,7 +128,9 @@ void CheckFile(const std::string &dir, const std::string &name) {
       auto named = pal.alpha.find(d.data.pixels[i]);
       visible += named != pal.alpha.end() && named->second != 0;
     }
-    if (d.data.pixels != nullptr) EXPECT_GT(visible, 0u);
+    if (d.data.pixels != nullptr) {
+      EXPECT_GT(visible, 0u);
+    }
     if (info.hasPalette) last = info;
     out.Take();
   }

@@ -136,7 +136,7 @@ void DbgLog(int level, const char *func, int line, const char *msg, int code) {
   rec::Record({true, level, func ? func : "", line, msg ? msg : "", code});
 }
 
-bool RefuseAlloc() { return rec::NextAllocFails(); }
+bool RefuseAlloc(size_t) { return rec::NextAllocFails(); }
 
 void Allocated() {}
 

@@ -57,7 +57,7 @@ std::string TimeCode(int64_t ms, const FrameRate &rate) {
   if (ms < 0) ms = 0;
   const int64_t frames = (ms * rate.num + rate.den * 500LL) / (rate.den * 1000LL);
   const int64_t per_hour = 3600LL * rate.nominal;
-  char text[32];
+  char text[64];  // room for any hour count the 64-bit time gives
   snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%02lld",
            static_cast<long long>(frames / per_hour),
            static_cast<long long>(frames / (60LL * rate.nominal) % 60),

@@ -10,7 +10,7 @@ add_library(subdec_convert STATIC
   ${conv_dir}/vobsub_writer.cc ${conv_dir}/bdn_writer.cc ${conv_dir}/atomic_file.cc)
 target_include_directories(subdec_convert PUBLIC ${conv_dir} ${PROJECT_SOURCE_DIR}/tools/subdec
   ${PROJECT_SOURCE_DIR}/tools)
-target_compile_options(subdec_convert PRIVATE -Wall -Wextra -Wshadow)
+target_link_libraries(subdec_convert PRIVATE subdec_warnings)
 target_link_libraries(subdec_convert PUBLIC PkgConfig::SUBDEC_PNG subdec_sanitizers)
 
 if(SUBDEC_TESSERACT_FOUND)
@@ -38,7 +38,41 @@ if(SUBDEC_TESTS)
   if(tool_defs)
     target_compile_definitions(subdec_roundtrip PRIVATE ${tool_defs})
   endif()
-  target_compile_options(subdec_roundtrip PRIVATE -Wall -Wextra -Wshadow)
+  target_link_libraries(subdec_roundtrip PRIVATE subdec_warnings)
   target_link_libraries(subdec_roundtrip PRIVATE subdec_convert subdec subdec_host
     subdec_player_demux PkgConfig::SUBDEC_AV)
+endif()
+
+if(SUBDEC_TESTS)
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(Python3_Interpreter_FOUND)
+    get_filename_component(conv_samples ${PROJECT_SOURCE_DIR}/../shared/samples ABSOLUTE)
+    set(conv_driver ${conv_dir}/tests/convert_test.py)
+    add_test(NAME convert.roundtrip.examples
+      COMMAND ${Python3_EXECUTABLE} ${conv_driver} roundtrip $<TARGET_FILE:subdec_tool>
+              $<TARGET_FILE:subdec_roundtrip> ${PROJECT_SOURCE_DIR}/examples)
+    add_test(NAME convert.roundtrip.samples
+      COMMAND ${Python3_EXECUTABLE} ${conv_driver} roundtrip $<TARGET_FILE:subdec_tool>
+              $<TARGET_FILE:subdec_roundtrip> ${conv_samples})
+    add_test(NAME convert.errors
+      COMMAND ${Python3_EXECUTABLE} ${conv_driver} errors $<TARGET_FILE:subdec_tool>
+              ${PROJECT_SOURCE_DIR}/examples)
+    # Fails, never skips, without Tesseract or its English data.
+    add_test(NAME convert.ocr
+      COMMAND ${Python3_EXECUTABLE} ${conv_driver} ocr $<TARGET_FILE:subdec_tool>)
+    set_tests_properties(convert.roundtrip.examples convert.roundtrip.samples convert.errors
+      convert.ocr PROPERTIES LABELS tools TIMEOUT 900)
+  endif()
+endif()
+
+if(SUBDEC_TESTS)
+  find_package(GTest QUIET)
+  if(TARGET GTest::gtest_main)
+    add_executable(subdec_convert_tests ${conv_dir}/tests/convert_unit_test.cc)
+    target_compile_options(subdec_convert_tests PRIVATE -Wall -Wextra -Wshadow)
+    target_link_libraries(subdec_convert_tests PRIVATE subdec_convert subdec subdec_host
+      GTest::gtest_main)
+    include(GoogleTest)
+    gtest_discover_tests(subdec_convert_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit)
+  endif()
 endif()

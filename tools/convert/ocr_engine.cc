@@ -78,6 +78,24 @@ std::vector<std::string> Split(const std::string &s, char sep) {
   return out;
 }
 
+// What the recogniser gets wrong in subtitle text the same way every time:
+// a capital I read as a bar, typographic quotes where the picture has none
+// to tell.
+std::string Tidy(const std::string &s) {
+  static const char *const kSwaps[][2] = {{"|", "I"},
+                                          {"\xE2\x80\x9C", "\""},
+                                          {"\xE2\x80\x9D", "\""},
+                                          {"\xE2\x80\x98", "'"},
+                                          {"\xE2\x80\x99", "'"}};
+  std::string out = s;
+  for (const auto &swap : kSwaps) {
+    const std::string from = swap[0], to = swap[1];
+    for (size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+      out.replace(at, from.size(), to);
+  }
+  return out;
+}
+
 std::string Trim(const std::string &s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\n' || s[a] == '\t' || s[a] == '\r')) ++a;
@@ -110,7 +128,7 @@ class Engine {
       for (const std::string &part : Split(t, '\n')) {
         const std::string p = Trim(part);
         if (p.empty()) continue;
-        out.lines.push_back(p);
+        out.lines.push_back(Tidy(p));
         out.italic.push_back(line.italic);
       }
     }

@@ -144,15 +144,30 @@ FourColour QuantiseFour(const Region &region) {
   out.codes.assign(n, 0);
   std::unordered_map<uint32_t, uint64_t> counts;
   for (size_t p = 0; p < n; ++p) ++counts[Key(&region.rgba[p * 4])];
-  // The background: transparent, or failing that the commonest colour.
+  // The background: transparent; failing that the commonest faint colour
+  // (alpha under half); for an opaque picture the commonest colour of its
+  // border (a box behind the text).
   uint32_t background = 0;
   if (counts.find(0) == counts.end()) {
     uint64_t best = 0;
     for (const auto &kv : counts)
-      if (kv.second > best) {
+      if ((kv.first & 0xFF) < 128 &&
+          (kv.second > best || (kv.second == best && kv.first < background))) {
         best = kv.second;
         background = kv.first;
       }
+    if (best == 0) {
+      std::unordered_map<uint32_t, uint64_t> border;
+      for (int y = 0; y < region.height; ++y)
+        for (int x = 0; x < region.width; ++x)
+          if (y == 0 || x == 0 || y == region.height - 1 || x == region.width - 1)
+            ++border[Key(&region.rgba[(static_cast<size_t>(y) * region.width + x) * 4])];
+      for (const auto &kv : border)
+        if (kv.second > best || (kv.second == best && kv.first < background)) {
+          best = kv.second;
+          background = kv.first;
+        }
+    }
   }
   out.colour[0] = FromKey(background);
 

@@ -137,7 +137,7 @@ Bytes Clut(int id, int depth) {
   for (int i = 0; i < n; ++i) {
     d.push_back(uint8_t(i));
     d.push_back(uint8_t(flag | 0x1F));  // full range
-    d.push_back(i == 0 ? 0 : uint8_t(16 + 219 * i / (n - 1)));
+    d.push_back(i == 0 ? uint8_t{0} : uint8_t(16 + 219 * i / (n - 1)));
     d.push_back(128);
     d.push_back(128);
     d.push_back(0);

@@ -55,10 +55,10 @@ Bytes Palette(int colours, uint8_t version = 0, uint8_t alpha = 255) {
   Bytes p = {0, version};
   for (int i = 0; i < colours; ++i) {
     p.push_back(uint8_t(i));
-    p.push_back(i == 0 ? 16 : uint8_t(16 + (219 * i) / std::max(1, colours - 1)));
+    p.push_back(i == 0 ? uint8_t{16} : uint8_t(16 + (219 * i) / std::max(1, colours - 1)));
     p.push_back(128);
     p.push_back(128);
-    p.push_back(i == 0 ? 0 : alpha);
+    p.push_back(i == 0 ? uint8_t{0} : alpha);
   }
   return p;
 }

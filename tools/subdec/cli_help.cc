@@ -1,8 +1,8 @@
 #include "cli_help.h"
 
-#include "commands.h"
-
 #include <cstring>
+
+#include "commands.h"
 
 namespace tool {
 

@@ -73,7 +73,7 @@ overflow:hidden;cursor:pointer;font-size:70%}
 
 const char kScript[] = R"JS(<script>
 "use strict";
-const PAGE = 48;
+var PAGE = 48;  // events per strip page; var: tools may read it
 let cur = 0;
 const $ = id => document.getElementById(id);
 function time(ms) {
@@ -206,7 +206,7 @@ std::string IndexHtmlHead(const TrackSummary &summary) {
        "Home End</span></div>\n"
        "<div id=\"meta\"></div>\n<div id=\"stage\" style=\"--ratio:16/9\"></div>\n"
        "<div id=\"log\"></div>\n<div id=\"pages\"></div>\n<div id=\"strip\"></div>\n"
-       "<script>\nconst EV = [\n";
+       "<script>\nvar EV = [\n";
   return h;
 }
 

@@ -41,7 +41,7 @@ std::vector<LogLine> SplitLogLines(const std::string &all) {
       // PlayerDbgPrintf puts its " (code)" after a message that ends in a
       // line break: one line, not two.
       LogLine &previous = lines.back();
-      if (line[0] != ' ') previous.text += ' ';
+      if (line[0] != ' ' && previous.text.back() != ' ') previous.text += ' ';
       previous.text += line;
       continue;
     }

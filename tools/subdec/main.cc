@@ -159,6 +159,7 @@ class Tally : public EventSink {
   bool Add(Event &&ev) override {
     ++events;
     if (ev.damaged) ++damaged;
+    // Something to show: a picture, or a dialogue line with text.
     if (!ev.pictures.empty() || (ev.is_text && !ev.text.empty())) ++shown;
     if (!next_->Add(std::move(ev))) {
       error_ = next_->error();
@@ -220,7 +221,8 @@ int RunDecode(const ParsedArgs &args) {
   SubdecHostSetLogLevel(env_level && *env_level ? atoi(env_level)
                         : verbose               ? SUBDEC_LOG_TRACE
                                                 : SUBDEC_LOG_WARN);
-  av_log_set_level(verbose ? AV_LOG_WARNING : AV_LOG_ERROR);
+  // libavformat speaks only with -v: a failure is the one line of our own.
+  av_log_set_level(verbose ? AV_LOG_WARNING : AV_LOG_QUIET);
 
   std::string open_path, error, warning;
   if (!ResolveInput(file, &open_path, &error, &warning)) return Fail(error);
@@ -324,7 +326,7 @@ int main(int argc, char **argv) {
   }
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
-  av_log_set_level(AV_LOG_ERROR);
+  av_log_set_level(AV_LOG_QUIET);
   if (command == "convert") return conv::RunConvert(args);
   if (command == "ocr") return conv::RunOcr(args);
   if (command == "info") {

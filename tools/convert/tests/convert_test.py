@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""End-to-end checks of `subdec convert` and `subdec ocr` (stdlib only).
+
+  convert_test.py roundtrip TOOL ROUNDTRIP DIR...   every bitmap file of the
+      folders into .sup, .idx and .xml, each read back by subdec_roundtrip
+      (library and FFmpeg); prints the table, fails on any failed check
+  convert_test.py errors TOOL EXAMPLES_DIR         bad input and output paths
+  convert_test.py ocr TOOL                         OCR test tracks from known
+      text: character error rate per track, italics, line breaks; fails when
+      Tesseract or its data is missing
+"""
+import json
+import os
+import resource
+import signal
+import subprocess
+import sys
+import tempfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+FAILURES = []
+BITMAP = (".sup", ".idx", ".ts", ".m2ts", ".mks", ".mkv")
+
+
+def fail(where, message):
+    FAILURES.append("%s: %s" % (where, message))
+    print("FAIL %s: %s" % (where, message))
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, timeout=600, **kw)
+
+
+def bitmap_files(folder):
+    for root, _, names in sorted(os.walk(folder)):
+        for name in sorted(names):
+            if name.endswith(BITMAP):
+                yield os.path.join(root, name)
+            elif name.endswith(".sub") and not os.path.exists(os.path.join(root, name[:-4] + ".idx")):
+                yield os.path.join(root, name)
+
+
+def roundtrip(tool, checker, folders):
+    print("| file | format | reader | result |\n|---|---|---|---|")
+    with tempfile.TemporaryDirectory() as out:
+        for folder in folders:
+            if not os.path.isdir(folder):
+                print("(no %s)" % folder)
+                continue
+            for path in bitmap_files(folder):
+                name = os.path.relpath(path, folder).replace("/", "_")
+                for ext in (".sup", ".idx", ".xml"):
+                    target = os.path.join(out, name + ext)
+                    r = run([tool, "convert", "-q", path, "-o", target])
+                    if r.returncode != 0:
+                        message = r.stderr.strip().splitlines()[-1] if r.stderr.strip() else ""
+                        # Refusals the format demands are results, not faults.
+                        if "only text streams" in message or "32-bit clock" in message:
+                            print("| %s | %s | - | refused: %s |" % (name, ext, message))
+                        else:
+                            fail(name + ext, "convert exit %d: %s" % (r.returncode, message))
+                        continue
+                    r = run([checker, path, target])
+                    for line in r.stdout.strip().splitlines():
+                        reader, _, result = line.partition(" ")
+                        print("| %s | %s | %s | %s |" % (name, ext, reader, result.strip()))
+                    if r.returncode != 0:
+                        fail(name + ext, "round trip: " + (r.stdout + r.stderr).strip())
+
+
+def errors(tool, examples):
+    sup = os.path.join(examples, "pgs", "subdec-hd.sup")
+    with tempfile.TemporaryDirectory() as out:
+        def expect(name, args, code, text, made=(), **kw):
+            r = run([tool] + args, **kw)
+            if r.returncode != code or text not in r.stderr:
+                fail(name, "exit %d, stderr %r (wanted %d and %r)" % (r.returncode, r.stderr, code,
+                                                                     text))
+            for m in made:
+                if os.path.exists(m):
+                    fail(name, "left %s behind" % m)
+            left = [f for f in os.listdir(out) if ".part-" in f]
+            if left:
+                fail(name, "temporary files left: %s" % left)
+
+        target = os.path.join(out, "x.sup")
+        expect("unknown extension", ["convert", sup, "-o", os.path.join(out, "x.png")], 2,
+               "must end in .sup")
+        expect("text track", ["convert", os.path.join(examples, "ass", "dialogue.ass"), "-o",
+                              target], 1, "only text streams", [target])
+        expect("nothing forced", ["convert", os.path.join(examples, "ts", "dvbsub-ffmpeg.ts"),
+                                  "--forced-only", "-o", target], 1, "no pictures", [target])
+        expect("outside the range", ["convert", sup, "--start", "100", "-o", target], 1,
+               "no pictures", [target])
+        expect("missing stream", ["convert", sup, "--stream", "5", "-o", target], 1, "stream 5",
+               [target])
+        expect("converts", ["convert", "-q", sup, "-o", target], 0, "")
+        expect("exists", ["convert", sup, "-o", target], 1, "exists (--force replaces it)")
+        expect("force", ["convert", "-q", "--force", sup, "-o", target], 0, "")
+        pair = os.path.join(out, "pair.idx")
+        open(os.path.join(out, "pair.sub"), "w").close()
+        expect("half of a pair exists", ["convert", sup, "-o", pair], 1, "pair.sub exists", [pair])
+        # A full disk: the file size limit makes every write past 4 KiB fail.
+        def small_disk():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        full = os.path.join(out, "full.sup")
+        expect("disk full", ["convert", sup, "-o", full], 1, "cannot write", [full],
+               preexec_fn=small_disk)
+        expect("disk full (pair)", ["convert", sup, "-o", os.path.join(out, "full.idx")], 1,
+               "cannot write", [os.path.join(out, "full.idx"), os.path.join(out, "full.sub")],
+               preexec_fn=small_disk)
+        srt = os.path.join(out, "x.srt")
+        expect("unknown language", ["ocr", sup, "--lang", "xyz", "-o", srt], 2,
+               "unknown OCR language 'xyz'", [srt])
+        expect("language data missing", ["ocr", sup, "--lang", "yor", "-o", srt], 1,
+               "apt-get install tesseract-ocr-yor", [srt])
+        expect("ocr of a text track", ["ocr", os.path.join(examples, "ass", "dialogue.ass"), "-o",
+                                       srt], 1, "only text streams", [srt])
+
+
+def distance(a, b):
+    row = list(range(len(b) + 1))
+    for i, ca in enumerate(a, 1):
+        prev, row[0] = row[0], i
+        for j, cb in enumerate(b, 1):
+            cur = min(row[j] + 1, row[j - 1] + 1, prev + (ca != cb))
+            prev, row[j] = row[j], cur
+    return row[-1]
+
+
+def read_srt(path):
+    cues = []
+    for block in open(path, encoding="utf-8").read().strip().split("\n\n"):
+        lines = block.split("\n")
+        if len(lines) >= 3:
+            cues.append(lines[2:])
+    return cues
+
+
+def ocr(tool):
+    with tempfile.TemporaryDirectory() as out:
+        r = run([sys.executable, os.path.join(here, "make_ocr_tracks.py"), out])
+        if r.returncode != 0:
+            fail("make tracks", r.stderr)
+            return
+        expected = json.load(open(os.path.join(out, "expected.json")))
+        for track, cues in expected.items():
+            srt = os.path.join(out, track + ".srt")
+            r = run([tool, "ocr", "-q", os.path.join(out, track), "--lang", "eng", "-o", srt])
+            if r.returncode != 0:
+                fail(track, "ocr exit %d: %s" % (r.returncode, r.stderr.strip()))
+                continue
+            got = read_srt(srt)
+            if len(got) != len(cues):
+                fail(track, "%d cues for %d pictures" % (len(got), len(cues)))
+                continue
+            errors = chars = italic_right = breaks_right = 0
+            for want, lines in zip(cues, got):
+                italic = all(l.startswith("<i>") and l.endswith("</i>") for l in lines)
+                plain = "\n".join(l.replace("<i>", "").replace("</i>", "") for l in lines)
+                text = "\n".join(want["lines"])
+                errors += distance(plain, text)
+                chars += len(text)
+                italic_right += italic == want["italic"]
+                breaks_right += len(lines) == len(want["lines"])
+            cer = 100.0 * errors / chars
+            print("%s: %d cues, character error rate %.2f %% (%d of %d), italics right %d/%d, "
+                  "line breaks right %d/%d" % (track, len(cues), cer, errors, chars, italic_right,
+                                               len(cues), breaks_right, len(cues)))
+            # The figures are the result; this bound only catches a broken pipeline.
+            if cer > 10:
+                fail(track, "character error rate %.2f %%" % cer)
+            if italic_right < len(cues) - 1 or breaks_right < len(cues) - 1:
+                fail(track, "italics or line breaks lost")
+
+
+def main():
+    mode = sys.argv[1] if len(sys.argv) > 1 else ""
+    if mode == "roundtrip" and len(sys.argv) >= 5:
+        roundtrip(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif mode == "errors" and len(sys.argv) == 4:
+        errors(sys.argv[2], sys.argv[3])
+    elif mode == "ocr" and len(sys.argv) == 3:
+        ocr(sys.argv[2])
+    else:
+        sys.exit(__doc__)
+    if FAILURES:
+        print("\n%d failure(s)" % len(FAILURES))
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,375 @@
+// The writers and quantisers on pictures made here; .sup output is read back
+// with the library's epoch decoder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "bdn_writer.h"
+#include "caption.h"
+#include "quantise.h"
+#include "subdec/pgs_epoch.h"
+#include "sup_writer.h"
+#include "vobsub_writer.h"
+#include "ycbcr.h"
+
+namespace conv {
+namespace {
+
+Region Solid(int x, int y, int w, int h, Rgba c) {
+  Region r;
+  r.x = x;
+  r.y = y;
+  r.width = w;
+  r.height = h;
+  r.rgba.resize(static_cast<size_t>(w) * h * 4);
+  for (size_t p = 0; p < r.rgba.size(); p += 4) {
+    r.rgba[p] = c.r;
+    r.rgba[p + 1] = c.g;
+    r.rgba[p + 2] = c.b;
+    r.rgba[p + 3] = c.a;
+  }
+  return r;
+}
+
+// Every pixel a random one of @p colours opaque colours (or clear).
+Region Noise(int w, int h, int colours, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<Rgba> table;
+  for (int i = 0; i < colours; ++i)
+    table.push_back(Rgba{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                         static_cast<uint8_t>(rng()), 255});
+  Region r = Solid(100, 100, w, h, Rgba{});
+  for (size_t p = 0; p < r.rgba.size(); p += 4) {
+    const Rgba c = table[rng() % table.size()];
+    r.rgba[p] = c.r;
+    r.rgba[p + 1] = c.g;
+    r.rgba[p + 2] = c.b;
+    r.rgba[p + 3] = c.a;
+  }
+  return r;
+}
+
+CaptionTrack OneCaption(std::vector<Region> regions, bool forced = false) {
+  CaptionTrack t;
+  t.width = 1920;
+  t.height = 1080;
+  t.family = tool::Family::kDvb;
+  Caption c;
+  c.start_ms = 1000;
+  c.end_ms = 3000;
+  c.forced = forced;
+  c.regions = std::move(regions);
+  t.captions.push_back(std::move(c));
+  return t;
+}
+
+struct Shown {
+  uint32_t objects = 0;
+  std::vector<Region> pictures;  // as RGBA, placed
+  std::vector<bool> forced;
+  int64_t pts = 0;
+};
+
+// The .sup's display sets through PgsEpochDecode, one segment per call.
+std::vector<Shown> ReadSup(const std::vector<uint8_t> &file) {
+  std::vector<Shown> sets;
+  PgsEpochDecoder *handle = nullptr;
+  EXPECT_EQ(PgsEpochDecCreate(&handle), 0);
+  for (size_t at = 0; at + 13 <= file.size();) {
+    EXPECT_EQ(file[at], 'P');
+    const uint32_t pts = static_cast<uint32_t>(file[at + 2] << 24 | file[at + 3] << 16 |
+                                               file[at + 4] << 8 | file[at + 5]);
+    const size_t len = static_cast<size_t>(file[at + 11] << 8 | file[at + 12]);
+    PgsDisplaySet ds;
+    if (PgsEpochDecode(handle, &file[at + 10], static_cast<uint32_t>(len + 3), pts / 90, &ds) ==
+        2) {
+      Shown s;
+      s.pts = pts / 90;
+      s.objects = ds.picture_count;
+      for (uint32_t i = 0; i < ds.picture_count; ++i) {
+        const PgsEpochPicture &p = ds.pictures[i];
+        Region r = Solid(static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.width),
+                         static_cast<int>(p.height), Rgba{});
+        for (uint32_t y = 0; y < p.height; ++y)
+          for (uint32_t x = 0; x < p.width; ++x) {
+            const uint32_t argb = ds.palette[p.pixels[y * p.stride + x]];
+            uint8_t *px = &r.rgba[(static_cast<size_t>(y) * p.width + x) * 4];
+            px[0] = static_cast<uint8_t>(argb >> 16);
+            px[1] = static_cast<uint8_t>(argb >> 8);
+            px[2] = static_cast<uint8_t>(argb);
+            px[3] = static_cast<uint8_t>(argb >> 24);
+          }
+        s.pictures.push_back(std::move(r));
+        s.forced.push_back(p.forced != 0);
+      }
+      sets.push_back(std::move(s));
+    }
+    at += 13 + len;
+  }
+  PgsEpochDecDelete(handle);
+  return sets;
+}
+
+int WorstChannel(const Region &a, const Region &b) {
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  if (a.rgba.size() != b.rgba.size()) return 256;
+  int worst = 0;
+  for (size_t p = 0; p < a.rgba.size(); ++p)
+    worst = std::max(worst, std::abs(a.rgba[p] - b.rgba[p]));
+  return worst;
+}
+
+TEST(SupWriter, LargeObjectIsSplitAndReadsBackWithinOnePerChannel) {
+  const Region noise = Noise(1800, 300, 200, 1);  // far more than one segment of runs
+  CaptionTrack track = OneCaption({noise});
+  std::vector<uint8_t> file;
+  SupStats stats;
+  std::string error;
+  ASSERT_TRUE(WriteSup(track, &file, &stats, &error)) << error;
+  EXPECT_EQ(stats.split_objects, 1);
+  EXPECT_EQ(stats.reduced, 0);
+  const std::vector<Shown> sets = ReadSup(file);
+  ASSERT_EQ(sets.size(), 2u);  // the picture, then the clearing set
+  ASSERT_EQ(sets[0].objects, 1u);
+  EXPECT_EQ(sets[0].pts, 1000);
+  EXPECT_EQ(sets[1].objects, 0u);
+  EXPECT_EQ(sets[1].pts, 3000);
+  EXPECT_EQ(sets[0].pictures[0].x, 100);
+  EXPECT_LE(WorstChannel(noise, sets[0].pictures[0]), 1);
+}
+
+TEST(SupWriter, MoreThan256ColoursAreReduced) {
+  const Region noise = Noise(400, 100, 1000, 2);
+  CaptionTrack track = OneCaption({noise});
+  std::vector<uint8_t> file;
+  SupStats stats;
+  std::string error;
+  ASSERT_TRUE(WriteSup(track, &file, &stats, &error)) << error;
+  EXPECT_EQ(stats.reduced, 1);
+  const std::vector<Shown> sets = ReadSup(file);
+  ASSERT_EQ(sets.size(), 2u);
+  ASSERT_EQ(sets[0].objects, 1u);
+  // 1000 random colours in 255 boxes: close, not exact.
+  std::vector<Rgba> shown;
+  const Region &back = sets[0].pictures[0];
+  for (size_t p = 0; p < back.rgba.size(); p += 4)
+    shown.push_back(Rgba{back.rgba[p], back.rgba[p + 1], back.rgba[p + 2], back.rgba[p + 3]});
+  const ColourError e = MeasureError(noise, shown);
+  EXPECT_GT(e.mean, 0);
+  EXPECT_LT(e.mean, 12);
+}
+
+TEST(SupWriter, ObjectsWindowsAndForcedFlags) {
+  struct Case {
+    const char *name;
+    std::vector<Region> regions;
+    uint32_t objects;
+    int merged;
+  };
+  const Rgba white{255, 255, 255, 255}, yellow{250, 240, 10, 255};
+  const std::vector<Case> cases = {
+      {"one", {Solid(10, 900, 300, 60, white)}, 1, 0},
+      {"two apart", {Solid(10, 100, 300, 60, yellow), Solid(10, 900, 300, 60, white)}, 2, 0},
+      {"two overlapping", {Solid(10, 900, 300, 60, white), Solid(200, 920, 300, 60, yellow)}, 1, 1},
+      {"three",
+       {Solid(10, 100, 300, 60, yellow), Solid(10, 900, 300, 60, white),
+        Solid(500, 905, 300, 60, white)},
+       2,
+       1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptionTrack track = OneCaption(c.regions, true);
+    std::vector<uint8_t> file;
+    SupStats stats;
+    std::string error;
+    ASSERT_TRUE(WriteSup(track, &file, &stats, &error)) << error;
+    EXPECT_EQ(stats.merged, c.merged);
+    const std::vector<Shown> sets = ReadSup(file);
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].objects, c.objects);
+    for (bool f : sets[0].forced) EXPECT_TRUE(f);
+    // Every source pixel shows at its place.
+    for (const Region &r : c.regions) {
+      bool found = false;
+      for (const Region &p : sets[0].pictures)
+        if (r.x >= p.x && r.y >= p.y && r.x + r.width <= p.x + p.width &&
+            r.y + r.height <= p.y + p.height) {
+          const uint8_t *px = &p.rgba[(static_cast<size_t>(r.y - p.y) * p.width + (r.x - p.x)) * 4];
+          EXPECT_LE(std::abs(px[0] - r.rgba[0]), 1);
+          EXPECT_LE(std::abs(px[2] - r.rgba[2]), 1);
+          EXPECT_EQ(px[3], 255);
+          found = true;
+        }
+      EXPECT_TRUE(found);
+    }
+  }
+}
+
+TEST(SupWriter, RefusesWhatTheFormatCannotCarry) {
+  std::string error;
+  std::vector<uint8_t> file;
+  SupStats stats;
+  CaptionTrack wide = OneCaption({Solid(0, 0, 4097, 10, Rgba{255, 255, 255, 255})});
+  EXPECT_FALSE(WriteSup(wide, &file, &stats, &error));
+  EXPECT_NE(error.find("4096"), std::string::npos) << error;
+  CaptionTrack late = OneCaption({Solid(0, 0, 10, 10, Rgba{255, 255, 255, 255})});
+  late.captions[0].start_ms = 48000000;  // past 2^32 / 90 ms
+  late.captions[0].end_ms = 48001000;
+  error.clear();
+  EXPECT_FALSE(WriteSup(late, &file, &stats, &error));
+  EXPECT_NE(error.find("32-bit clock"), std::string::npos) << error;
+}
+
+TEST(YCbCr, FromRgbLandsWithinOneOfTheColour) {
+  for (Matrix m : {Matrix::kBt601, Matrix::kBt709}) {
+    int worst = 0;
+    for (int r = 0; r < 256; r += 5)
+      for (int g = 0; g < 256; g += 5)
+        for (int b = 0; b < 256; b += 5) {
+          const uint8_t rgb[3] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                  static_cast<uint8_t>(b)};
+          uint8_t back[3];
+          ToRgb(m, FromRgb(m, rgb), back);
+          for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(back[c] - rgb[c]));
+        }
+    EXPECT_LE(worst, 1) << (m == Matrix::kBt709 ? "709" : "601");
+    // A colour that came out of a palette entry finds an entry giving it again.
+    for (int y = 16; y <= 235; y += 7)
+      for (int cb = 16; cb <= 240; cb += 8) {
+        YCbCr e{static_cast<uint8_t>(y), static_cast<uint8_t>(cb), 128};
+        uint8_t rgb[3], again[3];
+        ToRgb(m, e, rgb);
+        // Entries outside the RGB cube lose their colour to clamping.
+        if (*std::min_element(rgb, rgb + 3) == 0 || *std::max_element(rgb, rgb + 3) == 255)
+          continue;
+        ToRgb(m, FromRgb(m, rgb), again);
+        EXPECT_EQ(0, memcmp(rgb, again, 3));
+      }
+  }
+}
+
+// White text body, a black outline two pixels wide, and grey anti-aliased
+// steps between them at several alphas: more than four colours.
+Region OutlinedBar() {
+  Region r = Solid(40, 500, 60, 20, Rgba{});
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const int edge = std::min({x, y, r.width - 1 - x, r.height - 1 - y});
+      Rgba c{};
+      if (edge >= 5)
+        c = Rgba{255, 255, 255, 255};
+      else if (edge == 4)
+        c = Rgba{180, 180, 180, 255};
+      else if (edge == 3)
+        c = Rgba{100, 100, 100, 255};
+      else if (edge >= 1)
+        c = Rgba{0, 0, 0, 255};
+      else
+        c = Rgba{0, 0, 0, static_cast<uint8_t>(x % 2 ? 120 : 60)};
+      uint8_t *px = &r.rgba[(static_cast<size_t>(y) * r.width + x) * 4];
+      px[0] = c.r;
+      px[1] = c.g;
+      px[2] = c.b;
+      px[3] = c.a;
+    }
+  return r;
+}
+
+TEST(QuantiseFour, BodyOutlineAndEdgeFromThePicturesStructure) {
+  const FourColour f = QuantiseFour(OutlinedBar());
+  EXPECT_TRUE(f.reduced);
+  EXPECT_LT(f.colour[0].a, 128);  // background: the faint border ring
+  EXPECT_GE(f.colour[1].r, 240);  // body: white
+  EXPECT_LE(f.colour[2].r, 30);   // outline: black
+  EXPECT_GT(f.colour[2].a, 200);
+  // The middle of the bar is body, its second ring outline.
+  EXPECT_EQ(f.codes[10 * 60 + 30], 1);
+  EXPECT_EQ(f.codes[1 * 60 + 30], 2);
+}
+
+TEST(QuantiseFour, FourColoursOrFewerAreKept) {
+  Region r = Solid(0, 0, 4, 1, Rgba{});
+  const Rgba c[4] = {{0, 0, 0, 0}, {255, 255, 255, 255}, {0, 0, 0, 255}, {128, 128, 128, 255}};
+  for (int i = 0; i < 4; ++i) memcpy(&r.rgba[i * 4], &c[i], 4);
+  const FourColour f = QuantiseFour(r);
+  EXPECT_FALSE(f.reduced);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(f.colour[f.codes[i]] == c[i]) << i;
+}
+
+TEST(Vobsub, UnitTooLargeIsRefused) {
+  std::vector<uint8_t> codes(1920 * 1080);
+  std::mt19937 rng(3);
+  for (uint8_t &c : codes) c = static_cast<uint8_t>(rng() & 3);
+  SpuPicture p;
+  p.width = 1920;
+  p.height = 1080;
+  p.codes = &codes;
+  EXPECT_TRUE(EncodeSpu(p).empty());
+  std::vector<uint8_t> small(100 * 20, 1);
+  p.width = 100;
+  p.height = 20;
+  p.codes = &small;
+  const std::vector<uint8_t> spu = EncodeSpu(p);
+  ASSERT_FALSE(spu.empty());
+  EXPECT_EQ(static_cast<size_t>(spu[0] << 8 | spu[1]), spu.size());
+}
+
+tool::Event Ev(int64_t start, int64_t end, bool picture, uint8_t shade = 255) {
+  tool::Event ev;
+  ev.start_ms = start;
+  ev.end_ms = end;
+  ev.display_width = 720;
+  ev.display_height = 576;
+  if (picture) {
+    tool::Picture p;
+    p.x = 10;
+    p.y = 20;
+    p.width = 3;
+    p.height = 2;
+    p.rgba.assign(24, shade);
+    ev.pictures.push_back(p);
+  }
+  return ev;
+}
+
+TEST(Captions, RepairsOfTheTimeline) {
+  tool::Track track;
+  track.family = tool::Family::kDvb;
+  std::vector<tool::Event> events = {
+      Ev(1000, 5000, true, 200),           // overlaps the next one: ends at 2000
+      Ev(2000, 3000, true, 100),           // ends at its own end
+      Ev(3000, tool::kNoTime, true, 100),  // the same picture again: one caption
+      Ev(4000, tool::kNoTime, false),      // clearing
+      Ev(6000, 6000, true, 50),            // zero length: left out
+      Ev(7000, tool::kNoTime, true, 60),   // the last: 5 s
+  };
+  std::vector<std::string> notes;
+  const CaptionTrack t = MakeCaptions(track, events, CaptionOptions{}, &notes);
+  ASSERT_EQ(t.captions.size(), 3u);
+  EXPECT_EQ(t.captions[0].start_ms, 1000);
+  EXPECT_EQ(t.captions[0].end_ms, 2000);
+  EXPECT_EQ(t.captions[1].start_ms, 2000);
+  EXPECT_EQ(t.captions[1].end_ms, 4000);
+  EXPECT_EQ(t.captions[2].start_ms, 7000);
+  EXPECT_EQ(t.captions[2].end_ms, 12000);
+  EXPECT_EQ(t.width, 720);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("zero-length"), std::string::npos);
+}
+
+TEST(Bdn, TimeCodesCountFramesAtTheNominalRate) {
+  EXPECT_EQ(TimeCode(1000, RateFor(576)), "00:00:01:00");
+  EXPECT_EQ(TimeCode(1040, RateFor(576)), "00:00:01:01");
+  // 23.976: frame 24 is 1001 ms, shown as one time-code second.
+  EXPECT_EQ(TimeCode(1001, RateFor(1080)), "00:00:01:00");
+  EXPECT_EQ(TimeCode(3600 * 1001, RateFor(1080)), "01:00:00:00");
+  EXPECT_EQ(TimeCode(1001, RateFor(480)), "00:00:01:00");
+  EXPECT_EQ(TimeCode(967, RateFor(480)), "00:00:00:29");
+}
+
+}  // namespace
+}  // namespace conv

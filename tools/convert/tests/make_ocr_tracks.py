@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Makes OCR test tracks from known text: lines rendered with Debian's DejaVu
+fonts by ImageMagick, some italic, some on two lines, light text with a dark
+outline and dark text with a light one, as
+
+  hd.sup           1920x1080 PGS, anti-aliased, written by make_pgs.py
+  sd.idx, sd.sub   720x576 VobSub from spumux (three colours, as DVDs carry)
+  expected.json    per track, per cue: start, end, lines, italic
+
+Usage: make_ocr_tracks.py OUTDIR [COUNT]   (COUNT cues per track, default 12)
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "..", "subdec", "tests"))
+import make_pgs  # noqa: E402
+from pngread import read_png  # noqa: E402
+
+TEXTS = [
+    ["Where were you last night?", "I waited for hours."],
+    ["Nobody told me the train was late."],
+    ["We have to leave before dawn,", "or they will find us."],
+    ["It's only 42 kilometres from here."],
+    ["Don't look back. Just keep walking!"],
+    ["She said: \"Call me tomorrow.\""],
+    ["The museum opens at half past nine,", "except on Mondays."],
+    ["Can you hear me? Hello?"],
+    ["I never wanted any of this."],
+    ["Thank you, Doctor Martin."],
+    ["If the river rises again,", "the bridge will not hold."],
+    ["Quiet, please. The judge is coming."],
+    ["Everything changed in the winter of 1998."],
+    ["Give me the keys, now."],
+    ["They sold the farm and moved", "to a small flat in the city."],
+    ["What time does the last bus leave?"],
+]
+
+
+def run(*args, **kw):
+    kw.setdefault("stdout", subprocess.DEVNULL)
+    r = subprocess.run(args, stderr=subprocess.PIPE, **kw)
+    if r.returncode != 0:
+        sys.exit("%s failed: %s" % (args[0], r.stderr.decode(errors="replace")[-2000:]))
+
+
+def style(i):
+    """Italic every third cue, dark text every fourth."""
+    return i % 3 == 2, i % 4 == 3
+
+
+def render(path, lines, italic, dark, pointsize, stroke, antialias):
+    font = "DejaVu-Sans-Oblique" if italic else "DejaVu-Sans"
+    fill, edge = ("#101010", "#f0f0f0") if dark else ("white", "black")
+    text = "\n".join(lines)
+    args = ["convert", "-size", "2000x400", "xc:none", "-font", font, "-pointsize", str(pointsize),
+            "-gravity", "center"]
+    if not antialias:
+        args.append("+antialias")
+    args += ["-stroke", edge, "-strokewidth", str(stroke), "-fill", edge, "-annotate", "+0+0", text,
+             "-stroke", "none", "-fill", fill, "-annotate", "+0+0", text, "-trim", "+repage"]
+    if antialias:
+        args += ["+dither", "-colors", "200"]
+    run(*args, "png32:" + path)
+    return read_png(path)
+
+
+def make_hd(out, cues, work):
+    width, height = 1920, 1080
+    stream = bytearray()
+    blank = bytearray(width * 4)
+    for n, cue in enumerate(cues):
+        w, h, rows = render(os.path.join(work, "hd%d.png" % n), cue["lines"], cue["italic"],
+                            cue["dark"], 54, 8, True)
+        x0, y0 = (width - w) // 2, height - 80 - h
+        canvas = [blank] * height
+        for y in range(h):
+            row = bytearray(blank)
+            row[x0 * 4:(x0 + w) * 4] = rows[y]
+            canvas[y0 + y] = row
+        stream += make_pgs.display_sets(width, height, n, cue["start"], cue["end"], False, canvas)
+    with open(os.path.join(out, "hd.sup"), "wb") as f:
+        f.write(stream)
+
+
+def stamp(seconds):
+    return "00:%02d:%05.2f" % (int(seconds) // 60, seconds % 60)
+
+
+def make_sd(out, cues, work):
+    last = cues[-1]["end"] + 2
+    run("ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+        "color=c=black:s=720x576:r=25:d=%d" % last, "-c:v", "mpeg2video", "-b:v", "100k",
+        "-aspect", "4:3", "-f", "dvd", os.path.join(work, "video.mpg"))
+    spus = []
+    for n, cue in enumerate(cues):
+        png = os.path.join(work, "sd%d.png" % n)
+        w, h, _ = render(png, cue["lines"], cue["italic"], cue["dark"], 26, 4, False)
+        spus.append('<spu start="%s" end="%s" image="%s" xoffset="%d" yoffset="%d"/>' %
+                    (stamp(cue["start"]), stamp(cue["end"]), png, ((720 - w) // 2) & ~1,
+                     (576 - 40 - h) & ~1))
+    with open(os.path.join(work, "spu.xml"), "w") as f:
+        f.write("<subpictures><stream>\n%s\n</stream></subpictures>\n" % "\n".join(spus))
+    with open(os.path.join(work, "video.mpg"), "rb") as src, \
+            open(os.path.join(work, "dvd.mpg"), "wb") as dst:
+        run("spumux", "-m", "dvd", "-s", "0", os.path.join(work, "spu.xml"), stdin=src, stdout=dst)
+    run("ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-copyts", "-i",
+        os.path.join(work, "dvd.mpg"), "-map", "0:s", "-c:s", "copy", os.path.join(work, "sd.mkv"))
+    run("mkvextract", os.path.join(work, "sd.mkv"), "tracks", "0:" + os.path.join(work, "sd.idx"))
+    # spumux keeps the palette for the IFO; every colour it met goes into the
+    # .idx as a ripper reading the IFO would write it.
+    palette = ", ".join(["000000", "ffffff", "101010", "f0f0f0"] + ["000000"] * 12)
+    with open(os.path.join(work, "sd.idx")) as f:
+        idx = f.read().split("\n")
+    idx.insert(1, "size: 720x576\npalette: " + palette)
+    with open(os.path.join(out, "sd.idx"), "w") as f:
+        f.write("\n".join(idx))
+    os.replace(os.path.join(work, "sd.sub"), os.path.join(out, "sd.sub"))
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    out = sys.argv[1]
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 12
+    os.makedirs(out, exist_ok=True)
+    cues = []
+    for n in range(count):
+        italic, dark = style(n)
+        start = 1.0 + 3.0 * n
+        cues.append(dict(start=start, end=start + 2.0, lines=TEXTS[n % len(TEXTS)],
+                         italic=italic, dark=dark))
+    with tempfile.TemporaryDirectory() as work:
+        make_hd(out, cues, work)
+        make_sd(out, cues, work)
+    with open(os.path.join(out, "expected.json"), "w") as f:
+        json.dump({"hd.sup": cues, "sd.idx": cues}, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()

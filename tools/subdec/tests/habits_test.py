@@ -1,0 +1,759 @@
+#!/usr/bin/env python3
+"""End-to-end checks of how `subdec` behaves as a command (stdlib only).
+
+  habits_test.py CHECK TOOL EXAMPLES_DIR [BUILD_DIR]
+
+CHECK is one of:
+  idx_pair      a .sub is read with the .idx beside it; an .idx without its .sub
+  output_folder the output folder rule (refuse, replace whole, --force, no mix)
+  streaming     pictures are written as they are decoded (through standard
+                input), and peak memory does not grow with the stream's length
+  progress      the progress bar runs over the whole job on a terminal
+  exit_codes    exit status and the one line for inputs that yield nothing
+  logs          library lines: summary, -v, --quiet, whole lines, events.json
+  options       COMMAND --help, --version, info --json, --lang, --start/--end,
+                --forced-only, standard input
+  install       cmake --install puts the program, its man page (the same
+                options as --help) and its bash completion in place
+  srt           ASS/SSA tags in subtitles.srt, against fixed cases and ffmpeg
+
+Exit code 77 means skipped (a tool the check needs is absent).
+"""
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from pngread import read_png  # noqa: E402
+
+SKIP = 77
+FAILURES = []
+TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
+
+
+def fail(where, message):
+    FAILURES.append("%s: %s" % (where, message))
+    print("FAIL %s: %s" % (where, message))
+
+
+def check(cond, where, message):
+    if not cond:
+        fail(where, message)
+    return cond
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, text=True, errors="replace", **kw)
+
+
+def events_of(folder):
+    return json.load(open(os.path.join(folder, "events.json")))["events"]
+
+
+def last_line(r):
+    lines = [l for l in r.stderr.splitlines() if l.strip()]
+    return lines[-1] if lines else ""
+
+
+def make_long_ts(tmp, copies, name="long"):
+    """The three HD pictures of the PGS example, repeated, as FFmpeg's DVB."""
+    sup = os.path.join(tmp, name + ".sup")
+    ts = os.path.join(tmp, name + ".ts")
+    subprocess.run([sys.executable, os.path.join(TOP, "bench", "long_sup.py"),
+                    os.path.join(EXAMPLES, "pgs", "subdec-hd.sup"), sup, str(copies)], check=True)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", sup, "-c:s", "dvbsub", "-s:s",
+                    "1920x1080", "-f", "mpegts", ts], check=True)
+    return ts
+
+
+def make_vobsub(tmp, name, count, *flags):
+    base = os.path.join(tmp, name)
+    subprocess.run([sys.executable, os.path.join(HERE, "make_vobsub.py"), base, str(count)] +
+                   list(flags), check=True)
+    return base + ".idx"
+
+
+# ------------------------------------------------------------------ .idx/.sub
+def check_idx_pair(tool, tmp):
+    for case in ("lower", "upper"):
+        idx_ext, sub_ext = (".idx", ".sub") if case == "lower" else (".IDX", ".SUB")
+        base = os.path.join(tmp, "pair-" + case)
+        shutil.copy(os.path.join(EXAMPLES, "vobsub", "spumux.idx"), base + idx_ext)
+        shutil.copy(os.path.join(EXAMPLES, "vobsub", "spumux.sub"), base + sub_ext)
+        by_idx, by_sub = base + "-a", base + "-b"
+        r1 = run([tool, "decode", base + idx_ext, "-o", by_idx, "-q"])
+        r2 = run([tool, "decode", base + sub_ext, "-o", by_sub, "-q"])
+        where = "%s read as %s" % (sub_ext, idx_ext)
+        if not (check(r1.returncode == 0, where, r1.stderr) and
+                check(r2.returncode == 0, where, r2.stderr)):
+            continue
+        a, b = events_of(by_idx), events_of(by_sub)
+        check(len(a) == 3 and [e["pictures"] for e in a] == [e["pictures"] for e in b], where,
+              "events differ: %r / %r" % (a[:1], b[:1]))
+        for ev in a:
+            for p in ev["pictures"]:
+                same = read_png(os.path.join(by_idx, p["png"])) == \
+                    read_png(os.path.join(by_sub, p["png"]))
+                check(same, where, "%s differs (colours from another palette?)" % p["png"])
+
+    # An .idx whose .sub is missing names the missing file.
+    lone = os.path.join(tmp, "lone.idx")
+    shutil.copy(os.path.join(EXAMPLES, "vobsub", "spumux.idx"), lone)
+    r = run([tool, "decode", lone, "-o", os.path.join(tmp, "lone-out")])
+    check(r.returncode == 1 and "lone.sub" in last_line(r) and "missing" in last_line(r),
+          ".idx without .sub", "exit %d, %r" % (r.returncode, r.stderr))
+    check(not os.path.exists(os.path.join(tmp, "lone-out")), ".idx without .sub",
+          "output folder made")
+    r = run([tool, "info", lone])
+    check(r.returncode == 1 and "lone.sub" in r.stderr, "info .idx without .sub", r.stderr)
+
+    # A .sub without its .idx still decodes, with a warning naming the .idx.
+    orphan = os.path.join(tmp, "orphan.sub")
+    shutil.copy(os.path.join(EXAMPLES, "vobsub", "spumux.sub"), orphan)
+    r = run([tool, "decode", orphan, "-o", os.path.join(tmp, "orphan-out")])
+    check(r.returncode == 0 and "orphan.idx" in r.stderr and "warning" in r.stderr,
+          ".sub without .idx", "exit %d, %r" % (r.returncode, r.stderr))
+
+
+# ------------------------------------------------------------------ output folder
+def listing(folder):
+    return sorted(os.listdir(folder))
+
+
+def check_output_folder(tool, tmp):
+    pgs = os.path.join(EXAMPLES, "pgs", "subdec-hd.sup")
+    vob = os.path.join(EXAMPLES, "vobsub", "spumux.idx")
+    out = os.path.join(tmp, "out")
+
+    r = run([tool, "decode", pgs, "-o", out, "-q"])
+    check(r.returncode == 0 and "events.json" in listing(out), "new folder", r.stderr)
+    first = listing(out)
+    check("event-00005.png" in first, "new folder", "pictures %r" % first)
+
+    # An earlier output is replaced as a whole: nothing of the PGS run stays.
+    r = run([tool, "decode", vob, "-o", out, "-q"])
+    check(r.returncode == 0, "earlier output", r.stderr)
+    now = listing(out)
+    check("event-00005.png" not in now and events_of(out)[0]["start_ms"] != 1000 or
+          json.load(open(os.path.join(out, "events.json")))["codec"] == "dvd_subtitle",
+          "earlier output", "not replaced: %r" % now)
+    check(all(n in ("events.json", "index.html") or re.match(r"event-0000[1-3](\.thumb)?\.png$", n)
+              for n in now), "earlier output", "a mix of two runs: %r" % now)
+
+    # Table: folder contents before -> exit status, and what must hold after.
+    def foreign(folder):
+        os.makedirs(folder)
+        open(os.path.join(folder, "notes.txt"), "w").write("mine")
+
+    def earlier_plus_user_file(folder):
+        subprocess.run([tool, "decode", pgs, "-o", folder, "-q"], check=True)
+        open(os.path.join(folder, "notes.txt"), "w").write("mine")
+
+    def plain_file(folder):
+        open(folder, "w").write("a file")
+
+    def empty(folder):
+        os.makedirs(folder)
+
+    cases = [
+        # name, prepare, extra args, exit, folder afterwards holds notes.txt
+        ("foreign folder", foreign, [], 1, True),
+        ("foreign folder --force", foreign, ["--force"], 0, False),
+        ("earlier output with a user file", earlier_plus_user_file, [], 1, True),
+        ("same, --force", earlier_plus_user_file, ["-f"], 0, False),
+        ("empty folder", empty, [], 0, False),
+        ("a file in the way", plain_file, [], 1, None),
+    ]
+    for i, (name, prepare, extra, code, keeps_notes) in enumerate(cases):
+        folder = os.path.join(tmp, "case%d" % i)
+        prepare(folder)
+        r = run([tool, "decode", vob, "-o", folder, "-q"] + extra)
+        check(r.returncode == code, name, "exit %d, expected %d: %s" % (r.returncode, code,
+                                                                        r.stderr.strip()))
+        if code == 1:
+            check(len(r.stderr.strip().splitlines()) == 1 and "output folder" in r.stderr, name,
+                  "message %r" % r.stderr)
+        if code == 1 and keeps_notes:
+            check("--force" in r.stderr, name, "the message does not say --force")
+        if keeps_notes is not None:
+            check(os.path.exists(os.path.join(folder, "notes.txt")) == keeps_notes, name,
+                  "notes.txt %s" % ("gone" if keeps_notes else "still there"))
+        if code == 0:
+            check(len(events_of(folder)) == 3, name, "not a whole new output")
+
+    # --force never replaces a folder that holds the input.
+    holder = os.path.join(tmp, "holder")
+    os.makedirs(holder)
+    shutil.copy(pgs, os.path.join(holder, "in.sup"))
+    r = run([tool, "decode", os.path.join(holder, "in.sup"), "-o", holder, "--force", "-q"])
+    check(r.returncode == 1 and os.path.exists(os.path.join(holder, "in.sup")),
+          "--force on the input's folder", "exit %d %s" % (r.returncode, r.stderr))
+
+    # A failed run (every packet damaged) leaves the earlier output as it was.
+    broken = make_vobsub(tmp, "allbroken", 4, "--broken=1")
+    before = {n: open(os.path.join(out, n), "rb").read() for n in listing(out)}
+    r = run([tool, "decode", broken, "-o", out, "-q"])
+    check(r.returncode == 1, "failed run", "exit %d" % r.returncode)
+    after = {n: open(os.path.join(out, n), "rb").read() for n in listing(out)}
+    check(before == after, "failed run", "the earlier output changed")
+
+    # An interrupted run leaves it as it was too, and no working folder.
+    if shutil.which("ffmpeg"):
+        ts = make_long_ts(tmp, 150)
+        p = subprocess.Popen([tool, "decode", ts, "-o", out, "-q"], stderr=subprocess.PIPE)
+        work_prefix = ".out.subdec-%d" % p.pid
+        deadline = time.time() + 30
+        while time.time() < deadline and p.poll() is None:
+            work = os.path.join(tmp, work_prefix)
+            if os.path.isdir(work) and any(n.endswith(".png") for n in os.listdir(work)):
+                break
+            time.sleep(0.02)
+        p.send_signal(signal.SIGINT)
+        p.wait(timeout=30)
+        check(p.returncode == 130, "interrupted run", "exit %d" % p.returncode)
+        after = {n: open(os.path.join(out, n), "rb").read() for n in listing(out)}
+        check(before == after, "interrupted run", "the earlier output changed")
+        left = [n for n in os.listdir(tmp) if n.startswith(".out.subdec-")]
+        check(not left, "interrupted run", "working folders left: %r" % left)
+    else:
+        print("ffmpeg absent: the interrupted run is not checked")
+    left = [n for n in os.listdir(tmp) if ".subdec-" in n]
+    check(not left, "output folder", "working folders left: %r" % left)
+
+
+# ------------------------------------------------------------------ streaming
+def peak_kb(cmd):
+    """Peak resident memory of one run, in KiB. Measured by /usr/bin/time:
+    a child forked from this Python process would carry its size over."""
+    report = tempfile.mktemp()
+    r = run(["/usr/bin/time", "-f", "%M", "-o", report] + cmd)
+    kb = int(open(report).read().split()[-1]) if os.path.exists(report) else 0
+    return r.returncode, kb, r.stderr
+
+
+def check_streaming(tool, tmp):
+    if not shutil.which("ffmpeg") or not os.path.exists("/usr/bin/time"):
+        print("ffmpeg or /usr/bin/time absent: skipped")
+        return SKIP
+    long_ts = make_long_ts(tmp, 200)  # 600 HD pages
+    data = open(long_ts, "rb").read()
+
+    # Through standard input: the first pictures are in the working folder
+    # while most of the stream has not been sent yet.
+    out = os.path.join(tmp, "piped")
+    p = subprocess.Popen([tool, "decode", "-", "-o", out, "-q"], stdin=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    cut = len(data) * 6 // 10
+    p.stdin.write(data[:cut])
+    p.stdin.flush()
+    work = os.path.join(tmp, ".piped.subdec-%d" % p.pid)
+    seen = 0
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        if os.path.isdir(work):
+            seen = len([n for n in os.listdir(work) if n.endswith(".png")])
+            if seen >= 20:
+                break
+        time.sleep(0.05)
+    check(seen >= 20, "pictures as decoded",
+          "%d PNG files written before the rest of the stream came" % seen)
+    p.stdin.write(data[cut:])
+    p.stdin.close()
+    err = p.stderr.read().decode(errors="replace")
+    p.wait()
+    if check(p.returncode == 0, "standard input", "exit %d: %s" % (p.returncode, err)):
+        events = events_of(out)
+        check(len(events) == 1200 and sum(1 for e in events if e["pictures"]) == 600,
+              "standard input", "%d events" % len(events))
+
+    # Peak memory stays put when the stream gets eight times longer. Holding
+    # the pictures would add about 0.3 MB (RGBA) per page.
+    if os.environ.get("SUBDEC_SANITIZED"):
+        print("sanitizer build: peak memory not compared")
+        return 0
+    short_ts = make_long_ts(tmp, 25, "short")
+    figures = {}
+    for name, path in (("75 pages", short_ts), ("600 pages", long_ts)):
+        for extra in ([], ["--no-images"]):
+            folder = os.path.join(tmp, "mem-%s-%d" % (name.split()[0], len(extra)))
+            code, kb, err = peak_kb([tool, "decode", path, "-o", folder, "-q"] + extra)
+            check(code == 0, "memory " + name, err)
+            figures[(name, bool(extra))] = kb
+    for images in (False, True):
+        growth = figures[("600 pages", images)] - figures[("75 pages", images)]
+        print("peak memory%s: 75 pages %d KiB, 600 pages %d KiB" %
+              (" (--no-images)" if images else "", figures[("75 pages", images)],
+               figures[("600 pages", images)]))
+        check(growth < 24 * 1024, "memory bound",
+              "peak grew by %d KiB from 75 to 600 pages" % growth)
+    return 0
+
+
+# ------------------------------------------------------------------ progress
+def on_terminal(cmd, timeout=120):
+    """Runs @p cmd with stderr on a pseudo-terminal; [(time, chunk)], exit code."""
+    master, slave = pty.openpty()
+    start = time.time()
+    p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=slave)
+    os.close(slave)
+    chunks = []
+    while True:
+        ready, _, _ = select.select([master], [], [], 0.5)
+        if ready:
+            try:
+                data = os.read(master, 4096)
+            except OSError:
+                data = b""
+            if not data:
+                break
+            chunks.append((time.time() - start, data.decode(errors="replace")))
+        elif p.poll() is not None:
+            break
+        if time.time() - start > timeout:
+            p.kill()
+            break
+    p.wait()
+    os.close(master)
+    return chunks, p.returncode, time.time() - start
+
+
+def check_progress(tool, tmp):
+    if not shutil.which("ffmpeg"):
+        print("ffmpeg absent: skipped")
+        return SKIP
+    ts = make_long_ts(tmp, 120)
+    chunks, code, total = on_terminal([tool, "decode", ts, "-o", os.path.join(tmp, "p")])
+    check(code == 0, "progress", "exit %d" % code)
+    draws = []
+    for t, text in chunks:
+        for m in re.finditer(r"decoding \[[#.]+\] +(\d+)%", text):
+            draws.append((t, int(m.group(1))))
+    if not check(len(draws) >= 10, "progress", "%d bar updates" % len(draws)):
+        return 0
+    percents = [p for _, p in draws]
+    check(percents == sorted(percents) and percents[-1] == 100, "progress",
+          "percentages %r" % (percents[:5] + percents[-5:]))
+    # The bar moves while the pictures are written, not only while reading.
+    span = draws[-1][0] - draws[0][0]
+    check(span >= 0.6 * total or total < 1.0, "progress",
+          "the bar moved during %.2f s of a %.2f s run" % (span, total))
+    text = "".join(c for _, c in chunks)
+    final = text.split("\033[K")[-1].replace("\r\n", "\n")  # the terminal's line ends
+    check("events" in final and "\r" not in final, "progress",
+          "the summary after the bar: %r" % final[-200:])
+    # With --quiet, and without a terminal, no bar at all.
+    chunks, code, _ = on_terminal([tool, "decode", ts, "-o", os.path.join(tmp, "p"), "-q"])
+    check(code == 0 and not "".join(c for _, c in chunks).strip(), "--quiet on a terminal",
+          repr("".join(c for _, c in chunks)[:200]))
+    r = run([tool, "decode", ts, "-o", os.path.join(tmp, "p")])
+    check("decoding [" not in r.stderr, "no terminal", "a bar drawn into a pipe")
+    return 0
+
+
+# ------------------------------------------------------------------ exit codes
+def check_exit_codes(tool, tmp):
+    import random
+    import wave
+    rng = random.Random(18)
+    noise = bytes(rng.randrange(256) for _ in range(6000))
+
+    def write(name, data):
+        path = os.path.join(tmp, name)
+        open(path, "wb").write(data)
+        return path
+
+    wav = os.path.join(tmp, "tone.wav")
+    with wave.open(wav, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(8000)
+        w.writeframes(b"\x00\x01" * 800)
+    write("noise.sub", noise)
+    cases = [
+        # input, exit, what the one line must say (None: success)
+        (write("empty.sup", b""), 1, "no subtitle"),
+        (write("noise.sup", noise), 1, None),
+        (write("noise.ts", noise), 1, None),
+        (write("noise.mks", noise), 1, None),
+        (write("noise.idx", noise), 1, None),
+        (write("noise.ass", noise), 1, None),
+        (wav, 1, "no subtitle stream"),
+        (write("plain.srt", b"1\n00:00:01,000 --> 00:00:02,000\nhello\n"), 1,
+         "unknown subtitle codec subrip"),
+        (make_vobsub(tmp, "allbroken", 5, "--broken=1"), 1, "every packet failed"),
+        (make_vobsub(tmp, "somebroken", 6, "--broken=3"), 0, None),
+        (os.path.join(EXAMPLES, "vobsub", "spumux.idx"), 0, None),
+    ]
+    for path, code, needle in cases:
+        where = os.path.basename(path)
+        out = os.path.join(tmp, "out-" + where)
+        r = run([tool, "decode", path, "-o", out])
+        check(r.returncode == code, where, "exit %d, expected %d: %s" % (r.returncode, code,
+                                                                        r.stderr.strip()))
+        line = last_line(r)
+        if code == 1:
+            check(line.startswith("subdec: ") and (needle is None or needle in line), where,
+                  "last line %r" % line)
+            # The one line, after at most the library's summary: no FFmpeg chatter.
+            others = [l for l in r.stderr.splitlines() if l.strip() and l != line]
+            check(all(l.startswith(("subdec: library messages", "  ")) for l in others), where,
+                  "other lines: %r" % others)
+            check(not os.path.exists(os.path.join(out, "events.json")), where,
+                  "an output written for nothing")
+        elif code == 0:
+            check(os.path.exists(os.path.join(out, "events.json")), where, "no output")
+    # Some packets damaged: exit 0 and a warning that counts them.
+    r = run([tool, "decode", os.path.join(tmp, "somebroken.idx"), "-o",
+             os.path.join(tmp, "some2")])
+    check(re.search(r"warning: 2 of 6 events damaged", r.stderr) is not None, "warning count",
+          r.stderr)
+    r = run([tool, "decode", os.path.join(tmp, "somebroken.idx"), "-o",
+             os.path.join(tmp, "some3"), "-q"])
+    check(r.returncode == 0 and r.stderr == "", "warning count with --quiet", r.stderr)
+    # Bad usage is 2.
+    for args in ([], ["frobnicate"], ["decode"], ["decode", wav, "--stream"],
+                 ["decode", wav, "--stream", "x"], ["decode", wav, "--bogus"], ["info"],
+                 ["decode", wav, "--start", "1:75"], ["decode", wav, "--start", "5", "--end", "2"],
+                 ["decode", wav, "--stream", "1", "--lang", "fra"], ["decode", wav, "-q", "-v"]):
+        r = run([tool] + args)
+        check(r.returncode == 2 and "usage" in r.stderr, "usage %r" % args,
+              "exit %d: %s" % (r.returncode, r.stderr))
+
+
+# ------------------------------------------------------------------ logs
+HOST_LINE = re.compile(r"^subdec\[\d\] \S+:\d+ ")
+
+
+def check_logs(tool, tmp):
+    flood = make_vobsub(tmp, "flood", 400, "--unknown-command")
+    # input, options, lines at least, a word of the most frequent message
+    inputs = [("vobsub", flood, [], 400, "command"),
+              ("vobsub legacy", flood, ["--legacy"], 400, "UNKNOWN CMD")]
+    if shutil.which("ffmpeg"):
+        # FFmpeg's HD DVB runs end at the region edge; the first-generation
+        # decoder warns on each, with a message that starts with a line break.
+        inputs.append(("dvb hd legacy", make_long_ts(tmp, 4), ["--legacy"], 100,
+                       "object width is over range"))
+    for name, path, options, at_least, text in inputs:
+        out = os.path.join(tmp, "log-" + name.replace(" ", "-"))
+
+        def decode(extra=(), **kw):
+            return run([tool, "decode", path, "-o", out] + options + list(extra), **kw)
+
+        r = decode()
+        lines = r.stderr.splitlines()
+        check(r.returncode == 0, name, r.stderr[-500:])
+        check(len(lines) <= 14, name, "%d lines on the terminal without -v" % len(lines))
+        m = re.search(r"^ +(\d+) x subdec\[3\] \S+:\d+ (.*)$", r.stderr, re.M)
+        check(m is not None and int(m.group(1)) >= at_least and text in m.group(2), name,
+              "no summary count for %r: %r" % (text, r.stderr[:400]))
+        logged = [l for e in events_of(out) for l in e["log"]]
+        check(len(logged) >= at_least, name, "%d lines in events.json" % len(logged))
+        bad = [l["text"] for l in logged if not HOST_LINE.match(l["text"]) or
+               not l["text"][len(HOST_LINE.match(l["text"]).group(0)):].strip()]
+        check(not bad, name, "lines split or empty in events.json: %r" % bad[:3])
+
+        r = decode(["-v"])
+        lines = [l for l in r.stderr.splitlines() if l.startswith("subdec[")]
+        check(len(lines) >= at_least, name + " -v", "%d library lines" % len(lines))
+        bad = [l for l in r.stderr.splitlines()
+               if l.strip() and not l.startswith("subdec") and not l.startswith("[")]
+        check(not bad, name + " -v", "lines that are not whole: %r" % bad[:3])
+        bad = [l for l in lines
+               if not HOST_LINE.match(l) or not l[len(HOST_LINE.match(l).group(0)):].strip()]
+        check(not bad, name + " -v", "split lines: %r" % bad[:3])
+
+        r = decode(["--quiet"])
+        check(r.returncode == 0 and r.stderr == "", name + " --quiet", r.stderr[:300])
+
+        r = decode(env=dict(os.environ, SUBDEC_LOG_LEVEL="0"))
+        check(r.returncode == 0 and "library messages" not in r.stderr, name + " level 0",
+              r.stderr[:300])
+        check(not any(e["log"] for e in events_of(out)), name + " level 0",
+              "lines kept with SUBDEC_LOG_LEVEL=0")
+
+
+# ------------------------------------------------------------------ options
+def check_options(tool, tmp, build):
+    # --help per command lists every option of the command's table, on stdout.
+    for command, options in (("decode", ["--stream", "--lang", "--output", "--force",
+                                         "--no-images", "--forced-only", "--start", "--end",
+                                         "--legacy", "--quiet", "--verbose"]),
+                             ("info", ["--json", "--quiet"])):
+        for args in ([command, "--help"], [command, "-h"], ["help", command]):
+            r = run([tool] + args)
+            check(r.returncode == 0 and r.stdout.startswith("usage: subdec " + command), str(args),
+                  "exit %d: %r" % (r.returncode, r.stdout[:80]))
+            missing = [o for o in options if o not in r.stdout]
+            check(not missing, str(args), "options missing from the help: %r" % missing)
+    r = run([tool, "--help"])
+    check(r.returncode == 0 and "decode" in r.stdout and "info" in r.stdout, "--help", r.stdout)
+    r = run([tool, "--version"])
+    check(r.returncode == 0 and re.match(r"^subdec \d+\.\d+\.\d+", r.stdout), "--version",
+          repr(r.stdout))
+
+    # info --json: every stream with its container facts.
+    two = os.path.join(EXAMPLES, "ts", "dvbsub-two-services.ts")
+    r = run([tool, "info", "--json", two, os.path.join(EXAMPLES, "mkv", "pgs.mks")])
+    if check(r.returncode == 0, "info --json", r.stderr):
+        doc = json.loads(r.stdout)
+        streams = doc[0]["streams"]
+        check([s["language"] for s in streams] == ["eng", "deu"] and
+              all(s["pid"] == 256 and s["codec"] == "dvb_subtitle" for s in streams),
+              "info --json ts", "%r" % streams)
+        keys = {"stream", "container_stream", "codec", "family", "language", "pid", "default",
+                "forced", "width", "height", "packets", "first_ms", "last_ms"}
+        check(all(keys <= set(s) for d in doc for s in d["streams"]), "info --json",
+              "fields missing: %r" % (keys - set(streams[0])))
+        mks = doc[1]["streams"][0]
+        check(mks["pid"] is None and mks["width"] == 1920 and mks["packets"] > 0 and
+              mks["first_ms"] == 1000, "info --json mks", "%r" % mks)
+        if shutil.which("ffprobe"):
+            pr = run(["ffprobe", "-v", "error", "-show_streams", "-show_packets", "-of", "json",
+                      two])
+            probe = json.loads(pr.stdout)
+            pts = [round(float(p["pts_time"]) * 1000) for p in probe["packets"]]
+            check(streams[0]["packets"] == len(pts) and streams[0]["first_ms"] == min(pts) and
+                  streams[0]["last_ms"] == max(pts), "info --json vs ffprobe",
+                  "%r / %d packets %d..%d" % (streams[0], len(pts), min(pts), max(pts)))
+            disp = probe["streams"][0]["disposition"]
+            check(streams[0]["default"] == bool(disp["default"]) and
+                  streams[0]["forced"] == bool(disp["forced"]), "disposition", "%r" % disp)
+    # Disposition flags from Matroska, set with mkvmerge.
+    if shutil.which("mkvmerge"):
+        flagged = os.path.join(tmp, "flags.mks")
+        subprocess.run(["mkvmerge", "-q", "-o", flagged, "--default-track-flag", "0:0",
+                        "--forced-display-flag", "0:1", os.path.join(EXAMPLES, "mkv", "pgs.mks")],
+                       check=True)
+        s = json.loads(run([tool, "info", "--json", flagged]).stdout)[0]["streams"][0]
+        check(s["default"] is False and s["forced"] is True, "disposition mkv", "%r" % s)
+
+    # --lang picks the stream by language, in any of its ISO 639 codes.
+    ref = os.path.join(tmp, "by-number")
+    run([tool, "decode", two, "--stream", "1", "-o", ref, "-q"])
+    for lang in ("deu", "ger", "de", "DEU"):
+        out = os.path.join(tmp, "lang-" + lang)
+        r = run([tool, "decode", two, "--lang", lang, "-o", out, "-q"])
+        if check(r.returncode == 0, "--lang " + lang, r.stderr):
+            got = json.load(open(os.path.join(out, "events.json")))
+            check(got["stream"] == 1 and got["language"] == "deu" and
+                  [e["pictures"] for e in got["events"]] == [e["pictures"] for e in events_of(ref)],
+                  "--lang " + lang, "stream %r" % got["stream"])
+    r = run([tool, "decode", two, "--lang", "fra", "-o", os.path.join(tmp, "x")])
+    check(r.returncode == 1 and "fra" in r.stderr and "eng, deu" in r.stderr, "--lang missing",
+          r.stderr)
+
+    # --start/--end on the PGS example: display sets at 1, 3 (clear), 4, 6
+    # (clear), 7 and 9 (clear) seconds; each lasts until the next.
+    sup = os.path.join(EXAMPLES, "pgs", "subdec-hd.sup")
+    for start, end, numbers in ((None, None, [1, 2, 3, 4, 5, 6]), ("4", None, [3, 4, 5, 6]),
+                                ("3.5", None, [2, 3, 4, 5, 6]), (None, "7", [1, 2, 3, 4]),
+                                ("0:03", "0:00:06.500", [2, 3, 4]), ("100", None, [])):
+        args = ([] if start is None else ["--start", start]) + ([] if end is None else
+                                                                 ["--end", end])
+        out = os.path.join(tmp, "range-%s-%s" % (start, end))
+        r = run([tool, "decode", sup, "-o", out, "-q"] + args)
+        where = "range %r" % args
+        if not numbers:
+            check(r.returncode == 1 and "no event left" in r.stderr, where, r.stderr)
+            continue
+        if check(r.returncode == 0, where, r.stderr):
+            got = events_of(out)
+            check([e["number"] for e in got] == numbers, where,
+                  "events %r" % [e["number"] for e in got])
+            check(all(e["start_ms"] in (1000, 3000, 4000, 6000, 7000, 9000) for e in got), where,
+                  "times moved")
+            pngs = sorted(n for n in os.listdir(out) if n.endswith(".png") and "thumb" not in n)
+            check(pngs == ["event-%05d.png" % e["number"] for e in got if e["pictures"]], where,
+                  "PNG files %r" % pngs)
+
+    # --forced-only: the third picture of the examples is the forced one.
+    for rel in ("pgs/subdec-hd.sup", "vobsub/spumux.idx", "mkv/pgs.mks"):
+        out = os.path.join(tmp, "forced-" + rel.replace("/", "-"))
+        r = run([tool, "decode", os.path.join(EXAMPLES, rel), "--forced-only", "-o", out, "-q"])
+        everything = os.path.join(tmp, "all-" + rel.replace("/", "-"))
+        run([tool, "decode", os.path.join(EXAMPLES, rel), "-o", everything, "-q"])
+        third = [e for e in events_of(everything) if e["pictures"]][2]
+        if check(r.returncode == 0, "--forced-only " + rel, r.stderr):
+            shown = [e for e in events_of(out) if e["pictures"]]
+            check(len(shown) == 1 and shown[0]["number"] == third["number"] and
+                  all(p["forced"] for p in shown[0]["pictures"]), "--forced-only " + rel,
+                  "%r" % [(e["number"], e["start_ms"]) for e in shown])
+    r = run([tool, "decode", os.path.join(EXAMPLES, "ts", "dvbsub-ffmpeg.ts"), "--forced-only",
+             "-o", os.path.join(tmp, "forced-dvb")])
+    check(r.returncode == 1 and "forced" in last_line(r), "--forced-only on DVB", r.stderr)
+
+    # Standard input gives what the file gives.
+    for rel in ("pgs/subdec-hd.sup", "ts/dvbsub-ffmpeg.ts", "mkv/ass.mks"):
+        path = os.path.join(EXAMPLES, rel)
+        a, b = os.path.join(tmp, "file-" + rel[:3]), os.path.join(tmp, "pipe-" + rel[:3])
+        run([tool, "decode", path, "-o", a, "-q"])
+        with open(path, "rb") as f:
+            r = subprocess.run([tool, "decode", "-", "-o", b, "-q"], stdin=f, capture_output=True)
+        if check(r.returncode == 0, "stdin " + rel, r.stderr.decode(errors="replace")):
+            strip = lambda evs: [dict(e, log=None) for e in evs]
+            check(strip(events_of(a)) == strip(events_of(b)), "stdin " + rel, "events differ")
+    with open(os.path.join(EXAMPLES, "ts", "dvbsub-two-services.ts"), "rb") as f:
+        r = subprocess.run([tool, "info", "-"], stdin=f, capture_output=True, text=True)
+    check(r.returncode == 0 and r.stdout.count("stream ") == 2, "info -", r.stdout + r.stderr)
+
+
+def check_install(tool, tmp, build):
+    prefix = os.path.join(tmp, "prefix")
+    r = run(["cmake", "--install", build, "--prefix", prefix])
+    if not check(r.returncode == 0, "cmake --install", r.stderr):
+        return
+    installed = os.path.join(prefix, "bin", "subdec")
+    man = os.path.join(prefix, "share", "man", "man1", "subdec.1")
+    completion = os.path.join(prefix, "share", "bash-completion", "completions", "subdec")
+    for path in (installed, man, completion):
+        check(os.path.exists(path), "install", "%s missing" % path)
+    if not os.path.exists(installed):
+        return
+    # It runs from the prefix alone (its run path finds the installed library).
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    r = run([installed, "--version"], env=env)
+    check(r.returncode == 0 and r.stdout.startswith("subdec "), "installed --version",
+          r.stdout + r.stderr)
+    ldd = run(["ldd", installed]).stdout
+    check(os.path.join(prefix, "lib") in ldd or "=> not found" not in ldd, "installed run path",
+          ldd)
+    out = os.path.join(tmp, "installed-out")
+    r = run([installed, "decode", os.path.join(EXAMPLES, "pgs", "subdec-hd.sup"), "-o", out,
+             "-q"], env=env)
+    check(r.returncode == 0 and len(events_of(out)) == 6, "installed decode", r.stderr)
+
+    # The man page and --help come from one table: the same options.
+    page = open(man).read() if os.path.exists(man) else ""
+    roff = page.replace("\\-", "-")
+    for command in ("info", "decode"):
+        help_text = run([tool, command, "--help"]).stdout
+        options = set(re.findall(r"(?<![\w-])(--[a-z][a-z-]+|-[a-zA-Z])\b", help_text))
+        missing = [o for o in options if o not in roff]
+        check(not missing, "man page " + command, "not in the man page: %r" % missing)
+    if shutil.which("groff"):
+        r = run(["groff", "-man", "-Tascii", "-ww", man])
+        plain = re.sub(".\b", "", r.stdout)  # no overstruck bold
+        check(r.returncode == 0 and not r.stderr.strip() and "--forced-only" in plain,
+              "man page renders", r.stderr[:300])
+    if os.path.exists(completion):
+        script = ("source %s; COMP_WORDS=(subdec decode x --fo); COMP_CWORD=3; _subdec; "
+                  "echo \"${COMPREPLY[@]}\"; COMP_WORDS=(subdec i); COMP_CWORD=1; _subdec; "
+                  "echo \"${COMPREPLY[@]}\"" % completion)
+        r = run(["bash", "-c", script])
+        check(r.stdout.split("\n")[:2] == ["--force --forced-only", "info"], "bash completion",
+              repr(r.stdout) + r.stderr)
+
+
+# ------------------------------------------------------------------ srt
+ASS_HEAD = """[Script Info]
+ScriptType: v4.00+
+PlayResX: 384
+PlayResY: 288
+
+[V4+ Styles]
+Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding
+Style: Default,Arial,16,&Hffffff,&Hffffff,&H0,&H0,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,0
+
+[Events]
+Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text
+"""
+
+# ASS text, the SubRip text expected, and whether ffmpeg writes the same.
+SRT_CASES = [
+    (r"{\i1}italic{\i0} plain", "<i>italic</i> plain", True),
+    (r"{\b1}bold{\b0} and {\u1}under{\u0}", "<b>bold</b> and <u>under</u>", True),
+    (r"if a < b and c > d", "if a < b and c > d", True),
+    (r"<i>html</i> kept", "<i>html</i> kept", True),
+    (r"two\Nlines", "two\nlines", False),  # ffmpeg breaks lines with CR LF
+    (r"soft\nbreak", "soft\nbreak", False),
+    (r"{\i1}never closed", "<i>never closed</i>", True),
+    (r"{\pos(10,10)\b1}placed{\b0} text", "<b>placed</b> text", True),
+    (r"{\b1\i1}both{\b0} tail", "<b><i>both</i></b><i> tail</i>", False),  # ffmpeg drops the italic
+    (r"a{\i1}b{\r}c", "a<i>b</i>c", True),
+    (r"{\i1}{\i1}d{\i0}{\i0} e", "<i>d</i> e", False),  # ffmpeg nests <i> twice
+    (r"{\bord2\shad1\blur3}no style", "no style", True),
+    (r"{\b700}weight{\b400} normal", "<b>weight</b> normal", False),
+    (r"{\s1}strike{\s0}", "<s>strike</s>", True),
+    (r"{comment}shown", "shown", False),  # ffmpeg keeps the comment
+    (r"{unclosed", "{unclosed", True),
+    (r"back\\slash", r"back\\slash", True),
+    (r"a\\Nb", "a\\\nb", False),  # a backslash, then the line break
+    (r"hard\hspace", "hard\u00a0space", False),  # ffmpeg keeps \h as it is
+    (r"{\i1}a\N{\i0}b", "<i>a\n</i>b", False),
+]
+
+
+def srt_cues(text):
+    cues = []
+    for block in text.replace("\r\n", "\n").strip("\n").split("\n\n"):
+        lines = block.split("\n")
+        cues.append("\n".join(lines[2:]))
+    return cues
+
+
+def check_srt(tool, tmp):
+    script = ASS_HEAD + "".join(
+        "Dialogue: 0,0:00:%02d.00,0:00:%02d.50,Default,,0,0,0,,%s\n" % (i + 1, i + 1, text)
+        for i, (text, _, _) in enumerate(SRT_CASES))
+    path = os.path.join(tmp, "tags.ass")
+    open(path, "w", encoding="utf-8").write(script)
+    out = os.path.join(tmp, "srt")
+    r = run([tool, "decode", path, "-o", out, "-q"])
+    if not check(r.returncode == 0, "srt", r.stderr):
+        return
+    text = open(os.path.join(out, "subtitles.srt"), encoding="utf-8").read()
+    got = srt_cues(text)
+    check(len(got) == len(SRT_CASES), "srt", "%d cues for %d lines" % (len(got), len(SRT_CASES)))
+    for (ass, want, _), cue in zip(SRT_CASES, got):
+        check(cue == want, "srt %r" % ass, "got %r, expected %r" % (cue, want))
+    stamps = re.findall(r"^(\d\d:\d\d:\d\d,\d\d\d) --> (\d\d:\d\d:\d\d,\d\d\d)$", text, re.M)
+    check(stamps[:2] == [("00:00:01,000", "00:00:01,500"), ("00:00:02,000", "00:00:02,500")],
+          "srt times", "%r" % stamps[:2])
+    if shutil.which("ffmpeg"):
+        ref = os.path.join(tmp, "ffmpeg.srt")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", path, ref], check=True)
+        theirs = srt_cues(open(ref, encoding="utf-8").read())
+        for (ass, want, same), cue in zip(SRT_CASES, theirs):
+            if same:
+                check(cue == want, "srt as ffmpeg %r" % ass, "ffmpeg writes %r" % cue)
+    else:
+        print("ffmpeg absent: not compared with ffmpeg's .srt")
+
+
+def main():
+    global EXAMPLES
+    if len(sys.argv) not in (4, 5):
+        sys.exit(__doc__)
+    name, tool, EXAMPLES = sys.argv[1:4]
+    build = sys.argv[4] if len(sys.argv) == 5 else None
+    checks = {"idx_pair": check_idx_pair, "output_folder": check_output_folder,
+              "streaming": check_streaming, "progress": check_progress,
+              "exit_codes": check_exit_codes, "logs": check_logs, "srt": check_srt,
+              "options": lambda t, d: check_options(t, d, build),
+              "install": lambda t, d: check_install(t, d, build)}
+    if name not in checks:
+        sys.exit(__doc__)
+    tmp = tempfile.mkdtemp(prefix="subdec-%s-" % name)
+    try:
+        status = checks[name](os.path.abspath(tool), tmp) or 0
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        return 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
