@@ -57,6 +57,7 @@ extern "C" {
 #include "subdec/idxsub.h"
 #include "subdec/idxsub_decoder.h"
 #include "subdec/pgs.h"
+#include "subdec/pgs_epoch.h"
 
 extern char **environ;
 
@@ -283,6 +284,39 @@ class Pgs1Side : public Side {
   PgsSubData out_{};
 };
 
+// PgsEpochDecode: one handle per pass, a picture per composition object of
+// each finished display set, pixels lent by the handle.
+class Pgs2Side : public Side {
+ public:
+  bool Open(const Stream &) override { return PgsEpochDecCreate(&dec_) == 0; }
+  void Close() override {
+    PgsEpochDecDelete(dec_);
+    dec_ = nullptr;
+  }
+  bool Decode(const Packet &p, Frame *keep) override {
+    PgsDisplaySet ds;
+    if (PgsEpochDecode(dec_, p.subdec.data(), uint32_t(p.subdec.size()), p.pts, &ds) != 2)
+      return false;
+    for (uint32_t i = 0; keep != nullptr && i < ds.picture_count; ++i) {
+      const PgsEpochPicture &pic = ds.pictures[i];
+      Pic o;
+      o.x = int(pic.x);
+      o.y = int(pic.y);
+      o.w = int(pic.width);
+      o.h = int(pic.height);
+      o.colours = 256;
+      for (uint32_t row = 0; row < pic.height; ++row)
+        o.px.insert(o.px.end(), pic.pixels + size_t(row) * pic.stride,
+                    pic.pixels + size_t(row) * pic.stride + pic.width);
+      keep->rects.push_back(std::move(o));
+    }
+    return ds.picture_count > 0;
+  }
+
+ private:
+  PgsEpochDecoder *dec_ = nullptr;
+};
+
 // DvbsubtDecode: stateless, one composed bitmap per payload.
 class Dvb1Side : public Side {
  public:
@@ -455,9 +489,9 @@ std::unique_ptr<Side> Make() {
 
 // subdec's entry points; the first of each family is the default side.
 const SideKind kSides[] = {
-    {"pgs1", Family::kPgs, Make<Pgs1Side>}, {"dvb1", Family::kDvb, Make<Dvb1Side>},
-    {"dvb2", Family::kDvb, Make<Dvb2Side>}, {"dvd1", Family::kDvd, Make<Dvd1Side>},
-    {"dvd2", Family::kDvd, Make<Dvd2Side>},
+    {"pgs1", Family::kPgs, Make<Pgs1Side>}, {"pgs2", Family::kPgs, Make<Pgs2Side>},
+    {"dvb1", Family::kDvb, Make<Dvb1Side>}, {"dvb2", Family::kDvb, Make<Dvb2Side>},
+    {"dvd1", Family::kDvd, Make<Dvd1Side>}, {"dvd2", Family::kDvd, Make<Dvd2Side>},
 };
 
 const SideKind *FindSide(const std::string &name) {

@@ -69,15 +69,19 @@ struct PgsCompositionObject {
 // freed and allocated), which object each bitmap shows, and the composition
 // objects of the display set being gathered.
 struct PgsKept {
-  uint32_t rle_capacity;       // bytes of the block at pgs_data.rle
-  uint32_t cur_capacity;       // bytes of the block at cur_data.pixels
-  uint32_t last_capacity;      // bytes of the block at last_data.pixels
-  uint8_t *spare;              // a released bitmap block kept for the next object, or null
-  uint32_t spare_capacity;     // its bytes, at most PGS_SPARE_BLOCK_MAX
-  uint32_t object_id;          // id of the object being gathered
-  uint32_t cur_object_id;      // id of the object in cur_data
-  uint32_t last_object_id;     // id of the object in last_data
-  uint32_t composition_count;  // entries of composition
+  uint32_t rle_capacity;        // bytes of the block at pgs_data.rle
+  uint32_t cur_capacity;        // bytes of the block at cur_data.pixels
+  uint32_t last_capacity;       // bytes of the block at last_data.pixels
+  uint32_t firsts_ahead;        // object first segments still to come in this packet
+  const uint8_t *pending_data;  // run-length data whose pixels cur_data still lacks, or null
+  uint32_t pending_len;         // its bytes
+  uint8_t *pending_block;       // the reassembly block pending_data lies in, or null
+  uint8_t *spare;               // a released bitmap block kept for the next object, or null
+  uint32_t spare_capacity;      // its bytes, at most PGS_SPARE_BLOCK_MAX
+  uint32_t object_id;           // id of the object being gathered
+  uint32_t cur_object_id;       // id of the object in cur_data
+  uint32_t last_object_id;      // id of the object in last_data
+  uint32_t composition_count;   // entries of composition
   PgsCompositionObject composition[PGS_COMPOSITION_OBJECTS_KEPT];
 };
 
@@ -155,6 +159,13 @@ uint32_t *AllocPalette(uint32_t count);
 // Keeps a released bitmap block as the spare (freeing the one before), or
 // frees it when it is over PGS_SPARE_BLOCK_MAX.
 void PgsKeepSpare(PGSDecode_Handle *hsnd, uint8_t *block, uint32_t capacity);
+
+// An object followed by another object in the same packet is decoded without
+// writing its pixels: its size, flags and log lines come at once, its pixels
+// only when the packet's segments are done and it is still the bitmap. So
+// objects replaced within one call cost no bitmap fill each.
+void PgssubWritePending(PGSDecode_Handle *hsnd);
+void PgssubDropPending(PGSDecode_Handle *hsnd);
 
 // Releases every block of the handle (not the handle itself).
 void PgssubReleaseBlocks(PGSDecode_Handle *hsnd);

@@ -55,6 +55,7 @@ bool PgsSubGetLasData(PGSDecode_Handle *hsnd, bool *ownPosition) {
   cur->size = last->size;
   cur->pts = last->pts;
   // A bitmap this display set decoded is not shown; release it, not leak it.
+  PgssubDropPending(hsnd);
   PgsKeepSpare(hsnd, cur->pixels, k->cur_capacity);
   cur->pixels = nullptr;
   k->cur_capacity = 0;

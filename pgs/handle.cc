@@ -66,6 +66,7 @@ void PgssubReleaseBlocks(PGSDecode_Handle *hsnd) {
   hsnd->pgs_data.rle = nullptr;
   free(hsnd->kept.spare);
   hsnd->kept.spare = nullptr;
+  PgssubDropPending(hsnd);
   FreeBitmapData(&hsnd->last_data);
   FreePalette(&hsnd->last_format);
   FreeBitmapData(&hsnd->cur_data);

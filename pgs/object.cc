@@ -153,6 +153,7 @@ Gathered DoParsePictureSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, u
   // object is complete.
   *data = hsnd->pgs_data.rle;
   if ((sequence & kFirstInSequence) != 0) {
+    if (hsnd->kept.firsts_ahead != 0) --hsnd->kept.firsts_ahead;
     hsnd->kept.object_id = objectId;
     return GatherFirstSegment(hsnd, payload, len, &c, data);
   }
@@ -161,8 +162,23 @@ Gathered DoParsePictureSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, u
 
 int32_t DecodeObject(PGSDecode_Handle *hsnd, const uint8_t *data) {
   if (PgssubDecodeGetbmpDataBuf(hsnd) != 0) return 1;
-  const PgsData &d = hsnd->pgs_data;
-  PgsRleResult r = PgssubDecodeRle(data, d.rle_recv_len, hsnd->cur_data.pixels, d.width, d.height);
+  PgsData *d = &hsnd->pgs_data;
+  PgsKept *k = &hsnd->kept;
+  // Another object of this packet will most likely replace this bitmap: its
+  // pixels wait (PgssubWritePending) until the packet's segments are done.
+  const bool wait = k->firsts_ahead != 0;
+  PgsRleResult r = PgssubDecodeRle(data, d->rle_recv_len, wait ? nullptr : hsnd->cur_data.pixels,
+                                   d->width, d->height);
+  if (wait && r.pixels != 0) {
+    k->pending_data = data;
+    k->pending_len = d->rle_recv_len;
+    if (data == d->rle) {
+      // The data must outlive the next object's reassembly buffer.
+      k->pending_block = d->rle;
+      d->rle = nullptr;
+      k->rle_capacity = 0;
+    }
+  }
   hsnd->cur_data.size = r.pixels;
   if (r.pixels == 0) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgssubParsePictureSegment",

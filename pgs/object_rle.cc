@@ -36,6 +36,7 @@ void PgsKeepSpare(PGSDecode_Handle *hsnd, uint8_t *block, uint32_t capacity) {
 int32_t PgssubDecodeGetbmpDataBuf(PGSDecode_Handle *hsnd) {
   PgsBitmapData *cur = &hsnd->cur_data;
   PgsKept *k = &hsnd->kept;
+  PgssubDropPending(hsnd);  // the bitmap whose pixels were pending is replaced
   cur->size = 0;
   // The format describes the bitmap it travels with.
   hsnd->cur_format.width = hsnd->pgs_data.width;
@@ -65,6 +66,25 @@ int32_t PgssubDecodeGetbmpDataBuf(PGSDecode_Handle *hsnd) {
   }
   k->cur_object_id = k->object_id;
   return 0;
+}
+
+void PgssubDropPending(PGSDecode_Handle *hsnd) {
+  PgsKept *k = &hsnd->kept;
+  free(k->pending_block);
+  k->pending_block = nullptr;
+  k->pending_data = nullptr;
+  k->pending_len = 0;
+}
+
+void PgssubWritePending(PGSDecode_Handle *hsnd) {
+  const PgsKept &k = hsnd->kept;
+  if (k.pending_data != nullptr && hsnd->cur_data.pixels != nullptr) {
+    // The same walk as when the object was decoded, so the same pixels; its
+    // line messages were logged then.
+    PgsRleDecode(k.pending_data, k.pending_len, hsnd->cur_data.pixels, hsnd->cur_format.width,
+                 hsnd->cur_format.height, nullptr, nullptr);
+  }
+  PgssubDropPending(hsnd);
 }
 
 PgsRleResult PgssubDecodeRle(const uint8_t *rle, uint32_t rleLen, uint8_t *pixels, uint32_t width,

@@ -47,6 +47,7 @@ void PgsSubResetBitmapFormat(PGSDecode_Handle *hsnd) {
 }  // namespace
 
 void PgssubReset(PGSDecode_Handle *hsnd) {
+  PgssubDropPending(hsnd);
   free(hsnd->pgs_data.rle);
   hsnd->pgs_data.rle = nullptr;
   hsnd->kept.rle_capacity = 0;

@@ -33,10 +33,11 @@ inline void WriteRun(uint8_t *out, uint32_t room, uint8_t colour, uint32_t run) 
   }
 }
 
-}  // namespace
-
-PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t width,
-                          uint32_t height, PgsRleLineHook hook, void *ctx) {
+// kWrite false walks the codes alone: the same result, hook calls included,
+// with nothing written.
+template <bool kWrite>
+PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t width,
+                    uint32_t height, PgsRleLineHook hook, void *ctx) {
   const uint32_t picSize = width * height;
   const uint8_t *at = data;
   const uint8_t *const end = data + len;
@@ -50,7 +51,7 @@ PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, ui
       while (end - at >= 8 && picSize - p >= 8) {
         uint64_t word;
         memcpy(&word, at, 8);
-        memcpy(buffer + p, &word, 8);
+        if (kWrite) memcpy(buffer + p, &word, 8);
         const uint64_t zeros = ZeroByteMask(word);
         if (zeros != 0) {
           const uint32_t n = static_cast<uint32_t>(__builtin_ctzll(zeros)) >> 3;
@@ -64,7 +65,8 @@ PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, ui
 #endif
       while (at < end && *at != 0) {
         if (p < picSize) {
-          buffer[p++] = *at;
+          if (kWrite) buffer[p] = *at;
+          ++p;
         } else {
           status |= PGS_RLE_TOO_MANY_PIXELS;  // a one-pixel run past the end
         }
@@ -91,7 +93,7 @@ PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, ui
     }
     // Runs that would end past the buffer are dropped whole.
     if (run <= picSize - p) {
-      WriteRun(buffer + p, picSize - p, colour, run);
+      if (kWrite) WriteRun(buffer + p, picSize - p, colour, run);
       p += run;
     } else {
       status |= PGS_RLE_TOO_MANY_PIXELS;
@@ -99,6 +101,14 @@ PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, ui
   }
   if (lines < height) status |= PGS_RLE_OUT_OF_DATA;
   return PgsRleResult{p, lines, static_cast<uint32_t>(at - data), status};
+}
+
+}  // namespace
+
+PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t width,
+                          uint32_t height, PgsRleLineHook hook, void *ctx) {
+  return buffer != nullptr ? Decode<true>(data, len, buffer, width, height, hook, ctx)
+                           : Decode<false>(data, len, nullptr, width, height, hook, ctx);
 }
 
 }  // namespace pgs

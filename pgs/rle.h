@@ -38,7 +38,10 @@ using PgsRleLineHook = void (*)(void *ctx, uint32_t written, uint32_t line, uint
 // width * height may have been written with scratch values (runs are stored
 // in whole words where the buffer has room); a caller that shows them clears
 // them first. Nothing at or after width * height is touched. width * height
-// must fit in 32 bits. @p hook may be null.
+// must fit in 32 bits. @p hook may be null. With a null @p buffer nothing
+// is written and the result (and the hook's calls) are what decoding into a
+// buffer would give: a caller can learn an object's outcome now and write
+// its pixels later, only if they are still wanted.
 PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t width,
                           uint32_t height, PgsRleLineHook hook, void *ctx);
 

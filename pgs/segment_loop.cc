@@ -51,6 +51,25 @@ bool CheckParaValid(PGSDecode_Handle *hsnd, const uint8_t *data, uint32_t len) {
   return true;
 }
 
+// Object first segments the loop below will hand to the object handler: it
+// decodes an object at once only when no other follows in the packet.
+uint32_t CountFirstObjectSegments(const uint8_t *data, uint32_t len) {
+  uint32_t count = 0;
+  uint32_t pos = 0;
+  while (pos < len && len - pos >= kSegmentHeaderLen) {
+    const uint32_t type = data[pos];
+    const uint32_t length = (uint32_t{data[pos + 1]} << 8) | data[pos + 2];
+    const uint32_t remaining = len - pos - kSegmentHeaderLen;
+    if (type != PGS_DISPLAY_SEGMENT && length > remaining) break;
+    if (type == PGS_PICTURE_SEGMENT && length > 4 &&
+        (data[pos + kSegmentHeaderLen + 3] & 0x80) != 0)
+      ++count;
+    if (length >= remaining) break;
+    pos += kSegmentHeaderLen + length;
+  }
+  return count;
+}
+
 // Handles every whole segment of the packet; returns the result of the last
 // handler that ran (0 when none did).
 int32_t PgssubParseSegment(PGSDecode_Handle *hsnd, const uint8_t *data, uint32_t len) {
@@ -97,7 +116,9 @@ SUBDEC_API int32_t PgsSubDecode(PGSDecode_Handle *handle, const uint8_t *data, u
   }
   if (!CheckParaValid(handle, data, len)) return 1;
   handle->pts = pts;
+  handle->kept.firsts_ahead = CountFirstObjectSegments(data, len);
   int32_t result = PgssubParseSegment(handle, data, len);
+  PgssubWritePending(handle);
   result = PgssubCompleteDisplaySet(handle, out, result);
   // The last touch of the handle: a delete may release it right after.
   handle->decoding_count.fetch_sub(1);

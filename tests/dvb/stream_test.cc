@@ -146,6 +146,8 @@ std::vector<std::string> SamplePesFiles() {
   return files;
 }
 
+// The invariants every delivered page of a capture holds. What each page is,
+// pixel for pixel, is pinned by the dvb1 rows of tests/expected/outputs.tsv.
 TEST(DvbSamples, BroadcastCapturesDecodeSanely) {
   const std::vector<std::string> files = SamplePesFiles();
   if (files.empty()) SUBDEC_SAMPLES_MISSING("no DVB samples in " << SUBDEC_SAMPLES_DIR);

@@ -133,6 +133,45 @@ TEST_F(PgsBounds, ObjectsReplacedWithinADisplaySetShareOneBitmapBlock) {
   EXPECT_EQ(h->cur_format.height, 1081u);
 }
 
+// Objects followed by another in the same packet get their pixels only if
+// they are still the bitmap once the packet is done; whichever object ends up
+// as the bitmap has all of its pixels, whatever came after it.
+TEST_F(PgsBounds, ObjectsFollowedInTheirPacketStillGetTheirPixels) {
+  const Bytes a{0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x00, 0x84, 0x05, 0x00, 0x00};
+  struct Case {
+    const char *what;
+    Bytes packet;
+    Bytes bitmap;
+  } cases[] = {
+      {"the last of three",
+       Cat({ObjectWhole(4, 2, a), ObjectWhole(2, 1, {7, 7}), ObjectWhole(2, 1, {8, 9})}),
+       {8, 9}},
+      {"followed by a refused one",
+       Cat({ObjectWhole(4, 2, a), ObjectWhole(5000, 1, {7, 0, 0})}),
+       {1, 2, 3, 4, 5, 5, 5, 5}},
+      {"followed by one that waits",
+       Cat({ObjectWhole(4, 2, a), ObjectFirst(2, 1, {7, 7}, 1)}),
+       {1, 2, 3, 4, 5, 5, 5, 5}},
+  };
+  for (const Case &c : cases) {
+    Handle one;
+    one.Decode(c.packet);
+    ASSERT_NE(one->cur_data.pixels, nullptr) << c.what;
+    EXPECT_EQ(Bytes(one->cur_data.pixels, one->cur_data.pixels + one->cur_data.size), c.bitmap)
+        << c.what;
+  }
+  // An object completed by a continuation, with the next object's first
+  // segment in the same packet: its data outlives the new reassembly buffer.
+  ASSERT_EQ(h.Decode(ObjectFirst(4, 2, a, 5)), 0);
+  ASSERT_EQ(h.Decode(Cat({ObjectContinuation(Bytes(a.begin() + 5, a.end()), 0x40),
+                          ObjectFirst(2, 1, {7, 6}, 1)})),
+            0);
+  EXPECT_EQ(Bytes(h->cur_data.pixels, h->cur_data.pixels + h->cur_data.size),
+            (Bytes{1, 2, 3, 4, 5, 5, 5, 5}));
+  EXPECT_EQ(h->cur_format.width, 4u);
+  ASSERT_EQ(h.Decode(ObjectContinuation({6}, 0x40)), 1);  // picture_flag is 1: refused
+}
+
 // A display set with only an object (its presentation and palette lost)
 // leaves its bitmap as the last one; a palette update re-shows it. Bitmap,
 // size, width and height describe the same picture.

@@ -187,6 +187,15 @@ TEST(PgsRleLoop, MatchesOneCodeAtATime) {
     ASSERT_EQ(gotHook.calls, wantHook.calls) << "round " << round;
     ASSERT_TRUE(std::equal(want.begin(), want.begin() + w.pixels, got.begin()))
         << "round " << round;
+    // Without a buffer: the same outcome and the same hook calls, no writes.
+    Hooked countHook;
+    PgsRleResult c = PgsRleDecode(rle.data(), static_cast<uint32_t>(rle.size()), nullptr, width,
+                                  height, Hooked::Hook, &countHook);
+    ASSERT_EQ(c.pixels, w.pixels) << "round " << round;
+    ASSERT_EQ(c.lines, w.lines) << "round " << round;
+    ASSERT_EQ(c.consumed, w.consumed) << "round " << round;
+    ASSERT_EQ(c.status, w.status) << "round " << round;
+    ASSERT_EQ(countHook.calls, wantHook.calls) << "round " << round;
     for (size_t i = picSize; i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << "round " << round;
   }
 }

@@ -17,7 +17,10 @@ uint32_t Next(uint32_t &s) {
 void DrawGlyph(IndexImage &img, int x0, int y0, int scale, uint32_t bits) {
   for (int gy = 0; gy < 7; ++gy) {
     for (int gx = 0; gx < 5; ++gx) {
-      if (((bits >> (gy * 5 + gx)) & 1u) == 0) continue;
+      // 35 cells, 32 bits: the last three rows reuse the low bits (the shift
+      // is taken modulo 32, as x86 did with the plain shift, so the pictures
+      // stay the same).
+      if (((bits >> ((gy * 5 + gx) & 31)) & 1u) == 0) continue;
       for (int y = 0; y < scale; ++y) {
         for (int x = 0; x < scale; ++x) {
           int px = x0 + gx * scale + x, py = y0 + gy * scale + y;

@@ -152,7 +152,7 @@ std::string MainHelp() {
   std::string h =
       "usage: subdec COMMAND [options] FILE...\n       subdec COMMAND --help\n"
       "       subdec --version\n\n"
-      "Decodes the subtitle tracks of real files (DVB, PGS, DVD/VobSub, ASS/SSA) with "
+      "Decodes the subtitle tracks of real files (DVB, PGS, DVD/VobSub, ASS/SSA) with\n"
       "libsubdec, as a player drives it.\n\ncommands:\n";
   for (const CommandDoc &c : Commands()) {
     std::string name = c.name;

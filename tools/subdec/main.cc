@@ -35,7 +35,12 @@ constexpr int kExitInterrupted = 130;
 
 volatile sig_atomic_t g_interrupted = 0;
 
-void OnSignal(int) { g_interrupted = 1; }
+// The first Ctrl-C stops the run cleanly (its working folder removed); a
+// second one ends the program at once.
+void OnSignal(int sig) {
+  g_interrupted = 1;
+  signal(sig, SIG_DFL);
+}
 
 int Usage(const CommandDoc *command, const std::string &problem) {
   fprintf(stderr, "subdec: %s\n", problem.c_str());

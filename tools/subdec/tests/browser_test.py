@@ -148,6 +148,7 @@ def main():
     tmp = tempfile.mkdtemp(prefix="subdec-browser-")
     try:
         inputs = [("pgs", os.path.join(examples, "pgs", "subdec-hd.sup")),
+                  ("pgs two", os.path.join(examples, "pgs", "two-objects.sup")),
                   ("vobsub", os.path.join(examples, "vobsub", "spumux.idx")),
                   ("ass", os.path.join(examples, "mkv", "ass.mks"))]
         if shutil.which("ffmpeg"):

@@ -588,6 +588,20 @@ def check_options(tool, tmp, build):
             check(len(shown) == 1 and shown[0]["number"] == third["number"] and
                   all(p["forced"] for p in shown[0]["pictures"]), "--forced-only " + rel,
                   "%r" % [(e["number"], e["start_ms"]) for e in shown])
+    # Two objects per display set, one forced: the event keeps that one only,
+    # and a set with no forced object is dropped with the clearing set after it.
+    two = os.path.join(EXAMPLES, "pgs", "two-objects.sup")
+    if os.path.exists(two):
+        out = os.path.join(tmp, "forced-two")
+        r = run([tool, "decode", two, "--forced-only", "-o", out, "-q"])
+        if check(r.returncode == 0, "--forced-only two objects", r.stderr):
+            everything = os.path.join(tmp, "all-two")
+            run([tool, "decode", two, "-o", everything, "-q"])
+            want = [(e["number"], [p["id"] for p in e["pictures"] if p["forced"]])
+                    for e in events_of(everything) if any(p["forced"] for p in e["pictures"])]
+            got = [(e["number"], [p["id"] for p in e["pictures"]]) for e in events_of(out)]
+            check(got == want and all(p["forced"] for e in events_of(out) for p in e["pictures"]),
+                  "--forced-only two objects", "kept %r, expected %r" % (got, want))
     r = run([tool, "decode", os.path.join(EXAMPLES, "ts", "dvbsub-ffmpeg.ts"), "--forced-only",
              "-o", os.path.join(tmp, "forced-dvb")])
     check(r.returncode == 1 and "forced" in last_line(r), "--forced-only on DVB", r.stderr)
