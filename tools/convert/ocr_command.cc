@@ -1,5 +1,9 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,9 +29,36 @@ std::string SrtTime(int64_t ms) {
   return text;
 }
 
+// Tesseract runs parts of each recognition on OpenMP threads. With one
+// engine per core already busy that only adds threads that spin against each
+// other (a loaded machine read one line in seconds instead of 0.1 s). OpenMP
+// reads its limit from the environment when the program loads, so the
+// program starts itself again once with the limit set.
+void LimitOpenMp() {
+  if (getenv("OMP_THREAD_LIMIT") != nullptr) return;
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> parts;
+  for (size_t at = 0; at < all.size();) {
+    const size_t end = all.find('\0', at);
+    parts.push_back(all.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  if (parts.empty()) return;
+  std::vector<char *> argv;
+  for (std::string &p : parts) argv.push_back(&p[0]);
+  argv.push_back(nullptr);
+  setenv("OMP_THREAD_LIMIT", "1", 1);
+  setenv("OMP_WAIT_POLICY", "passive", 0);
+  execv("/proc/self/exe", argv.data());
+  // Could not start again: go on with OpenMP as it is.
+}
+
 }  // namespace
 
 int RunOcr(const tool::ParsedArgs &args) {
+  LimitOpenMp();
   ReadOptions in;
   std::string problem;
   if (!ReadCommon(args, &in, &problem)) return Usage(problem);

@@ -198,8 +198,6 @@ bool RecogniseTrack(const CaptionTrack &track, const std::string &language,
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   threads =
       static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), std::max<size_t>(total, 1)));
-  // One engine per thread does its own threading no better: keep it to one.
-  setenv("OMP_THREAD_LIMIT", "1", 0);
 
   std::atomic<size_t> next{0}, done{0};
   std::atomic<bool> failed{false};

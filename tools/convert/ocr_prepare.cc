@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 
 namespace conv {
 
@@ -13,31 +15,43 @@ constexpr double kItalicSlant = 0.12;
 
 int Luma(const uint8_t *p) { return (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000; }
 
-// The mean luminance of the text body: opaque pixels with no transparent
-// pixel within two, so that an outline does not count; all opaque pixels
-// when the strokes are too thin to have a body.
+// Whether the text is lighter than what surrounds it. Around the text is the
+// commonest solid colour at the picture's edges (next to clear pixels or on
+// the border): an outline, or a box behind the text. The text is the solid
+// pixels far from that colour in luminance.
 bool BodyIsLight(const Region &r) {
   auto alpha = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= r.width || y >= r.height) return 0;
     return static_cast<int>(r.rgba[(static_cast<size_t>(y) * r.width + x) * 4 + 3]);
   };
-  uint64_t inner_sum = 0, inner_n = 0, all_sum = 0, all_n = 0;
+  std::map<int, uint64_t> edge;  // luminance of edge pixels
   for (int y = 0; y < r.height; ++y)
     for (int x = 0; x < r.width; ++x) {
       const uint8_t *p = &r.rgba[(static_cast<size_t>(y) * r.width + x) * 4];
       if (p[3] < 128) continue;
-      const int l = Luma(p);
-      all_sum += static_cast<uint64_t>(l);
-      ++all_n;
-      bool inner = true;
-      for (int dy = -2; dy <= 2 && inner; ++dy)
-        for (int dx = -2; dx <= 2 && inner; ++dx) inner = alpha(x + dx, y + dy) >= 128;
-      if (inner) {
-        inner_sum += static_cast<uint64_t>(l);
-        ++inner_n;
-      }
+      if (alpha(x - 1, y) < 128 || alpha(x + 1, y) < 128 || alpha(x, y - 1) < 128 ||
+          alpha(x, y + 1) < 128)
+        ++edge[Luma(p) / 8];
     }
-  if (inner_n >= all_n / 20 && inner_n > 0) return inner_sum / inner_n > 127;
+  int around = -1;
+  uint64_t most = 0;
+  for (const auto &kv : edge)
+    if (kv.second > most) {
+      most = kv.second;
+      around = kv.first * 8 + 4;
+    }
+  uint64_t sum = 0, n = 0, all_sum = 0, all_n = 0;
+  for (size_t p = 0; p < r.rgba.size(); p += 4) {
+    if (r.rgba[p + 3] < 128) continue;
+    const int l = Luma(&r.rgba[p]);
+    all_sum += static_cast<uint64_t>(l);
+    ++all_n;
+    if (around >= 0 && std::abs(l - around) > 48) {
+      sum += static_cast<uint64_t>(l);
+      ++n;
+    }
+  }
+  if (n > 0) return static_cast<int>(sum / n) > around;
   return all_n > 0 && all_sum / all_n > 127;
 }
 

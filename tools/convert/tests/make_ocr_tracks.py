@@ -3,7 +3,8 @@
 fonts by ImageMagick, some italic, some on two lines, light text with a dark
 outline and dark text with a light one, as
 
-  hd.sup           1920x1080 PGS, anti-aliased, written by make_pgs.py
+  hd.sup           1920x1080 PGS, anti-aliased, written by make_pgs.py; every
+                   fifth cue yellow in a black box
   sd.idx, sd.sub   720x576 VobSub from spumux (three colours, as DVDs carry)
   expected.json    per track, per cue: start, end, lines, italic
 
@@ -48,13 +49,16 @@ def run(*args, **kw):
 
 
 def style(i):
-    """Italic every third cue, dark text every fourth."""
-    return i % 3 == 2, i % 4 == 3
+    """Italic every third cue, dark text every fourth, yellow text in a black
+    box (as broadcasts show it) every fifth."""
+    return i % 3 == 2, i % 4 == 3, i % 5 == 4
 
 
-def render(path, lines, italic, dark, pointsize, stroke, antialias):
+def render(path, lines, italic, dark, pointsize, stroke, antialias, boxed=False):
     font = "DejaVu-Sans-Oblique" if italic else "DejaVu-Sans"
     fill, edge = ("#101010", "#f0f0f0") if dark else ("white", "black")
+    if boxed:
+        fill, edge, stroke = "#f0e010", "black", 0
     text = "\n".join(lines)
     args = ["convert", "-size", "2000x400", "xc:none", "-font", font, "-pointsize", str(pointsize),
             "-gravity", "center"]
@@ -62,6 +66,8 @@ def render(path, lines, italic, dark, pointsize, stroke, antialias):
         args.append("+antialias")
     args += ["-stroke", edge, "-strokewidth", str(stroke), "-fill", edge, "-annotate", "+0+0", text,
              "-stroke", "none", "-fill", fill, "-annotate", "+0+0", text, "-trim", "+repage"]
+    if boxed:
+        args += ["-background", "black", "-flatten", "-bordercolor", "black", "-border", "12"]
     if antialias:
         args += ["+dither", "-colors", "200"]
     run(*args, "png32:" + path)
@@ -74,7 +80,7 @@ def make_hd(out, cues, work):
     blank = bytearray(width * 4)
     for n, cue in enumerate(cues):
         w, h, rows = render(os.path.join(work, "hd%d.png" % n), cue["lines"], cue["italic"],
-                            cue["dark"], 54, 8, True)
+                            cue["dark"], 54, 8, True, cue["boxed"])
         x0, y0 = (width - w) // 2, height - 80 - h
         canvas = [blank] * height
         for y in range(h):
@@ -129,10 +135,10 @@ def main():
     os.makedirs(out, exist_ok=True)
     cues = []
     for n in range(count):
-        italic, dark = style(n)
+        italic, dark, boxed = style(n)
         start = 1.0 + 3.0 * n
         cues.append(dict(start=start, end=start + 2.0, lines=TEXTS[n % len(TEXTS)],
-                         italic=italic, dark=dark))
+                         italic=italic, dark=dark, boxed=boxed))
     with tempfile.TemporaryDirectory() as work:
         make_hd(out, cues, work)
         make_sd(out, cues, work)
