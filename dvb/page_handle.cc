@@ -95,7 +95,9 @@ void ParsePage(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
   h->u8PageState = state;
   h->bHavePage = true;
 
+  // Zeroed whole, padding included: the list is compared with memcmp below.
   PageEntry list[PAGE_REGION_MAX];
+  memset(list, 0, sizeof list);
   uint32_t n = 0;
   for (uint32_t pos = 2; pos + 6 <= len; pos += 6) {
     const uint8_t id = data[pos];

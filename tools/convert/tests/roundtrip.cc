@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,42 +162,61 @@ int64_t FromTimeCode(const std::string &tc, const conv::FrameRate &rate) {
   return (frames * 1000 * rate.den + rate.num / 2) / rate.num;
 }
 
+// The value of attribute @p name in the element starting at @p from.
+std::string Attribute(const std::string &xml, size_t from, const std::string &name) {
+  const size_t end = xml.find('>', from);
+  const size_t at = xml.find(" " + name + "=\"", from);
+  if (at == std::string::npos || at > end) return "";
+  const size_t start = at + name.size() + 3;
+  return xml.substr(start, xml.find('"', start) - start);
+}
+
 bool BdnCaptions(const std::string &xml_path, CaptionTrack *out, std::string *error) {
   std::ifstream in(xml_path);
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string xml = ss.str();
-  std::smatch m;
-  if (!std::regex_search(xml, m, std::regex("FrameRate=\"([0-9.]+)\""))) {
-    *error = "no frame rate";
+  const size_t format = xml.find("<Format ");
+  if (format == std::string::npos) {
+    *error = "no Format element";
     return false;
   }
+  const std::string fps = Attribute(xml, format, "FrameRate");
   conv::FrameRate rate;
-  if (m[1] == "25")
+  if (fps == "25")
     rate = conv::FrameRate{25, 1, 25, "25"};
-  else if (m[1] == "29.97")
+  else if (fps == "29.97")
     rate = conv::FrameRate{30000, 1001, 30, "29.97"};
+  else if (fps != "23.976") {
+    *error = "frame rate " + fps;
+    return false;
+  }
   const size_t slash = xml_path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : xml_path.substr(0, slash + 1);
-  const std::regex event(
-      "<Event InTC=\"([0-9:]+)\" OutTC=\"([0-9:]+)\" Forced=\"(True|False)\">\\s*"
-      "<Graphic Width=\"(\\d+)\" Height=\"(\\d+)\" X=\"(\\d+)\" Y=\"(\\d+)\">([^<]+)</Graphic>");
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), event); it != std::sregex_iterator();
-       ++it) {
-    const std::smatch &e = *it;
-    Caption c;
-    c.start_ms = FromTimeCode(e[1], rate);
-    c.end_ms = FromTimeCode(e[2], rate);
-    c.forced = e[3] == "True";
-    Region r;
-    if (!ReadPng(dir + e[8].str(), &r)) {
-      *error = "cannot read " + dir + e[8].str();
+  for (size_t at = xml.find("<Event "); at != std::string::npos; at = xml.find("<Event ", at + 1)) {
+    const size_t graphic = xml.find("<Graphic ", at);
+    const size_t name_at = graphic == std::string::npos ? graphic : xml.find('>', graphic) + 1;
+    const size_t name_end =
+        graphic == std::string::npos ? graphic : xml.find("</Graphic>", name_at);
+    if (name_end == std::string::npos) {
+      *error = "an Event without its Graphic";
       return false;
     }
-    r.x = std::stoi(e[6]);
-    r.y = std::stoi(e[7]);
-    if (r.width != std::stoi(e[4]) || r.height != std::stoi(e[5])) {
-      *error = e[8].str() + ": size differs from the XML";
+    Caption c;
+    c.start_ms = FromTimeCode(Attribute(xml, at, "InTC"), rate);
+    c.end_ms = FromTimeCode(Attribute(xml, at, "OutTC"), rate);
+    c.forced = Attribute(xml, at, "Forced") == "True";
+    const std::string png = xml.substr(name_at, name_end - name_at);
+    Region r;
+    if (!ReadPng(dir + png, &r)) {
+      *error = "cannot read " + dir + png;
+      return false;
+    }
+    r.x = atoi(Attribute(xml, graphic, "X").c_str());
+    r.y = atoi(Attribute(xml, graphic, "Y").c_str());
+    if (r.width != atoi(Attribute(xml, graphic, "Width").c_str()) ||
+        r.height != atoi(Attribute(xml, graphic, "Height").c_str())) {
+      *error = png + ": size differs from the XML";
       return false;
     }
     c.regions.push_back(std::move(r));
