@@ -20,9 +20,10 @@ constexpr uint32_t kSizeFieldsLen = 4;    // width and height count in the data 
 constexpr uint32_t kFirstInSequence = 0x80;
 constexpr uint32_t kLastInSequence = 0x40;
 
-// The most coded bytes a w x h object can need: two per pixel (a lone pixel
-// of colour 0 takes two) and two per line end, with a little slack.
-uint64_t CodedLimit(uint32_t w, uint32_t hgt) { return 2ull * w * hgt + 2ull * hgt + 16; }
+// The most coded bytes a w x h object can need: four per pixel (the longest
+// code, 00 Cx xx c, used for a run of one) and two per line end, with a
+// little slack.
+uint64_t CodedLimit(uint32_t w, uint32_t hgt) { return 4ull * w * hgt + 2ull * hgt + 16; }
 
 // The buffer of @p o is lent by this call's output: set it aside until the
 // next call, so @p o gets a fresh one.

@@ -23,10 +23,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+mkdir -p build  # a fresh clone has none
+log=build/demo.log
 cmake -S "$top" -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUBDEC_TESTS=OFF \
-  -DSUBDEC_BENCH=OFF >build/demo.log 2>&1 || { cat build/demo.log >&2; exit 1; }
-cmake --build build/demo --target subdec_tool >>build/demo.log 2>&1 || { cat build/demo.log >&2; exit 1; }
-rm -f build/demo.log
+  -DSUBDEC_BENCH=OFF >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+cmake --build build/demo --target subdec_tool >>"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+rm -f "$log"
 tool=build/demo/tools/subdec/subdec
 
 out=out/demo

@@ -4,15 +4,16 @@
 #   asan     the same under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan     the thread tests under ThreadSanitizer
 #   valgrind the unit programs and the CLI over the examples under memcheck
-#   fuzz     each fuzz target for a short fixed time
-#   cross    the unit tests (corpus replays among them) for 32-bit ARM, 64-bit
-#            ARM and big-endian s390x under qemu
+#   fuzz     each fuzz target for a short fixed time, then the slow-input check
+#   demo     the README's first command on a fresh clone, its output checked
+#   cross    the unit tests, corpus replays and expectation table for 32-bit
+#            ARM, 64-bit ARM and big-endian s390x under qemu
 # Usage: scripts/test.sh [STAGE...]   (default: all stages)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(unit asan tsan valgrind fuzz cross)
+[ ${#stages[@]} -eq 0 ] && stages=(unit asan tsan valgrind fuzz cross demo)
 jobs=${SUBDEC_JOBS:-$(nproc)}
 # Warnings fail every build of CI (cmake/SubdecFlags.cmake); the scripts
 # called below pass it on.
@@ -62,9 +63,16 @@ for stage in "${stages[@]}"; do
       bash fuzz/smoke.sh "${SUBDEC_FUZZ_SECONDS:-30}"
       ;;
     cross)
+      # The expectation table runs there too, on packet dumps made here (the
+      # cross builds have no libavformat): every output as on x86-64.
+      configure release -DCMAKE_BUILD_TYPE=Release
+      ctest --test-dir build/release -R '^expected\.dump$' --output-on-failure
       for target in armhf arm64 s390x; do
-        bash scripts/cross-test.sh $target
+        bash scripts/cross-test.sh $target -DSUBDEC_EXPECTED_DUMPS="$top/build/release/tests/expected/dumps"
       done
+      ;;
+    demo)
+      bash scripts/demo-test.sh
       ;;
     *)
       echo "unknown stage: $stage" >&2

@@ -42,9 +42,10 @@ class Reader {
   bool Blob(Bytes *out) {
     uint64_t n;
     if (!Get(&n, 4) || b_.size() - at_ < n) return false;
+    const size_t len = static_cast<size_t>(n);  // at most the bytes left, checked above
     out->assign(b_.begin() + static_cast<std::ptrdiff_t>(at_),
-                b_.begin() + static_cast<std::ptrdiff_t>(at_ + n));
-    at_ += n;
+                b_.begin() + static_cast<std::ptrdiff_t>(at_ + len));
+    at_ += len;
     return true;
   }
   bool Text(std::string *out) {
