@@ -44,7 +44,7 @@ struct SubtPixelWalk {
   uint8_t au8Map2To4[4];
   uint8_t au8Map2To8[4];
   uint8_t au8Map4To8[16];
-  uint8_t au8Stage[4096 + 8];  // short runs go here as whole 8-byte stores
+  uint8_t au8Stage[4096 + 64];  // short runs go here as whole 8-byte stores
 };
 
 uint8_t ReadByte(SubtPixelReader *rd) {
@@ -261,9 +261,11 @@ inline bool PutRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *st
   if (w->bFast && w->u64Write + run <= w->u64LineEnd && w->u32Staged + run <= kStageMax) {
     if (w->u32Staged == 0) w->u64StageAt = w->u64Write;
     uint8_t *p = w->au8Stage + w->u32Staged;
-    if (run <= 8) {
+    if (run <= 64) {
+      // Whole 8-byte stores, the last one reaching past the run (the stage
+      // has room for that); a string call costs more for these lengths.
       const uint64_t pattern = 0x0101010101010101ull * value;
-      memcpy(p, &pattern, 8);
+      for (uint32_t i = 0; i < run; i += 8) memcpy(p + i, &pattern, 8);
     } else {
       memset(p, value, run);
     }
@@ -326,6 +328,71 @@ uint8_t From8Bit(const SubtPixelWalk &w, uint8_t v) {
   }
 }
 
+// The first code of the next byte, for the codes that fit in it: its length
+// in bits (0: a longer code, decoded step by step), run (0: end of string)
+// and value. One lookup in place of a branch per code group.
+struct CodeEntry {
+  uint8_t bits;
+  uint8_t value;
+  uint16_t run;
+};
+struct CodeTable {
+  CodeEntry e[256];
+};
+
+constexpr CodeTable MakeTable2() {
+  CodeTable t = {};
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint32_t g1 = i >> 6, g2 = (i >> 4) & 3u, g3 = (i >> 2) & 3u, g4 = i & 3u;
+    CodeEntry &e = t.e[i];
+    if (g1 != 0) {
+      e = {2, static_cast<uint8_t>(g1), 1};
+    } else if (g2 >= 2) {
+      e = {8, static_cast<uint8_t>(g4), static_cast<uint16_t>(3u + 4u * (g2 & 1u) + g3)};
+    } else if (g2 == 1) {
+      e = {4, 0, 1};
+    } else if (g3 == 0) {
+      e = {6, 0, 0};  // end of string
+    } else if (g3 == 1) {
+      e = {6, 0, 2};
+    } else {
+      e = {0, 0, 0};  // 12 or 16 bits
+    }
+  }
+  return t;
+}
+
+constexpr CodeTable MakeTable4() {
+  CodeTable t = {};
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint32_t c = i >> 4, sw = i & 0x0Fu;
+    CodeEntry &e = t.e[i];
+    if (c != 0) {
+      e = {4, static_cast<uint8_t>(c), 1};
+    } else if (sw == 0) {
+      e = {8, 0, 0};  // end of string
+    } else if (sw <= 7) {
+      e = {8, 0, static_cast<uint16_t>(sw + 2u)};
+    } else if (sw == 12) {
+      e = {8, 0, 1};
+    } else if (sw == 13) {
+      e = {8, 0, 2};
+    } else {
+      e = {0, 0, 0};  // 12, 16 or 20 bits
+    }
+  }
+  return t;
+}
+
+constexpr CodeTable kCodes2 = MakeTable2();
+constexpr CodeTable kCodes4 = MakeTable4();
+
+inline void Skip(CodeBits &b, uint32_t n) {
+  b.u64Buf <<= n;
+  b.u32Bits -= n;
+  b.u64Used += n;
+}
+
 void Decode2BitString(SubtPixelWalk *w) {
   // The maps cannot change inside a string: convert through a table.
   uint8_t out[4];
@@ -345,8 +412,13 @@ void Decode2BitString(SubtPixelWalk *w) {
     }
     uint32_t value = 0;
     uint32_t run = 0;
-    const uint32_t g1 = Take<2>(b);
-    if (g1 != 0) {
+    const CodeEntry &e = kCodes2.e[top];
+    if (e.bits != 0) {
+      Skip(b, e.bits);
+      if (e.run == 0) break;  // end of string (or cut)
+      value = e.value;
+      run = e.run;
+    } else if (const uint32_t g1 = Take<2>(b); g1 != 0) {
       value = g1;
       run = 1;
     } else {
@@ -399,8 +471,13 @@ void Decode4BitString(SubtPixelWalk *w) {
     }
     uint32_t value = 0;
     uint32_t run = 0;
-    const uint32_t c = Take<4>(b);
-    if (c != 0) {
+    const CodeEntry &e = kCodes4.e[top];
+    if (e.bits != 0) {
+      Skip(b, e.bits);
+      if (e.run == 0) break;  // end of string (or cut)
+      value = e.value;
+      run = e.run;
+    } else if (const uint32_t c = Take<4>(b); c != 0) {
       value = c;
       run = 1;
     } else {

@@ -1,8 +1,14 @@
-/* subdec — DVB subtitle decoder (EN 300 743).
+/* subdec — DVB subtitle decoder (EN 300 743), first generation.
  *
  * One PES payload in per call, at most one composed 8-bit palettised bitmap
  * out, delivered through a callback. Nothing survives from one call to the
  * next, so calls on different payloads may run on different threads at once.
+ *
+ * New players should use the page handle of subdec/dvb_page.h instead:
+ * broadcasts update a page by sending only what changed and clear it with a
+ * page that lists no region, and a decoder that keeps nothing between calls
+ * shows such updates blank and never reports the clearing. DvbsubtDecode
+ * stays as it is for players built against it.
  *
  * The records below are shared with the player: their field order and widths
  * are fixed on the 32-bit target. Integers in them are in the machine's byte
