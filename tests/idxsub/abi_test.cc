@@ -49,25 +49,7 @@ FOLLOWS(IdxSubInfo, s32Y, s32Width, int32_t);
 FOLLOWS(IdxSubInfo, s32Width, s32Height, int32_t);
 static_assert(sizeof(((IdxSubInfo *)nullptr)->au32Palette) == 256 * 4, "256 entries");
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
-// The 32-bit target: the offsets the player was built against.
-static_assert(offsetof(IdxPacket, u32Len) == 12, "");
-static_assert(offsetof(IdxPacket, pu8Addr) == 16, "");
-static_assert(offsetof(IdxPacket, u64Pts) == 32, "");
-static_assert(offsetof(IdxPacket, u32Duration) == 48, "");
-static_assert(sizeof(IdxPacket) == Next<uint64_t>(52), "52 bytes plus tail padding");
-static_assert(offsetof(IdxSubInfo, u64Pts) == 8, "");
-static_assert(offsetof(IdxSubInfo, u32Duration) == 16, "");
-static_assert(offsetof(IdxSubInfo, u32PicSize) == 20, "");
-static_assert(offsetof(IdxSubInfo, pu8PicData) == 24, "");
-static_assert(offsetof(IdxSubInfo, au32Palette) == 32, "");
-static_assert(offsetof(IdxSubInfo, u32Reserved2) == 1056, "");
-static_assert(offsetof(IdxSubInfo, s32X) == 1060, "");
-static_assert(offsetof(IdxSubInfo, s32Y) == 1064, "");
-static_assert(offsetof(IdxSubInfo, s32Width) == 1068, "");
-static_assert(offsetof(IdxSubInfo, s32Height) == 1072, "");
-static_assert(sizeof(IdxSubInfo) == Next<uint64_t>(1076), "1076 bytes plus tail padding");
-#endif
+// The 32-bit layout is pinned in the library's own build (host/abi_layout.cc).
 
 TEST(IdxsubAbi, DefaultColorsAreWordsInMachineOrder) {
   EXPECT_EQ(g_defaultColor[0], 0xFF000000u);
