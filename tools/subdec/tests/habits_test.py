@@ -498,8 +498,11 @@ def check_options(tool, tmp, build):
     r = run([tool, "--help"])
     check(r.returncode == 0 and "decode" in r.stdout and "info" in r.stdout, "--help", r.stdout)
     r = run([tool, "--version"])
-    check(r.returncode == 0 and re.match(r"^subdec \d+\.\d+\.\d+", r.stdout), "--version",
-          repr(r.stdout))
+    header = open(os.path.join(TOP, "include", "subdec", "version.h")).read()
+    version = ".".join(re.search(r"#define SUBDEC_VERSION_%s (\d+)" % part, header).group(1)
+                       for part in ("MAJOR", "MINOR", "PATCH"))
+    check(r.returncode == 0 and r.stdout == "subdec %s (libsubdec %s)\n" % (version, version),
+          "--version", repr(r.stdout))
 
     # info --json: every stream with its container facts.
     two = os.path.join(EXAMPLES, "ts", "dvbsub-two-services.ts")
