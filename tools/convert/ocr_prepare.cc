@@ -121,8 +121,8 @@ GreyImage Pad(const GreyImage &g, int pad) {
   out.px.assign(static_cast<size_t>(out.width) * out.height, 255);
   for (int y = 0; y < g.height; ++y)
     std::copy(g.px.begin() + static_cast<long>(y) * g.width,
-              g.px.begin() + static_cast<long>(y + 1) * g.width,
-              out.px.begin() + static_cast<long>(y + pad) * out.width + pad);
+              g.px.begin() + (static_cast<long>(y) + 1) * g.width,
+              out.px.begin() + (static_cast<long>(y) + pad) * out.width + pad);
   return out;
 }
 
