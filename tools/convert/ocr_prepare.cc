@@ -139,7 +139,7 @@ double MeasureSlant(const GreyImage &g) {
   for (int step = -4; step <= 10; ++step) {
     const double slant = step * 0.05;
     const int extra = static_cast<int>(std::ceil(std::fabs(slant) * g.height)) + 2;
-    columns.assign(static_cast<size_t>(g.width + 2 * extra), 0);
+    columns.assign(static_cast<size_t>(g.width) + 2 * static_cast<size_t>(extra), 0);
     for (const auto &p : ink) {
       const int x =
           static_cast<int>(std::lround(p.first - slant * (g.height - 1 - p.second))) + extra;
