@@ -24,7 +24,7 @@
  * objects of at most PGS_EPOCH_SIDE_MAX pixels a side and never larger than
  * the video, PGS_EPOCH_PIXELS_MAX bytes of object pixels in all and at most
  * PGS_EPOCH_CODED_MAX bytes of coded data for the object being gathered:
- * at most 32 MiB plus about 10 KiB for the handle itself. Anything beyond is
+ * at most 32 MiB plus about 13 KiB for the handle itself. Anything beyond is
  * refused with a log line and the handle goes on with the rest.
  *
  * Threads: one handle is used by one thread at a time; different handles

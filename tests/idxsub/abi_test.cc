@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "subdec/idxsub.h"
+#include "subdec/idxsub_decoder.h"
 
 namespace {
 
@@ -50,6 +51,40 @@ FOLLOWS(IdxSubInfo, s32Width, s32Height, int32_t);
 static_assert(sizeof(((IdxSubInfo *)nullptr)->au32Palette) == 256 * 4, "256 entries");
 
 // The 32-bit layout is pinned in the library's own build (host/abi_layout.cc).
+
+// The disc-picture decoder's records, the same way.
+static_assert(offsetof(IdxsubUnit, pu8Data) == 0, "first field");
+FOLLOWS(IdxsubUnit, pu8Data, u32Len, uint32_t);
+FOLLOWS(IdxsubUnit, u32Len, u64Pts, uint64_t);
+FOLLOWS(IdxsubUnit, u64Pts, pu32Palette, const uint32_t *);
+FOLLOWS(IdxsubUnit, pu32Palette, pu8Buffer, uint8_t *);
+FOLLOWS(IdxsubUnit, pu8Buffer, u32BufferSize, uint32_t);
+static_assert(offsetof(IdxsubColourChange, s32AtMs) == 0, "first field");
+FOLLOWS(IdxsubColourChange, s32AtMs, au8Rgba, uint8_t);
+static_assert(sizeof(IdxsubColourChange) == 20, "no padding");
+static_assert(offsetof(IdxsubPicture, u64Pts) == 0, "first field");
+FOLLOWS(IdxsubPicture, u64Pts, s32StartMs, int32_t);
+FOLLOWS(IdxsubPicture, s32StartMs, s32EndMs, int32_t);
+FOLLOWS(IdxsubPicture, s32EndMs, bForced, uint32_t);
+FOLLOWS(IdxsubPicture, bForced, s32X, int32_t);
+FOLLOWS(IdxsubPicture, s32X, s32Y, int32_t);
+FOLLOWS(IdxsubPicture, s32Y, s32Width, int32_t);
+FOLLOWS(IdxsubPicture, s32Width, s32Height, int32_t);
+FOLLOWS(IdxsubPicture, s32Height, pu8Pixels, uint8_t *);
+FOLLOWS(IdxsubPicture, pu8Pixels, au8Rgba, uint8_t);
+FOLLOWS(IdxsubPicture, au8Rgba, u32ChangeCount, uint32_t);
+FOLLOWS(IdxsubPicture, u32ChangeCount, astChange, int32_t);
+static_assert(sizeof(((IdxsubPicture *)nullptr)->astChange) == IDXSUB_CHANGES_MAX * 20, "");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// On the 32-bit player (ILP32, 8-byte aligned 64-bit integers).
+static_assert(offsetof(IdxsubUnit, u64Pts) == 8, "");
+static_assert(offsetof(IdxsubUnit, u32BufferSize) == 24, "");
+static_assert(sizeof(IdxsubUnit) == 32, "");
+static_assert(offsetof(IdxsubPicture, pu8Pixels) == 36, "");
+static_assert(offsetof(IdxsubPicture, au8Rgba) == 40, "");
+static_assert(offsetof(IdxsubPicture, astChange) == 60, "");
+static_assert(sizeof(IdxsubPicture) == 224, "");
+#endif
 
 TEST(IdxsubAbi, DefaultColorsAreWordsInMachineOrder) {
   EXPECT_EQ(g_defaultColor[0], 0xFF000000u);
