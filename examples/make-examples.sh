@@ -71,7 +71,8 @@ ff -copyts -palette "$ffpal" -i "$work/dvd.mpg" -map 0:s -c:s dvbsub -s:s 720x57
   -muxdelay 0 -muxpreload 0 -metadata:s:s:0 language=eng -f mpegts "$here/ts/dvbsub-ffmpeg.ts"
 mkvmerge -q --deterministic 6 -o "$here/mkv/dvbsub-ffmpeg.mks" "$here/ts/dvbsub-ffmpeg.ts"
 # Two services on one PID (English on page 1, a second language on page 2
-# showing the pictures in another order), as the issue of shared PIDs needs.
+# showing the pictures in another order): each page must come out as its own
+# stream.
 {
   echo '<subpictures><stream>'
   order=(3 1 2)
