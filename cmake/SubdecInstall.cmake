@@ -58,7 +58,7 @@ endforeach()
 # The install test: install this build into a scratch prefix and build a small
 # C consumer against it, once through the CMake package and once through
 # pkg-config, then run it.
-if(SUBDEC_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/tests/install/check_install.cmake)
+if(SUBDEC_TESTS)
   find_program(SUBDEC_PKG_CONFIG NAMES pkg-config pkgconf)
   string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   add_test(NAME install.consumer
@@ -86,8 +86,7 @@ endif()
 
 # The C library functions the library imports must all exist in Android's
 # bionic. Sanitizer builds import their runtime's hooks: not checked there.
-if(SUBDEC_TESTS AND NOT SUBDEC_SANITIZE
-   AND EXISTS ${PROJECT_SOURCE_DIR}/tests/install/check_libc_imports.cmake)
+if(SUBDEC_TESTS AND NOT SUBDEC_SANITIZE)
   find_program(SUBDEC_IMPORTS_NM NAMES ${CMAKE_NM} nm)
   add_test(NAME artefact.libc_imports
     COMMAND ${CMAKE_COMMAND} -DNM=${SUBDEC_IMPORTS_NM} -DLIB=$<TARGET_FILE:subdec>

@@ -87,6 +87,7 @@ void SubtCommixClut(SubtParseCtx *ctx, uint8_t **ppu8Palette, uint16_t *pu16Pale
     *ppu8Palette = merge;
     *pu16PaletteItem = 1024;
   } else {
+    // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): the caller has a show region
     *ppu8Palette = ctx->pstShowRegion->palette;
     *pu16PaletteItem = static_cast<uint16_t>(ctx->pstShowRegion->paletteNum * 4u);
   }

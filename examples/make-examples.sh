@@ -71,7 +71,8 @@ ff -copyts -palette "$ffpal" -i "$work/dvd.mpg" -map 0:s -c:s dvbsub -s:s 720x57
   -muxdelay 0 -muxpreload 0 -metadata:s:s:0 language=eng -f mpegts "$here/ts/dvbsub-ffmpeg.ts"
 mkvmerge -q --deterministic 6 -o "$here/mkv/dvbsub-ffmpeg.mks" "$here/ts/dvbsub-ffmpeg.ts"
 # Two services on one PID (English on page 1, a second language on page 2
-# showing the pictures in another order), as the issue of shared PIDs needs.
+# showing the pictures in another order): each page must come out as its own
+# stream.
 {
   echo '<subpictures><stream>'
   order=(3 1 2)
@@ -88,10 +89,7 @@ ff -copyts -palette "$ffpal" -i "$work/dvd2.mpg" -map 0:s -c:s dvbsub -s:s 720x5
   -muxdelay 0 -muxpreload 0 -f mpegts "$work/dvbsub-second.ts"
 python3 "$top/tools/subdec/tests/make_dvb_services.py" "$here/ts/dvbsub-two-services.ts" \
   "eng:$here/ts/dvbsub-ffmpeg.ts" "deu:$work/dvbsub-second.ts"
-# The other families' scripts are theirs; a failure there is reported, not fatal.
-if [ -f "$here/dvb/make.sh" ]; then
-  bash "$here/dvb/make.sh" || echo "make-examples: examples/dvb/make.sh failed" >&2
-fi
+bash "$here/dvb/make.sh"
 
 # ------------------------------------------------------------------ PGS (own writer)
 pgs_args=()
@@ -108,9 +106,7 @@ ff -copyts -i "$here/pgs/subdec-hd.sup" -map 0 -c copy -muxdelay 0 -muxpreload 0
   -f mpegts "$here/pgs/subdec-hd.m2ts"
 
 # ------------------------------------------------------------------ ASS
-if [ -f "$here/ass/make.sh" ]; then
-  sh "$here/ass/make.sh" || echo "make-examples: examples/ass/make.sh failed" >&2
-fi
+sh "$here/ass/make.sh"
 cat >"$work/lines.srt" <<'SRT'
 1
 00:00:01,000 --> 00:00:03,000

@@ -12,8 +12,6 @@
 //       --max-ms or --max-mib.
 // Either way an input that asks for a block at or above the fuzz host's limit
 // (fuzz_host.h) fails the run: the library's bounds keep every block below it.
-// --allow-over-limit lists such inputs without failing (plain replay only),
-// for a corpus that holds a known fault still being mended.
 //
 // Exit status: 0 when every input ran (and stayed within the limits), 1 when
 // a limit was exceeded or no input was found, 2 on a usage or read error. A
@@ -125,7 +123,6 @@ struct Options {
   double maxMs = 0;      // 0: no limit
   double maxMib = 0;     // 0: no limit
   double reportMs = 10;  // inputs slower than this are listed
-  bool allowOverLimit = false;
   std::vector<std::string> paths;
 };
 
@@ -139,8 +136,6 @@ bool ParseOptions(int argc, char **argv, Options *o) {
     };
     if (arg == "--measure") {
       o->measure = true;
-    } else if (arg == "--allow-over-limit") {
-      o->allowOverLimit = true;
     } else if (arg == "--max-ms") {
       if (!number(&o->maxMs)) return false;
     } else if (arg == "--max-mib") {
@@ -247,7 +242,7 @@ int main(int argc, char **argv) {
     if (const size_t refused = SubdecFuzzTakeOverLimit()) {
       printf("OVER %s: %zu bytes, asked for a block of %zu bytes (the limit is %u)\n",
              input.c_str(), bytes.size(), refused, SUBDEC_FUZZ_ALLOC_LIMIT);
-      if (!o.allowOverLimit) status = 1;
+      status = 1;
     }
   }
   printf("replayed %zu inputs\n", inputs.size());

@@ -45,7 +45,7 @@ if ! { cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSUBDEC_
 fi
 
 status=0
-printf '%-8s %7s  %-44s %10s  %s\n' target inputs slowest time "highest peak"
+printf '%-15s %7s  %-44s %10s  %s\n' target inputs slowest time "highest peak"
 for exe in "$build"/fuzz/replay_*; do
   target=${exe##*/replay_}
   [ -n "$only" ] && [ "$only" != "$target" ] && continue
@@ -57,7 +57,7 @@ for exe in "$build"/fuzz/replay_*; do
   if [ -n "$summary" ]; then
     # "N inputs; slowest NAME (S bytes) T ms; highest peak NAME (S bytes) M MiB"
     read -r n _ _ sname ssize _ stime _ _ _ pname psize _ pmib _ <<<"$summary"
-    printf '%-8s %7s  %-44s %10s  %s MiB (%s %s bytes)\n' "$target" "$n" \
+    printf '%-15s %7s  %-44s %10s  %s MiB (%s %s bytes)\n' "$target" "$n" \
       "$sname ${ssize#(} bytes" "$stime ms" "$pmib" "$pname" "${psize#(}"
   fi
   grep -vE '^[0-9]+ inputs;' "$out" | sed 's/^/    /'

@@ -372,12 +372,6 @@ namespace {
 // A tiny scanf. It knows the conversions a subtitle parser needs: d i u x X o
 // with hh h l ll z j modifiers, s c [set] n and %%, widths and '*'. Every
 // string destination is followed by its capacity (size_t).
-struct Scanner {
-  const char *in;
-  va_list *ap;
-  int assigned = 0;
-  bool anyConversion = false;
-};
 
 bool InSet(const unsigned char *setBegin, const unsigned char *setEnd, bool negate,
            unsigned char c) {

@@ -14,11 +14,6 @@ namespace subdec {
 // path: the macros below call it only when the call failed.
 bool ReportFailed(const char *step, int line, const char *callee);
 
-// Logs the failed-call line when !ok; returns ok.
-inline bool ReportChecked(bool ok, const char *step, int line, const char *callee) {
-  return ok || ReportFailed(step, line, callee);
-}
-
 // Logs the failed-call line when result < 0; returns result.
 inline int CheckedCount(int result, const char *step, int line, const char *callee) {
   if (result < 0) ReportFailed(step, line, callee);

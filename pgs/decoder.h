@@ -64,7 +64,7 @@ struct PgsCompositionObject {
   uint32_t x, y;  // 0, 0 when outside the video, as for the first object
 };
 
-// What this implementation keeps beside the handle's documented fields: the
+// What this implementation keeps beside the handle's public fields: the
 // sizes of the blocks (so a block large enough is used again rather than
 // freed and allocated), which object each bitmap shows, and the composition
 // objects of the display set being gathered.

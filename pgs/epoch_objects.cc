@@ -108,8 +108,8 @@ bool EnsureCoded(PgsEpochDecoder *h, uint32_t need) {
   return true;
 }
 
-// Decodes the gathered data into the object's slot.
-void DecodeGathered(PgsEpochDecoder *h) {
+// Decodes @p len coded bytes of the object being gathered into its slot.
+void DecodeObject(PgsEpochDecoder *h, const uint8_t *data, uint32_t len) {
   EpochGather &g = h->gather;
   g.active = false;
   EpochObject *o = PgsEpochFindObject(h, g.id);
@@ -120,8 +120,7 @@ void DecodeGathered(PgsEpochDecoder *h) {
     o->used = false;
     return;
   }
-  const PgsRleResult r =
-      PgsRleDecode(g.data, g.received, o->pixels, g.width, g.height, nullptr, nullptr);
+  const PgsRleResult r = PgsRleDecode(data, len, o->pixels, g.width, g.height, nullptr, nullptr);
   if ((r.status & PGS_RLE_LINE_OVERFLOW) != 0) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
                "object %u: a line ends off its width %u, later lines shifted\n", g.id, g.width);
@@ -140,6 +139,8 @@ void DecodeGathered(PgsEpochDecoder *h) {
   o->decoded = true;
   o->decode_serial = ++h->decode_serial;
 }
+
+void DecodeGathered(PgsEpochDecoder *h) { DecodeObject(h, h->gather.data, h->gather.received); }
 
 void DropGather(PgsEpochDecoder *h, const char *why) {
   EpochGather &g = h->gather;
@@ -228,7 +229,19 @@ void FirstSegment(PgsEpochDecoder *h, const uint8_t *p, uint32_t len, uint32_t i
   g.height = hgt;
   g.expected = declared - kSizeFieldsLen;
   g.received = 0;
-  if (!EnsureCoded(h, g.expected == 0 ? 1 : g.expected)) {
+  const uint32_t here = len - kFirstHeaderLen;
+  if (here >= g.expected) {
+    // Whole in this segment, as most objects are: decoded from the payload.
+    if (here > g.expected) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
+                 "object %u: %u bytes beyond its declared %u ignored\n", id, here - g.expected,
+                 g.expected);
+    }
+    g.received = g.expected;
+    DecodeObject(h, p + kFirstHeaderLen, g.expected);
+    return;
+  }
+  if (!EnsureCoded(h, g.expected)) {
     o->used = false;
     return;
   }

@@ -108,6 +108,7 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
   out->composition_state = set.state;
   out->palette_update = set.palette_update;
   out->palette_id = set.palette_id;
+  out->reserved = 0;
   const bool havePalette =
       set.palette_id < PGS_EPOCH_PALETTES && h->palettes[set.palette_id].defined;
   // A copy, since a palette segment later in the same payload may change the

@@ -41,8 +41,8 @@ void FreePalette(PgsBitmapFormat *f) {
 
 void PgssubInit(PGSDecode_Handle *hsnd) {
   SUBDEC_MEMSET_S("PgssubInit", hsnd, sizeof *hsnd, 0, sizeof *hsnd);
-  // The fill above is the documented one; the fields are set once more one by
-  // one so that a failed fill cannot leave heap garbage in the pointers.
+  // The flags and pointers are set once more one by one, so that a refused
+  // fill above cannot leave heap garbage in them.
   hsnd->palette_flag = hsnd->picture_flag = hsnd->presentation_flag = 0;
   hsnd->window_flag = hsnd->display_flag = 0;
   hsnd->new_data_flag = hsnd->last_data_flag = 0;

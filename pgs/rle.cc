@@ -46,7 +46,14 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
   uint32_t status = 0;
   while (lines < height && at < end) {
     if (*at != 0) {
-      // A span of literal pixels, up to the next 0x00.
+      // A span of literal pixels, up to the next 0x00. Lone pixels between
+      // runs are the most common span of all: taken first, without the word.
+      if (end - at >= 2 && at[1] == 0 && p < picSize) {
+        if (kWrite) buffer[p] = *at;
+        ++p;
+        ++at;
+        continue;
+      }
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
       while (end - at >= 8 && picSize - p >= 8) {
         uint64_t word;

@@ -2,7 +2,7 @@
 # Installs, on Debian 12, every package the build, tests, tools and benchmarks
 # use. Does nothing when they are all present.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format clang-tidy
   libgtest-dev googletest libbenchmark-dev valgrind binutils python3
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libpng-dev nlohmann-json3-dev
   dvdauthor mkvtoolnix imagemagick fonts-dejavu-core

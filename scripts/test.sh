@@ -6,6 +6,7 @@
 #   valgrind the unit programs and the CLI over the examples under memcheck
 #   fuzz     each fuzz target for a short fixed time, then the slow-input check
 #   demo     the README's first command on a fresh clone, its output checked
+#   lint     clang-format check of the tree and clang-tidy (.clang-tidy)
 #   cross    the unit tests, corpus replays and expectation table for 32-bit
 #            ARM, 64-bit ARM and big-endian s390x under qemu
 # Usage: scripts/test.sh [STAGE...]   (default: all stages)
@@ -13,7 +14,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(unit asan tsan valgrind fuzz cross demo)
+[ ${#stages[@]} -eq 0 ] && stages=(lint unit asan tsan valgrind fuzz cross demo)
 jobs=${SUBDEC_JOBS:-$(nproc)}
 # Warnings fail every build of CI (cmake/SubdecFlags.cmake); the scripts
 # called below pass it on.
@@ -73,6 +74,9 @@ for stage in "${stages[@]}"; do
       ;;
     demo)
       bash scripts/demo-test.sh
+      ;;
+    lint)
+      bash scripts/lint.sh
       ;;
     *)
       echo "unknown stage: $stage" >&2

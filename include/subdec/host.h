@@ -36,8 +36,10 @@ void PlayerDbgPrintf(int level, const char *func, int line, const char *msg, int
 /** Zero-filled block of @p size bytes from the `malloc` heap, or NULL. */
 void *PlayerMallocZ(uint32_t size);
 
-/** Grows or shrinks @p old (of @p oldSize bytes) to @p newSize bytes; NULL on failure.
- *  The caller replaces its pointer with the result either way. */
+/** Grows or shrinks @p old (of @p oldSize bytes) to @p newSize bytes, keeping
+ *  its contents; NULL on failure. The library replaces its pointer with the
+ *  result either way, so a failing call must release @p old itself: after a
+ *  NULL the library neither reads nor frees the old block. */
 void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize);
 
 /* Bounds-checked memory and string calls. The copies and the fill return 0 on

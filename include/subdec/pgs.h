@@ -110,9 +110,12 @@ SUBDEC_API int32_t PgsSubDecDelete(PGSDecode_Handle *handle);
  * Objects wider or taller than 4096 pixels are refused (with a log line)
  * and the display set they belong to is not delivered as new; an object
  * larger than the video but within 4096 x 4096 is decoded after a warning.
- * One call holds at most one bitmap of the display set being decoded and
- * the last subtitle's bitmap (each at most 4096 x 4096 bytes), plus the
- * object's reassembly buffer and the caller's copy.
+ * The handle holds at most the bitmap of the display set being decoded and
+ * the last subtitle's bitmap (each at most 4096 x 4096 bytes), one released
+ * block of at most 2 MiB kept for the next object, the reassembly buffer of
+ * an object spread over segments (at most 10 MiB) and two palettes; a call
+ * adds the caller's copy. One call fills at most one bitmap, however many
+ * objects its packet carries.
  *
  * @note After a result of 2, out->data.pixels (NULL when the display set
  *       clears the screen) and out->format.palette are malloc blocks that

@@ -24,7 +24,7 @@
  * objects of at most PGS_EPOCH_SIDE_MAX pixels a side and never larger than
  * the video, PGS_EPOCH_PIXELS_MAX bytes of object pixels in all and at most
  * PGS_EPOCH_CODED_MAX bytes of coded data for the object being gathered:
- * at most 32 MiB plus about 10 KiB for the handle itself. Anything beyond is
+ * at most 32 MiB plus about 13 KiB for the handle itself. Anything beyond is
  * refused with a log line and the handle goes on with the rest.
  *
  * Threads: one handle is used by one thread at a time; different handles
@@ -54,14 +54,15 @@ extern "C" {
 #define PGS_EPOCH_STATE_ACQUISITION 0x40 /**< repeats everything: a place to start after a seek */
 #define PGS_EPOCH_STATE_START 0x80       /**< a new epoch: everything held before is dropped */
 
-/** One composition object of a display set, ready to draw. */
+/** One composition object of a display set, ready to draw. The pointer
+ *  comes first so that the record has no padding on 32- or 64-bit targets. */
 typedef struct PgsEpochPicture {
-  uint32_t x;            /**< left edge on the video, after cropping */
+  const uint8_t *pixels; /**< palette indices, lent until the next call on the handle */
+  uint32_t x;            /**< left edge on the video */
   uint32_t y;            /**< top edge on the video */
   uint32_t width;        /**< pixels per line, after cropping (and after clipping to the video) */
   uint32_t height;       /**< lines */
   uint32_t stride;       /**< bytes from one line of pixels to the next (>= width) */
-  const uint8_t *pixels; /**< palette indices, lent until the next call on the handle */
   uint32_t object_id;    /**< the object shown */
   uint32_t window_id;    /**< the window it is shown in */
   uint32_t forced;       /**< 1: forced on (shown even when subtitles are off) */
@@ -71,15 +72,16 @@ typedef struct PgsEpochPicture {
 
 /** A finished display set. Everything it points to is lent (see above). */
 typedef struct PgsDisplaySet {
-  int64_t pts;          /**< time stamp of the packet that carried the presentation */
-  uint32_t video_width; /**< video size the positions refer to */
+  int64_t pts;             /**< time stamp of the packet that carried the presentation */
+  const uint32_t *palette; /**< 256 words: alpha bits 24-31, red 16-23, green 8-15, blue 0-7 */
+  uint32_t video_width;    /**< video size the positions refer to */
   uint32_t video_height;
   uint32_t composition_number; /**< from the presentation segment */
   uint32_t composition_state;  /**< PGS_EPOCH_STATE_* */
   uint32_t palette_update;     /**< 1: the set only changes the palette of what is shown */
   uint32_t palette_id;         /**< the palette the pictures use */
-  const uint32_t *palette;     /**< 256 words: alpha bits 24-31, red 16-23, green 8-15, blue 0-7 */
   uint32_t picture_count;      /**< 0: the screen is to be cleared */
+  uint32_t reserved;           /**< 0 */
   PgsEpochPicture pictures[PGS_EPOCH_PICTURES_MAX];
 } PgsDisplaySet;
 

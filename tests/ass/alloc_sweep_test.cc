@@ -3,7 +3,8 @@
 // then a longer header (its copy grows with PlayerReallocS) and a third
 // packet, each packet flattened and its list released. Every host allocation
 // and every call of each bounds-checked function fails once in turn; the call
-// it lands in must end as its step says. The sanitizers and valgrind see the
+// it lands in must end the way that step handles the failure (result code and
+// log lines). The sanitizers and valgrind see the
 // same runs for leaks and stray accesses.
 #include <gtest/gtest.h>
 #include <stdint.h>

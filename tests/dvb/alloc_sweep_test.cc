@@ -1,8 +1,9 @@
 // Allocation and bounds-checked call sweeps over a decode that uses every
 // step: display definition, page, two regions with their own CLUTs, objects
 // and composition with the default callback. Each host allocation fails once
-// in turn and must fail the call the way its step says; each copy and fill
-// fails once in turn and must be reported while the decode still delivers.
+// in turn and must fail the call with that step's result and log lines; each
+// copy and fill fails once in turn and must be reported while the decode
+// still delivers.
 // Under the sanitizers and valgrind these runs also show no leak.
 #include <gtest/gtest.h>
 #include <stdint.h>

@@ -199,6 +199,7 @@ TEST_F(DvbDisplay, TwoRegionsStackIntoOneBitmap) {
 TEST_F(DvbDisplay, DataLengthOfTheLayout) {
   subdec::dvb::SubtParseCtx *ctx =
       static_cast<subdec::dvb::SubtParseCtx *>(calloc(1, sizeof(subdec::dvb::SubtParseCtx)));
+  // NOLINTNEXTLINE(clang-analyzer-unix.Malloc): the analyzer loses ctx in gtest's macro
   ASSERT_NE(ctx, nullptr);
   for (uint32_t i = 0; i < 50; ++i)
     ctx->astSegment[i].pstNext = i + 1 < 50 ? &ctx->astSegment[i + 1] : nullptr;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "subdec/idxsub.h"
+#include "subdec/idxsub_decoder.h"
 
 namespace {
 
@@ -49,24 +50,40 @@ FOLLOWS(IdxSubInfo, s32Y, s32Width, int32_t);
 FOLLOWS(IdxSubInfo, s32Width, s32Height, int32_t);
 static_assert(sizeof(((IdxSubInfo *)nullptr)->au32Palette) == 256 * 4, "256 entries");
 
+// The 32-bit layout is pinned in the library's own build (host/abi_layout.cc).
+
+// The disc-picture decoder's records, the same way.
+static_assert(offsetof(IdxsubUnit, pu8Data) == 0, "first field");
+FOLLOWS(IdxsubUnit, pu8Data, u32Len, uint32_t);
+FOLLOWS(IdxsubUnit, u32Len, u64Pts, uint64_t);
+FOLLOWS(IdxsubUnit, u64Pts, pu32Palette, const uint32_t *);
+FOLLOWS(IdxsubUnit, pu32Palette, pu8Buffer, uint8_t *);
+FOLLOWS(IdxsubUnit, pu8Buffer, u32BufferSize, uint32_t);
+static_assert(offsetof(IdxsubColourChange, s32AtMs) == 0, "first field");
+FOLLOWS(IdxsubColourChange, s32AtMs, au8Rgba, uint8_t);
+static_assert(sizeof(IdxsubColourChange) == 20, "no padding");
+static_assert(offsetof(IdxsubPicture, u64Pts) == 0, "first field");
+FOLLOWS(IdxsubPicture, u64Pts, s32StartMs, int32_t);
+FOLLOWS(IdxsubPicture, s32StartMs, s32EndMs, int32_t);
+FOLLOWS(IdxsubPicture, s32EndMs, bForced, uint32_t);
+FOLLOWS(IdxsubPicture, bForced, s32X, int32_t);
+FOLLOWS(IdxsubPicture, s32X, s32Y, int32_t);
+FOLLOWS(IdxsubPicture, s32Y, s32Width, int32_t);
+FOLLOWS(IdxsubPicture, s32Width, s32Height, int32_t);
+FOLLOWS(IdxsubPicture, s32Height, pu8Pixels, uint8_t *);
+FOLLOWS(IdxsubPicture, pu8Pixels, au8Rgba, uint8_t);
+FOLLOWS(IdxsubPicture, au8Rgba, u32ChangeCount, uint32_t);
+FOLLOWS(IdxsubPicture, u32ChangeCount, astChange, int32_t);
+static_assert(sizeof(((IdxsubPicture *)nullptr)->astChange) == IDXSUB_CHANGES_MAX * 20, "");
 #if UINTPTR_MAX == 0xFFFFFFFFu
-// The 32-bit target: the offsets the player was built against.
-static_assert(offsetof(IdxPacket, u32Len) == 12, "");
-static_assert(offsetof(IdxPacket, pu8Addr) == 16, "");
-static_assert(offsetof(IdxPacket, u64Pts) == 32, "");
-static_assert(offsetof(IdxPacket, u32Duration) == 48, "");
-static_assert(sizeof(IdxPacket) == Next<uint64_t>(52), "52 bytes plus tail padding");
-static_assert(offsetof(IdxSubInfo, u64Pts) == 8, "");
-static_assert(offsetof(IdxSubInfo, u32Duration) == 16, "");
-static_assert(offsetof(IdxSubInfo, u32PicSize) == 20, "");
-static_assert(offsetof(IdxSubInfo, pu8PicData) == 24, "");
-static_assert(offsetof(IdxSubInfo, au32Palette) == 32, "");
-static_assert(offsetof(IdxSubInfo, u32Reserved2) == 1056, "");
-static_assert(offsetof(IdxSubInfo, s32X) == 1060, "");
-static_assert(offsetof(IdxSubInfo, s32Y) == 1064, "");
-static_assert(offsetof(IdxSubInfo, s32Width) == 1068, "");
-static_assert(offsetof(IdxSubInfo, s32Height) == 1072, "");
-static_assert(sizeof(IdxSubInfo) == Next<uint64_t>(1076), "1076 bytes plus tail padding");
+// On the 32-bit player (ILP32, 8-byte aligned 64-bit integers).
+static_assert(offsetof(IdxsubUnit, u64Pts) == 8, "");
+static_assert(offsetof(IdxsubUnit, u32BufferSize) == 24, "");
+static_assert(sizeof(IdxsubUnit) == 32, "");
+static_assert(offsetof(IdxsubPicture, pu8Pixels) == 36, "");
+static_assert(offsetof(IdxsubPicture, au8Rgba) == 40, "");
+static_assert(offsetof(IdxsubPicture, astChange) == 60, "");
+static_assert(sizeof(IdxsubPicture) == 224, "");
 #endif
 
 TEST(IdxsubAbi, DefaultColorsAreWordsInMachineOrder) {

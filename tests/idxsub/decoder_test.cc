@@ -259,7 +259,8 @@ TEST_F(DecoderTest, ChangesPastTheCapAreDroppedWithOneWarning) {
   Fields3 f = AddFields3(&b);
   b.Sequence(0).Start().Palette(0x32, 0x10).Alpha(0xFF, 0xF0).Coords(0, 3, 0, 2);
   b.Offsets(f.top, f.bottom).End();
-  for (uint16_t i = 1; i <= IDXSUB_CHANGES_MAX + 3; ++i) b.Sequence(i * 10).Alpha(0xFF, static_cast<uint8_t>(i)).End();
+  for (uint16_t i = 1; i <= IDXSUB_CHANGES_MAX + 3; ++i)
+    b.Sequence(i * 10).Alpha(0xFF, static_cast<uint8_t>(i)).End();
   ASSERT_EQ(Decode(b.Build()), 0);
   ExpectLines({Log(3, "IdxWalkUnit", "more than 8 colour changes: later ones dropped")});
   ASSERT_EQ(pic_.u32ChangeCount, static_cast<uint32_t>(IDXSUB_CHANGES_MAX));

@@ -216,7 +216,7 @@ void CheckFile(const std::string &path) {
   EXPECT_EQ(t.sameTimes, t.pictures);
   EXPECT_EQ(t.sameForced, t.pictures);
   // Without a palette libavcodec guesses greys from the contrast values; this
-  // decoder uses its documented default palette instead.
+  // decoder uses its built-in default palette instead.
   if (hasPalette) EXPECT_EQ(t.same, t.pictures);
 }
 

@@ -69,8 +69,12 @@ if(TOOLCHAIN_FILE)
   # Cross build: the prefix becomes one more root the finders may search.
   list(APPEND cmake_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_FIND_ROOT_PATH=${prefix})
 endif()
+# --as-needed as some distributions' compilers link by default: the consumer
+# calls nothing of the host library, which must stay linked all the same.
+string(REPLACE ";" " " extra_flags_text "${extra_flags}")
+list(APPEND cmake_args "-DCMAKE_EXE_LINKER_FLAGS=-Wl,--as-needed ${extra_flags_text}")
 if(extra_flags)
-  list(APPEND cmake_args "-DCMAKE_C_FLAGS=${extra_flags}" "-DCMAKE_EXE_LINKER_FLAGS=${extra_flags}")
+  list(APPEND cmake_args "-DCMAKE_C_FLAGS=${extra_flags}")
 endif()
 run("configure consumer (CMake package)"
   ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/cmake ${cmake_args})
@@ -109,8 +113,10 @@ run("pkg-config --cflags --libs" ${pc_env} ${PKG_CONFIG} --cflags --libs subdec-
 string(STRIP "${run_output}" pc_flags)
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 file(MAKE_DIRECTORY ${WORK_DIR}/pkgconfig)
+# With --as-needed again, through pkg-config's flags.
 run("build consumer (pkg-config)"
   ${C_COMPILER} -std=c99 -Wall -Wextra -Werror -pedantic-errors ${extra_flags}
-  ${CONSUMER_DIR}/consumer.c ${pc_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pkgconfig/subdec_consumer)
+  ${CONSUMER_DIR}/consumer.c -Wl,--as-needed ${pc_flags} -Wl,-rpath,${libdir}
+  -o ${WORK_DIR}/pkgconfig/subdec_consumer)
 run("run consumer (pkg-config)" ${emulator} ${WORK_DIR}/pkgconfig/subdec_consumer)
 message(STATUS "pkg-config: ${run_output}")

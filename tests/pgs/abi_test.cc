@@ -9,31 +9,7 @@
 #include "subdec/pgs.h"
 #include "tests/pgs/pgs_builder.h"
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(offsetof(PgsBitmapData, reserved) == 0, "");
-static_assert(offsetof(PgsBitmapData, size) == 4, "");
-static_assert(offsetof(PgsBitmapData, pts) == 8, "");
-static_assert(offsetof(PgsBitmapData, pixels) == 16, "");
-static_assert(sizeof(PgsBitmapData) == 24, "");
-static_assert(alignof(PgsBitmapData) == 8, "");
-
-static_assert(offsetof(PgsBitmapFormat, x) == 0, "");
-static_assert(offsetof(PgsBitmapFormat, y) == 4, "");
-static_assert(offsetof(PgsBitmapFormat, width) == 8, "");
-static_assert(offsetof(PgsBitmapFormat, height) == 12, "");
-static_assert(offsetof(PgsBitmapFormat, video_width) == 16, "");
-static_assert(offsetof(PgsBitmapFormat, video_height) == 20, "");
-static_assert(offsetof(PgsBitmapFormat, bits_per_pixel) == 24, "");
-static_assert(offsetof(PgsBitmapFormat, bits_per_color) == 28, "");
-static_assert(offsetof(PgsBitmapFormat, color_count) == 32, "");
-static_assert(offsetof(PgsBitmapFormat, palette) == 36, "");
-static_assert(offsetof(PgsBitmapFormat, reserved) == 40, "");
-static_assert(sizeof(PgsBitmapFormat) == 44, "");
-
-static_assert(offsetof(PgsSubData, data) == 0, "");
-static_assert(offsetof(PgsSubData, format) == 24, "");
-static_assert(sizeof(PgsSubData) == 72, "");
-#endif
+// The 32-bit layout is pinned in the library's own build (host/abi_layout.cc).
 
 // On every target: natural alignment, the record a multiple of 8.
 static_assert(offsetof(PgsBitmapData, pts) % 8 == 0, "");

@@ -172,6 +172,30 @@ TEST_F(PgsBounds, ObjectsFollowedInTheirPacketStillGetTheirPixels) {
   ASSERT_EQ(h.Decode(ObjectContinuation({6}, 0x40)), 1);  // picture_flag is 1: refused
 }
 
+// The reassembly buffer is not cleared when made; a refused copy into it
+// leaves zeros all the same, so what decodes is what a cleared buffer gave.
+TEST_F(PgsBounds, RefusedReassemblyCopiesLeaveZeros) {
+  const Bytes rle = ExampleRle();  // 1 2 3 4 | 00 00 00 84 05 00 00
+  rec::FailCallAt("memcpy_s", 1);  // the first segment's copy
+  ASSERT_EQ(h.Decode(ObjectFirst(4, 2, rle, 4)), 0);
+  ASSERT_EQ(h.Decode(ObjectContinuation(Bytes(rle.begin() + 4, rle.end()), 0x40)), 1);
+  // 00 00 00 00 then 00 84 05 00 00: two line ends first, no pixel.
+  EXPECT_EQ(
+      rec::CountText("Error:invalid picSize, parse picture fail!\n", "PgssubParsePictureSegment"),
+      1)
+      << rec::Dump();
+  EXPECT_EQ(h->picture_flag, -1);
+
+  Handle other;
+  rec::Reset();
+  ASSERT_EQ(other.Decode(ObjectFirst(4, 2, rle, 4)), 0);
+  rec::FailCallAt("memcpy_s", 1);  // the continuation's copy
+  ASSERT_EQ(other.Decode(ObjectContinuation(Bytes(rle.begin() + 4, rle.end()), 0x40)), 0);
+  EXPECT_EQ(Bytes(other->cur_data.pixels, other->cur_data.pixels + other->cur_data.size),
+            (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(rec::Lines().size(), 1u) << rec::Dump();  // the bounds-check line only
+}
+
 // A display set with only an object (its presentation and palette lost)
 // leaves its bitmap as the last one; a palette update re-shows it. Bitmap,
 // size, width and height describe the same picture.

@@ -25,8 +25,8 @@ Pcs Showing(std::vector<Comp> objects, uint8_t state, uint16_t number) {
   return s;
 }
 
-// A stream with every allocation the handle makes: the handle, two objects,
-// their coded data, a larger new version, a split object, a new epoch.
+// A stream with every kind of allocation the handle makes: the handle, two
+// objects, a larger new version, a split object's coded data, a new epoch.
 std::vector<Bytes> Script() {
   std::vector<Bytes> parts = ObjectParts(7, 0, kC, 3);
   return {
@@ -69,7 +69,9 @@ TEST(PgsEpochAllocSweep, EveryAllocationRefusedInTurn) {
     clean = rec::AllocCalls();
   }
   ASSERT_EQ(reference.results, (std::vector<int32_t>{2, 2, 2, 0, 0, 2}));
-  ASSERT_GE(clean, 6) << "handle, three object buffers, coded data, its growth";
+  // The handle, two objects, the larger new version, the split object's
+  // coded data (its pixels reuse a buffer of the dropped epoch).
+  ASSERT_EQ(clean, 5) << rec::Dump();
   for (int n = 1; n <= clean; ++n) {
     rec::Reset();
     rec::FailAllocAt(n);

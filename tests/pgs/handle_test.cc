@@ -147,7 +147,7 @@ TEST(PgsSegmentLoop, OverlongSegmentEndsTheLoop) {
 }
 
 TEST(PgsSegmentLoop, TrailingOneOrTwoBytesAreIgnored) {
-  for (Bytes tail : {Bytes{0x17}, Bytes{0x17, 0x00}}) {
+  for (const Bytes &tail : {Bytes{0x17}, Bytes{0x17, 0x00}}) {
     rec::Reset();
     Handle h;
     EXPECT_EQ(h.Decode(Cat({Window(), tail})), 0);

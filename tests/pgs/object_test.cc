@@ -250,7 +250,7 @@ TEST_P(PgsRle, Decodes) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, PgsRle,
     ::testing::Values(
-        RleCase{"worked example", 4, 2, ExampleRle(), {1, 2, 3, 4, 5, 5, 5, 5}, {}},
+        RleCase{"four by two object", 4, 2, ExampleRle(), {1, 2, 3, 4, 5, 5, 5, 5}, {}},
         RleCase{"short first line shifts the second",
                 4,
                 2,

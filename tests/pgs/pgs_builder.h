@@ -125,7 +125,7 @@ inline Bytes ObjectContinuation(const Bytes &part, uint8_t flags = 0x00) {
   return Segment(0x15, p);
 }
 
-// The 4 x 2 object of the worked example: 1 2 3 4 / 5 5 5 5.
+// A 4 x 2 object, four single pixels and a run of four: 1 2 3 4 / 5 5 5 5.
 inline Bytes ExampleRle() {
   return {0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x00, 0x84, 0x05, 0x00, 0x00};
 }

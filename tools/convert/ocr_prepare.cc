@@ -121,8 +121,8 @@ GreyImage Pad(const GreyImage &g, int pad) {
   out.px.assign(static_cast<size_t>(out.width) * out.height, 255);
   for (int y = 0; y < g.height; ++y)
     std::copy(g.px.begin() + static_cast<long>(y) * g.width,
-              g.px.begin() + static_cast<long>(y + 1) * g.width,
-              out.px.begin() + static_cast<long>(y + pad) * out.width + pad);
+              g.px.begin() + (static_cast<long>(y) + 1) * g.width,
+              out.px.begin() + (static_cast<long>(y) + pad) * out.width + pad);
   return out;
 }
 
@@ -139,7 +139,7 @@ double MeasureSlant(const GreyImage &g) {
   for (int step = -4; step <= 10; ++step) {
     const double slant = step * 0.05;
     const int extra = static_cast<int>(std::ceil(std::fabs(slant) * g.height)) + 2;
-    columns.assign(static_cast<size_t>(g.width + 2 * extra), 0);
+    columns.assign(static_cast<size_t>(g.width) + 2 * static_cast<size_t>(extra), 0);
     for (const auto &p : ink) {
       const int x =
           static_cast<int>(std::lround(p.first - slant * (g.height - 1 - p.second))) + extra;

@@ -7,7 +7,7 @@
 namespace player {
 
 std::string AssTime(int64_t ms) {
-  if (ms == kNoTime || ms < 0) ms = 0;
+  if (ms < 0) ms = 0;  // kNoTime among them
   int64_t cs = ms / 10;
   char text[32];
   snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", static_cast<long long>(cs / 360000),

@@ -3,14 +3,11 @@
 #include <cstring>
 
 #include "commands.h"
+#include "subdec/version.h"
 
 namespace tool {
 
 namespace {
-
-#ifndef SUBDEC_TOOL_VERSION
-#define SUBDEC_TOOL_VERSION "unknown"
-#endif
 
 const OptionDoc kQuiet = {"-q, --quiet", nullptr,
                           "print errors only: no progress bar, no summary, no warnings"};
@@ -146,7 +143,13 @@ const CommandDoc *FindCommand(const std::string &name) {
   return nullptr;
 }
 
-std::string ProgramVersion() { return SUBDEC_TOOL_VERSION; }
+std::string ProgramVersion() { return SUBDEC_VERSION_STRING; }
+
+std::string LibraryVersion() {
+  const int32_t v = SubdecVersion();
+  return std::to_string(v / 1000000) + "." + std::to_string(v / 1000 % 1000) + "." +
+         std::to_string(v % 1000);
+}
 
 std::string MainHelp() {
   std::string h =

@@ -27,7 +27,8 @@ struct CommandDoc {
 const std::vector<CommandDoc> &Commands();
 const CommandDoc *FindCommand(const std::string &name);
 
-std::string ProgramVersion();
+std::string ProgramVersion();  // the headers it was built with
+std::string LibraryVersion();  // the libsubdec.so it runs with
 std::string MainHelp();
 std::string CommandHelp(const CommandDoc &command);
 std::string ManPage();

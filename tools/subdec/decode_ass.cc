@@ -7,15 +7,9 @@
 
 #include "decoders.h"
 #include "player/ass_packet.h"
-
-// The build defines SUBDEC_TOOL_HAVE_ASS once the family is in the library.
-#ifdef SUBDEC_TOOL_HAVE_ASS
 #include "subdec/ass.h"
-#endif
 
 namespace tool {
-
-#ifdef SUBDEC_TOOL_HAVE_ASS
 
 namespace {
 
@@ -111,14 +105,5 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::string *error) {
   ZQ_SO_SUBTITLE_ASS_DeinitParseHand(hand);
   return true;
 }
-
-#else
-
-bool DecodeAss(const Track &, DecodeContext &, std::string *error) {
-  *error = "this build has no ASS decoder";
-  return false;
-}
-
-#endif
 
 }  // namespace tool

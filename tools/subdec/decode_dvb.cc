@@ -7,15 +7,9 @@
 
 #include "decoders.h"
 #include "player/dvb_payload.h"
-
-// The build defines SUBDEC_TOOL_HAVE_DVB once the family is in the library.
-#ifdef SUBDEC_TOOL_HAVE_DVB
 #include "subdec/dvb.h"
-#endif
 
 namespace tool {
-
-#ifdef SUBDEC_TOOL_HAVE_DVB
 
 namespace {
 
@@ -86,14 +80,5 @@ bool DecodeDvb(const Track &track, DecodeContext &ctx, std::string *error) {
   }
   return true;
 }
-
-#else
-
-bool DecodeDvb(const Track &, DecodeContext &, std::string *error) {
-  *error = "this build has no DVB subtitle decoder";
-  return false;
-}
-
-#endif
 
 }  // namespace tool

@@ -8,14 +8,9 @@
 #include <vector>
 
 #include "decoders.h"
-
-#ifdef SUBDEC_TOOL_HAVE_DVB
 #include "subdec/dvb_page.h"
-#endif
 
 namespace tool {
-
-#ifdef SUBDEC_TOOL_HAVE_DVB
 
 namespace {
 
@@ -124,14 +119,5 @@ bool DecodeDvbPage(const Track &track, DecodeContext &ctx, std::string *error) {
   DvbsubtPageDelete(handle);
   return true;
 }
-
-#else
-
-bool DecodeDvbPage(const Track &, DecodeContext &, std::string *error) {
-  *error = "this build has no DVB subtitle decoder";
-  return false;
-}
-
-#endif
 
 }  // namespace tool

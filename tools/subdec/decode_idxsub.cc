@@ -9,14 +9,9 @@
 
 #include "decoders.h"
 #include "player/idx_header.h"
-
-#ifdef SUBDEC_TOOL_HAVE_IDXSUB
 #include "subdec/idxsub_decoder.h"
-#endif
 
 namespace tool {
-
-#ifdef SUBDEC_TOOL_HAVE_IDXSUB
 
 bool DecodeIdxsubLegacy(const Track &track, DecodeContext &ctx, std::string *error);
 
@@ -93,6 +88,7 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
         colours = pic.astChange[c - 1].au8Rgba;
         ev = std::move(next);
       }
+      // NOLINTNEXTLINE(bugprone-use-after-move): for c > 0 it was assigned anew above
       ev.end_ms = c < pic.u32ChangeCount ? base + pic.astChange[c].s32AtMs : end;
       // A stretch where the display is stopped clears the screen.
       if (Visible(colours) || c == 0) ev.pictures.push_back(ToPicture(pic, colours));
@@ -102,14 +98,5 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
   IdxsubDecoderDelete(dec);
   return true;
 }
-
-#else
-
-bool DecodeIdxsub(const Track &, DecodeContext &, std::string *error) {
-  *error = "this build has no DVD sub-picture decoder";
-  return false;
-}
-
-#endif
 
 }  // namespace tool

@@ -7,15 +7,9 @@
 #include "decoders.h"
 #include "player/idx_header.h"
 #include "player/packet_scan.h"
-
-// The build defines SUBDEC_TOOL_HAVE_IDXSUB once the family is in the library.
-#ifdef SUBDEC_TOOL_HAVE_IDXSUB
 #include "subdec/idxsub.h"
-#endif
 
 namespace tool {
-
-#ifdef SUBDEC_TOOL_HAVE_IDXSUB
 
 namespace {
 
@@ -95,7 +89,5 @@ bool DecodeIdxsubLegacy(const Track &track, DecodeContext &ctx, std::string *err
   }
   return true;
 }
-
-#endif
 
 }  // namespace tool

@@ -5,14 +5,9 @@
 #include <string>
 
 #include "decoders.h"
-
-#ifdef SUBDEC_TOOL_HAVE_PGS
 #include "subdec/pgs_epoch.h"
-#endif
 
 namespace tool {
-
-#ifdef SUBDEC_TOOL_HAVE_PGS
 
 bool DecodePgsLegacy(const Track &track, DecodeContext &ctx, std::string *error);
 
@@ -78,14 +73,5 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
   PgsEpochDecDelete(handle);
   return true;
 }
-
-#else
-
-bool DecodePgs(const Track &, DecodeContext &, std::string *error) {
-  *error = "this build has no PGS decoder";
-  return false;
-}
-
-#endif
 
 }  // namespace tool

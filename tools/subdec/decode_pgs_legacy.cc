@@ -7,15 +7,9 @@
 
 #include "decoders.h"
 #include "player/packet_scan.h"
-
-// The build defines SUBDEC_TOOL_HAVE_PGS once the family is in the library.
-#ifdef SUBDEC_TOOL_HAVE_PGS
 #include "subdec/pgs.h"
-#endif
 
 namespace tool {
-
-#ifdef SUBDEC_TOOL_HAVE_PGS
 
 bool DecodePgsLegacy(const Track &track, DecodeContext &ctx, std::string *error) {
   (void)track;
@@ -101,7 +95,5 @@ bool DecodePgsLegacy(const Track &track, DecodeContext &ctx, std::string *error)
   PgsSubDecDelete(handle);
   return true;
 }
-
-#endif
 
 }  // namespace tool

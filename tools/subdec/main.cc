@@ -308,7 +308,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (command == "--version" || command == "-V") {
-    printf("subdec %s\n", ProgramVersion().c_str());
+    printf("subdec %s (libsubdec %s)\n", ProgramVersion().c_str(), LibraryVersion().c_str());
     return 0;
   }
   // Made at build time into the installed man page and completion.

@@ -1,6 +1,8 @@
 /* Uses the installed library through its public headers only, all of them in
- * one C file: calls every family must refuse, the exported tables, and the
- * default host. */
+ * one C file: calls every family must refuse, the exported tables and the
+ * version. It calls nothing of the default host directly: the host library
+ * is on the link line only to supply the library's host calls, which is what
+ * a linker dropping unused libraries (--as-needed) must not break. */
 #include <stdio.h>
 
 #include "subdec/ass.h"
@@ -8,6 +10,7 @@
 #include "subdec/dvb.h"
 #include "subdec/idxsub.h"
 #include "subdec/pgs.h"
+#include "subdec/version.h"
 
 static int check(int ok, const char *what) {
   if (!ok) fprintf(stderr, "consumer: %s\n", what);
@@ -19,7 +22,8 @@ int main(void) {
   static const uint32_t colours[16] = {0};
   int failures = 0;
 
-  SubdecHostSetLogLevel(0); /* the refused calls log errors */
+  failures +=
+      check(SubdecVersion() == SUBDEC_VERSION, "SubdecVersion() is not the headers' version");
   failures +=
       check(IdxsubDecode(NULL, &info, colours) == -1, "IdxsubDecode(NULL) did not return -1");
   failures += check(info.pu8PicData == NULL, "a refused call wrote the record");
@@ -29,7 +33,6 @@ int main(void) {
   failures += check(ZQ_SO_SUBTITLE_ASS_InitParseHand(NULL) == -1,
                     "ZQ_SO_SUBTITLE_ASS_InitParseHand(NULL) did not return -1");
   failures += check(DvbsubtCallback(NULL, NULL) == -1, "DvbsubtCallback(NULL) did not return -1");
-  failures += check(SubdecHostAllocCount() == 0, "a refused call allocated");
-  if (failures == 0) printf("subdec consumer: ok\n");
+  if (failures == 0) printf("subdec consumer: ok, version %s\n", SUBDEC_VERSION_STRING);
   return failures == 0 ? 0 : 1;
 }

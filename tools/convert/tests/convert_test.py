@@ -144,10 +144,11 @@ def ocr(tool):
         if r.returncode != 0:
             fail("make tracks", r.stderr)
             return
-        expected = json.load(open(os.path.join(out, "expected.json")))
+        expected = json.load(open(os.path.join(out, "expected.json"), encoding="utf-8"))
         for track, cues in expected.items():
             srt = os.path.join(out, track + ".srt")
-            r = run([tool, "ocr", "-q", os.path.join(out, track), "--lang", "eng", "-o", srt])
+            lang = "fra" if track.startswith("fr") else "eng"
+            r = run([tool, "ocr", "-q", os.path.join(out, track), "--lang", lang, "-o", srt])
             if r.returncode != 0:
                 fail(track, "ocr exit %d: %s" % (r.returncode, r.stderr.strip()))
                 continue
@@ -165,8 +166,8 @@ def ocr(tool):
                 italic_right += italic == want["italic"]
                 breaks_right += len(lines) == len(want["lines"])
             cer = 100.0 * errors / chars
-            print("%s: %d cues, character error rate %.2f %% (%d of %d), italics right %d/%d, "
-                  "line breaks right %d/%d" % (track, len(cues), cer, errors, chars, italic_right,
+            print("%s (%s): %d cues, character error rate %.2f %% (%d of %d), italics right %d/%d, "
+                  "line breaks right %d/%d" % (track, lang, len(cues), cer, errors, chars, italic_right,
                                                len(cues), breaks_right, len(cues)))
             # The figures are the result; this bound only catches a broken pipeline.
             if cer > 10:

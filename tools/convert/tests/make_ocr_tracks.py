@@ -6,6 +6,7 @@ outline and dark text with a light one, as
   hd.sup           1920x1080 PGS, anti-aliased, written by make_pgs.py; every
                    fifth cue yellow in a black box
   sd.idx, sd.sub   720x576 VobSub from spumux (three colours, as DVDs carry)
+  fr.sup           1920x1080 PGS of French lines (accents), read with --lang fra
   expected.json    per track, per cue: start, end, lines, italic
 
 Usage: make_ocr_tracks.py OUTDIR [COUNT]   (COUNT cues per track, default 12)
@@ -38,6 +39,18 @@ TEXTS = [
     ["Give me the keys, now."],
     ["They sold the farm and moved", "to a small flat in the city."],
     ["What time does the last bus leave?"],
+]
+
+
+TEXTS_FR = [
+    ["Où étais-tu hier soir ?", "Je t'ai attendu des heures."],
+    ["Personne ne m'a dit que le train était en retard."],
+    ["Il faut partir avant l'aube,", "sinon ils nous trouveront."],
+    ["C'est à quarante-deux kilomètres d'ici."],
+    ["Ne te retourne pas. Continue à marcher !"],
+    ["Le musée ouvre à neuf heures et demie,", "sauf le lundi."],
+    ["Merci, docteur Lefèvre."],
+    ["Tout a changé pendant l'hiver 1998."],
 ]
 
 
@@ -74,12 +87,12 @@ def render(path, lines, italic, dark, pointsize, stroke, antialias, boxed=False)
     return read_png(path)
 
 
-def make_hd(out, cues, work):
+def make_hd(out, cues, work, name="hd.sup"):
     width, height = 1920, 1080
     stream = bytearray()
     blank = bytearray(width * 4)
     for n, cue in enumerate(cues):
-        w, h, rows = render(os.path.join(work, "hd%d.png" % n), cue["lines"], cue["italic"],
+        w, h, rows = render(os.path.join(work, "%s%d.png" % (name, n)), cue["lines"], cue["italic"],
                             cue["dark"], 54, 8, True, cue["boxed"])
         x0, y0 = (width - w) // 2, height - 80 - h
         canvas = [blank] * height
@@ -88,7 +101,7 @@ def make_hd(out, cues, work):
             row[x0 * 4:(x0 + w) * 4] = rows[y]
             canvas[y0 + y] = row
         stream += make_pgs.display_sets(width, height, n, cue["start"], cue["end"], False, canvas)
-    with open(os.path.join(out, "hd.sup"), "wb") as f:
+    with open(os.path.join(out, name), "wb") as f:
         f.write(stream)
 
 
@@ -139,11 +152,19 @@ def main():
         start = 1.0 + 3.0 * n
         cues.append(dict(start=start, end=start + 2.0, lines=TEXTS[n % len(TEXTS)],
                          italic=italic, dark=dark, boxed=boxed))
+    french = []
+    for n in range(min(count, len(TEXTS_FR))):
+        italic, dark, boxed = style(n)
+        start = 1.0 + 3.0 * n
+        french.append(dict(start=start, end=start + 2.0, lines=TEXTS_FR[n], italic=italic,
+                           dark=dark, boxed=boxed))
     with tempfile.TemporaryDirectory() as work:
         make_hd(out, cues, work)
         make_sd(out, cues, work)
+        make_hd(out, french, work, "fr.sup")
     with open(os.path.join(out, "expected.json"), "w") as f:
-        json.dump({"hd.sup": cues, "sd.idx": cues}, f, indent=1)
+        json.dump({"hd.sup": cues, "sd.idx": cues, "fr.sup": french}, f, indent=1,
+                  ensure_ascii=False)
 
 
 if __name__ == "__main__":

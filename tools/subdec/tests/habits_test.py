@@ -143,7 +143,7 @@ def check_output_folder(tool, tmp):
     r = run([tool, "decode", vob, "-o", out, "-q"])
     check(r.returncode == 0, "earlier output", r.stderr)
     now = listing(out)
-    check("event-00005.png" not in now and events_of(out)[0]["start_ms"] != 1000 or
+    check("event-00005.png" not in now and
           json.load(open(os.path.join(out, "events.json")))["codec"] == "dvd_subtitle",
           "earlier output", "not replaced: %r" % now)
     check(all(n in ("events.json", "index.html") or re.match(r"event-0000[1-3](\.thumb)?\.png$", n)
@@ -208,7 +208,7 @@ def check_output_folder(tool, tmp):
 
     # An interrupted run leaves it as it was too, and no working folder.
     if shutil.which("ffmpeg"):
-        ts = make_long_ts(tmp, 150)
+        ts = make_long_ts(tmp, 400)  # long enough to be stopped half way
         p = subprocess.Popen([tool, "decode", ts, "-o", out, "-q"], stderr=subprocess.PIPE)
         work_prefix = ".out.subdec-%d" % p.pid
         deadline = time.time() + 30
@@ -498,8 +498,11 @@ def check_options(tool, tmp, build):
     r = run([tool, "--help"])
     check(r.returncode == 0 and "decode" in r.stdout and "info" in r.stdout, "--help", r.stdout)
     r = run([tool, "--version"])
-    check(r.returncode == 0 and re.match(r"^subdec \d+\.\d+\.\d+", r.stdout), "--version",
-          repr(r.stdout))
+    header = open(os.path.join(TOP, "include", "subdec", "version.h")).read()
+    version = ".".join(re.search(r"#define SUBDEC_VERSION_%s (\d+)" % part, header).group(1)
+                       for part in ("MAJOR", "MINOR", "PATCH"))
+    check(r.returncode == 0 and r.stdout == "subdec %s (libsubdec %s)\n" % (version, version),
+          "--version", repr(r.stdout))
 
     # info --json: every stream with its container facts.
     two = os.path.join(EXAMPLES, "ts", "dvbsub-two-services.ts")
