@@ -46,10 +46,10 @@ double Now() {
 
 // Synthetic inputs are one display set and its clear, one segment a packet,
 // as libavformat's .sup reader hands them over.
-bool Synthetic(const std::string &spec, std::vector<Bytes> *packets) {
+bool Synthetic(const std::string &kind, std::vector<Bytes> *packets) {
   int w = 0, h = 0;
-  const bool text = spec.rfind("text:", 0) == 0, full = spec.rfind("full:", 0) == 0;
-  if ((!text && !full) || sscanf(spec.c_str() + 5, "%dx%d", &w, &h) != 2) return false;
+  const bool text = kind.rfind("text:", 0) == 0, full = kind.rfind("full:", 0) == 0;
+  if ((!text && !full) || sscanf(kind.c_str() + 5, "%dx%d", &w, &h) != 2) return false;
   player::PgsDisplaySetLayout layout;
   layout.videoWidth = w;
   layout.videoHeight = h;

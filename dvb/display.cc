@@ -169,7 +169,9 @@ int32_t SubtDataParseDisplay(SubtParseCtx *ctx) {
     return -1;
   }
   const uint64_t size = (static_cast<uint64_t>(lay.u32Width) * lay.u32Height + 3u) & ~3ull;
-  if (size > SUBT_SHOW_BUFFER_MAX) {
+  // A height past 65535 would wrap the 16-bit field and the picture would
+  // come with a bitmap but a height of 0: refused as too large.
+  if (size > SUBT_SHOW_BUFFER_MAX || lay.u32Height > 0xFFFFu) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, kDisplay, "over the max size:%d",
                static_cast<int>(SUBT_SHOW_BUFFER_MAX));
     return -1;

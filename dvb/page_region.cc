@@ -123,6 +123,7 @@ void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
 
   PageRegion *r = PageFindRegion(h, id);
   bool fresh = false;
+  bool zeroed = false;  // its buffer was allocated just now
   if (r == nullptr) {
     for (PageRegion &s : h->astRegion) {
       if (!s.bUsed) {
@@ -153,11 +154,13 @@ void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
     r->bUsed = true;
     r->bDrawn = false;
     r->u8Depth = depth;
+    zeroed = true;
   }
   r->u8Version = version;
   r->u8ClutId = data[7];
   if (fill) {
-    memset(r->pu8Pixels, code, static_cast<size_t>(w) * ht);
+    // A new buffer comes zeroed from PlayerMallocZ: a fill with 0 is done.
+    if (!zeroed || code != 0) memset(r->pu8Pixels, code, static_cast<size_t>(w) * ht);
     r->bDrawn = true;
   }
   r->bDirty = true;

@@ -6,9 +6,8 @@
  * every payload from nothing, so such updates come out blank and clearing
  * pages come out as nothing at all; it stays for players built against it.
  * A DvbsubtPage handle keeps the display definition, the page, its regions
- * with their pixels and the CLUTs from one payload to the next, as the
- * standard's decoder model does, and reports every displayed page, the empty
- * one included.
+ * with their pixels and the CLUTs from one payload to the next, and reports
+ * every displayed page, the empty one included.
  *
  * One handle per subtitle service (composition page id + ancillary page id):
  * segments of other pages are skipped, so services sharing one PID are

@@ -288,6 +288,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DvbCompositionFailure,
                                                               1920,
                                                               100,
                                                               "over the max size:2073600",
+                                                              "SubtDataParseDisplay"},
+                                           // 16 x 65536 fits the size limit, not the
+                                           // 16-bit height: refused the same way.
+                                           CompositionFailure{"HeightPast16Bits",
+                                                              {{1, 0, 0}, {2, 0, 65520}},
+                                                              16,
+                                                              16,
+                                                              "over the max size:2073600",
                                                               "SubtDataParseDisplay"}),
                          [](const ::testing::TestParamInfo<CompositionFailure> &param) {
                            return param.param.name;
