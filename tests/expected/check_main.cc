@@ -21,6 +21,7 @@
 #include "player/file.h"
 #include "player/packet_dump.h"
 #include "tests/expected/kinds.h"
+#include "tests/expected/table_lines.h"
 
 namespace {
 
@@ -99,15 +100,8 @@ bool ReadDumps(const std::string &dir, std::map<std::string, FileRows> *got) {
 bool ReadTable(const std::string &path, std::map<std::string, FileRows> *table) {
   std::string text;
   if (!player::ReadText(path, &text)) return false;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    const std::string line = text.substr(at, nl - at);
-    at = nl + 1;
-    if (line.empty() || line[0] == '#') continue;
+  for (const std::string &line : expected::TableLines(text))
     (*table)[Column(line, 0)].push_back(line);
-  }
   return true;
 }
 

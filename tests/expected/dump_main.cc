@@ -24,6 +24,7 @@ extern "C" {
 #include "player/demux.h"
 #include "player/file.h"
 #include "player/packet_dump.h"
+#include "table_lines.h"
 
 namespace {
 
@@ -55,14 +56,8 @@ void AddFolder(const std::string &dir, const std::string &prefix, std::set<std::
 void AddTable(const std::string &path, std::set<std::string> *names) {
   std::string text;
   player::ReadText(path, &text);
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    const std::string line = text.substr(at, nl - at);
-    at = nl + 1;
-    if (!line.empty() && line[0] != '#') names->insert(line.substr(0, line.find('\t')));
-  }
+  for (const std::string &line : expected::TableLines(text))
+    names->insert(line.substr(0, line.find('\t')));
 }
 
 int Usage(const char *me) {

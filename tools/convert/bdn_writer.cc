@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "text_format.h"
+
 namespace conv {
 
 namespace {
@@ -14,29 +16,6 @@ void Append(png_structp png, png_bytep data, png_size_t size) {
 }
 
 void Flush(png_structp) {}
-
-std::string Escape(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 const char *VideoFormat(int height) {
   if (height > 720) return "1080p";
@@ -110,7 +89,8 @@ bool WriteBdn(const CaptionTrack &track, const std::string &stem, std::string *x
              "      <Graphic Width=\"%d\" Height=\"%d\" X=\"%d\" Y=\"%d\">%s</Graphic>\n"
              "    </Event>\n",
              TimeCode(c.start_ms, rate).c_str(), TimeCode(c.end_ms, rate).c_str(),
-             c.forced ? "True" : "False", r.width, r.height, r.x, r.y, Escape(png.name).c_str());
+             c.forced ? "True" : "False", r.width, r.height, r.x, r.y,
+             tool::MarkupEscape(png.name).c_str());
     events += line;
     pngs->push_back(std::move(png));
   }
@@ -123,8 +103,8 @@ bool WriteBdn(const CaptionTrack &track, const std::string &stem, std::string *x
       "<BDN Version=\"0.93\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
       "xsi:noNamespaceSchemaLocation=\"BD-03-006-0093b BDN File Format.xsd\">\n"
       "  <Description>\n";
-  text += "    <Name Title=\"" + Escape(stem) + "\" Content=\"\"/>\n";
-  text += "    <Language Code=\"" + Escape(language) + "\"/>\n";
+  text += "    <Name Title=\"" + tool::MarkupEscape(stem) + "\" Content=\"\"/>\n";
+  text += "    <Language Code=\"" + tool::MarkupEscape(language) + "\"/>\n";
   snprintf(line, sizeof line,
            "    <Format VideoFormat=\"%s\" FrameRate=\"%s\" DropFrame=\"False\"/>\n"
            "    <Events Type=\"Graphic\" FirstEventInTC=\"%s\" LastEventOutTC=\"%s\" "

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "ocr_engine.h"
 #include "progress.h"
+#include "text_format.h"
 
 namespace conv {
 
@@ -19,15 +20,6 @@ namespace {
 
 int Usage(const std::string &problem) { return UsageError("ocr", problem); }
 int Fail(const std::string &message) { return Failure("ocr", message); }
-
-std::string SrtTime(int64_t ms) {
-  if (ms < 0) ms = 0;
-  char text[32];
-  snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", static_cast<long long>(ms / 3600000),
-           static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-           static_cast<long long>(ms % 1000));
-  return text;
-}
 
 // Tesseract runs parts of each recognition on OpenMP threads. With one
 // engine per core already busy that only adds threads that spin against each
@@ -130,8 +122,8 @@ int RunOcr(const tool::ParsedArgs &args) {
       continue;
     }
     if (mark_forced && c.forced) text = "[forced] " + text;
-    srt += std::to_string(++cues) + "\n" + SrtTime(c.start_ms) + " --> " + SrtTime(c.end_ms) +
-           "\n" + text + "\n\n";
+    srt += std::to_string(++cues) + "\n" + tool::SrtTime(c.start_ms) + " --> " +
+           tool::SrtTime(c.end_ms) + "\n" + text + "\n\n";
   }
   if (blank > 0) notes.push_back(std::to_string(blank) + " picture(s) gave no text: left out");
   AtomicFiles files;

@@ -6,33 +6,11 @@
 #include <string>
 
 #include "report.h"
+#include "text_format.h"
 
 namespace tool {
 
 namespace {
-
-std::string Escape(const std::string &s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // JSON inside <script>: "</" would end the element.
 std::string ScriptSafe(std::string json) {
@@ -195,10 +173,10 @@ std::string IndexHtmlHead(const TrackSummary &summary) {
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
       "img-src 'self' file:; style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
       "<title>subdec: " +
-      Escape(summary.input) + "</title>\n" + kStyle + "</head><body>\n";
-  h += "<h1>" + Escape(summary.input) + "</h1>\n<div id=\"track\">stream " +
-       std::to_string(t.number) + ": " + Escape(t.codec) +
-       (t.language.empty() ? "" : " (" + Escape(t.language) + ")") +
+      MarkupEscape(summary.input) + "</title>\n" + kStyle + "</head><body>\n";
+  h += "<h1>" + MarkupEscape(summary.input) + "</h1>\n<div id=\"track\">stream " +
+       std::to_string(t.number) + ": " + MarkupEscape(t.codec) +
+       (t.language.empty() ? "" : " (" + MarkupEscape(t.language) + ")") +
        " &nbsp; <span id=\"summary\"></span></div>\n"
        "<div id=\"nav\"><button id=\"prev\" title=\"previous (\u2190)\">\u2190</button>"
        "<span id=\"pos\"></span><button id=\"next\" title=\"next (\u2192)\">\u2192</button>"

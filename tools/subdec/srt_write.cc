@@ -6,19 +6,11 @@
 #include <vector>
 
 #include "report.h"
+#include "text_format.h"
 
 namespace tool {
 
 namespace {
-
-std::string Stamp(int64_t ms) {
-  if (ms < 0) ms = 0;
-  char text[32];
-  snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", static_cast<long long>(ms / 3600000),
-           static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-           static_cast<long long>(ms % 1000));
-  return text;
-}
 
 // The Text field of a "Dialogue:" line: everything after its ninth comma.
 std::string DialogueText(const std::string &raw) {
@@ -165,7 +157,7 @@ std::string SrtCue(int n, const Event &ev) {
   }
   while (!body.empty() && body.back() == '\n') body.pop_back();
   if (body.empty()) return "";  // nothing shown: no cue
-  return std::to_string(n) + "\n" + Stamp(ev.start_ms) + " --> " + Stamp(end) + "\n" + body +
+  return std::to_string(n) + "\n" + SrtTime(ev.start_ms) + " --> " + SrtTime(end) + "\n" + body +
          "\n\n";
 }
 

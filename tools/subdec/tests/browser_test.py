@@ -23,8 +23,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
-SKIP = 77
-FAILURES = []
+sys.path.insert(0, HERE)
+from checks import FAILURES, SKIP, check, outcome  # noqa: E402
 
 WALKER = r"""<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
 <pre id="result">running</pre>
@@ -103,17 +103,6 @@ window.onload = async () => {
 """
 
 
-def fail(where, message):
-    FAILURES.append("%s: %s" % (where, message))
-    print("FAIL %s: %s" % (where, message))
-
-
-def check(cond, where, message):
-    if not cond:
-        fail(where, message)
-    return cond
-
-
 def chromium():
     for name in ("chromium", "chromium-browser", "google-chrome"):
         path = shutil.which(name)
@@ -188,10 +177,7 @@ def main():
                    "ok" if not res["problems"] else "FAILED"))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-    if FAILURES:
-        print("%d check(s) failed" % len(FAILURES))
-        return 1
-    return 0
+    return outcome()
 
 
 if __name__ == "__main__":

@@ -18,10 +18,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import SKIP, check, fail, outcome, run  # noqa: E402
 from pngread import read_png  # noqa: E402
-
-SKIP = 77
-FAILURES = []
 
 # When the make script shows each source picture (seconds); the third is forced.
 SCHEDULE = [(1.0, 3.0), (4.0, 6.0), (7.0, 9.0)]
@@ -55,21 +53,6 @@ EXAMPLES = {
     "mkv/pgs.mks": dict(src="hd", colours="exact", tol=3, forced=True, ends="next"),
     "mkv/ass.mks": dict(texts=["First line, in italics", "Two lines\nof text", "Bold and plain"]),
 }
-
-
-def fail(where, message):
-    FAILURES.append("%s: %s" % (where, message))
-    print("FAIL %s: %s" % (where, message))
-
-
-def check(cond, where, message):
-    if not cond:
-        fail(where, message)
-    return cond
-
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, capture_output=True, text=True, errors="replace", **kw)
 
 
 def decode(tool, path, out, extra=()):
@@ -428,10 +411,7 @@ def main():
     command, tool, folder = sys.argv[1:]
     status = {"examples": cmd_examples, "errors": cmd_errors, "samples": cmd_samples}[command](
         tool, folder)
-    if FAILURES:
-        print("%d check(s) failed" % len(FAILURES))
-        return 1
-    return status
+    return outcome(status)
 
 
 if __name__ == "__main__":

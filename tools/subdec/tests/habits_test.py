@@ -33,26 +33,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from checks import SKIP, check, outcome, run  # noqa: E402
 from pngread import read_png  # noqa: E402
 
-SKIP = 77
-FAILURES = []
 TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
-
-
-def fail(where, message):
-    FAILURES.append("%s: %s" % (where, message))
-    print("FAIL %s: %s" % (where, message))
-
-
-def check(cond, where, message):
-    if not cond:
-        fail(where, message)
-    return cond
-
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, capture_output=True, text=True, errors="replace", **kw)
 
 
 def events_of(folder):
@@ -766,10 +750,7 @@ def main():
         status = checks[name](os.path.abspath(tool), tmp) or 0
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-    if FAILURES:
-        print("%d check(s) failed" % len(FAILURES))
-        return 1
-    return status
+    return outcome(status)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,29 @@
+"""What the command's end-to-end scripts share: failures are collected, not
+raised, so one run reports every broken check."""
+import subprocess
+
+SKIP = 77
+FAILURES = []
+
+
+def fail(where, message):
+    FAILURES.append("%s: %s" % (where, message))
+    print("FAIL %s: %s" % (where, message))
+
+
+def check(cond, where, message):
+    if not cond:
+        fail(where, message)
+    return cond
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, text=True, errors="replace", **kw)
+
+
+def outcome(status=0):
+    """1 when any check failed (after saying how many), else status."""
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        return 1
+    return status
