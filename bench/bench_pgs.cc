@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "bench/bench_common.h"
+#include "bench/pgs_input.h"
 #include "player/pgs_writer.h"
 #include "subdec/host.h"
 #include "subdec/pgs.h"
@@ -16,13 +17,7 @@ struct Input {
 
 Input Make(int w, int h, bool full) {
   player::PgsDisplaySetLayout layout;
-  layout.videoWidth = w;
-  layout.videoHeight = h;
-  layout.colours = full ? 64 : 4;
-  player::IndexImage img =
-      full ? player::MakeBusyImage(w, h, 64) : player::MakeTextImage(w * 3 / 5, h / 8, 2, 4);
-  layout.x = (w - img.width) / 2;
-  layout.y = full ? 0 : h - img.height - h / 20;
+  const player::IndexImage img = bench::PgsBenchPicture(w, h, full, &layout);
   return Input{player::PgsDisplaySet(img, layout), img.px.size()};
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "pgs_input.h"
 #include "player/demux.h"
 #include "player/pgs_writer.h"
 #include "subdec/default_host.h"
@@ -51,13 +52,7 @@ bool Synthetic(const std::string &kind, std::vector<Bytes> *packets) {
   const bool text = kind.rfind("text:", 0) == 0, full = kind.rfind("full:", 0) == 0;
   if ((!text && !full) || sscanf(kind.c_str() + 5, "%dx%d", &w, &h) != 2) return false;
   player::PgsDisplaySetLayout layout;
-  layout.videoWidth = w;
-  layout.videoHeight = h;
-  layout.colours = full ? 64 : 4;
-  player::IndexImage img =
-      full ? player::MakeBusyImage(w, h, 64) : player::MakeTextImage(w * 3 / 5, h / 8, 2, 4);
-  layout.x = (w - img.width) / 2;
-  layout.y = full ? 0 : h - img.height - h / 20;
+  const player::IndexImage img = bench::PgsBenchPicture(w, h, full, &layout);
   for (const Bytes &s : player::PgsDisplaySet(img, layout)) packets->push_back(s);
   layout.composition = 1;
   for (const Bytes &s : player::PgsClearSet(layout)) packets->push_back(s);

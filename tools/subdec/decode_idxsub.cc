@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decoders.h"
+#include "idxsub_display.h"
 #include "player/idx_header.h"
 #include "subdec/idxsub_decoder.h"
 
@@ -40,13 +41,8 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
   if (ctx.legacy) return DecodeIdxsubLegacy(track, ctx, error);
   const player::IdxHeader header =
       player::ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
-  int display_w = header.width, display_h = header.height;
-  if (display_w == 0) display_w = track.video_width;
-  if (display_h == 0) display_h = track.video_height;
-  if (display_w == 0 || display_h == 0) {
-    display_w = 720;  // PAL DVD, the common case for VobSub without a size line
-    display_h = 576;
-  }
+  int display_w = 0, display_h = 0;
+  IdxsubDisplaySize(header, track, &display_w, &display_h);
   IdxsubDecoder *dec = nullptr;
   if (IdxsubDecoderCreate(&dec) != 0) {
     *error = "cannot create the DVD decoder";

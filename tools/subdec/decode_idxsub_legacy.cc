@@ -5,6 +5,7 @@
 #include <string>
 
 #include "decoders.h"
+#include "idxsub_display.h"
 #include "player/idx_header.h"
 #include "player/packet_scan.h"
 #include "subdec/idxsub.h"
@@ -29,13 +30,8 @@ bool DecodeIdxsubLegacy(const Track &track, DecodeContext &ctx, std::string *err
   if (header.has_palette)
     for (int i = 0; i < 16; ++i) colours[i] = header.palette[i] << 8;
 
-  int display_w = header.width, display_h = header.height;
-  if (display_w == 0) display_w = track.video_width;
-  if (display_h == 0) display_h = track.video_height;
-  if (display_w == 0 || display_h == 0) {
-    display_w = 720;  // PAL DVD, the common case for VobSub without a size line
-    display_h = 576;
-  }
+  int display_w = 0, display_h = 0;
+  IdxsubDisplaySize(header, track, &display_w, &display_h);
 
   while (const Packet *packet = ctx.NextPacket()) {
     const Packet &pkt = *packet;
