@@ -7,6 +7,7 @@
 
 #include "subdec/ass.h"
 #include "subdec/dvb.h"
+#include "subdec/dvb_page.h"
 #include "subdec/idxsub.h"
 #include "subdec/pgs.h"
 
@@ -122,5 +123,28 @@ static_assert(sizeof(PgsBitmapFormat) == 44, "");
 static_assert(offsetof(PgsSubData, data) == 0, "");
 static_assert(offsetof(PgsSubData, format) == 24, "");
 static_assert(sizeof(PgsSubData) == 72, "");
+
+// DVB page handle
+static_assert(offsetof(DvbsubtPageRegion, u16X) == 0, "");
+static_assert(offsetof(DvbsubtPageRegion, u16Y) == 2, "");
+static_assert(offsetof(DvbsubtPageRegion, u16Width) == 4, "");
+static_assert(offsetof(DvbsubtPageRegion, u16Height) == 6, "");
+static_assert(offsetof(DvbsubtPageRegion, u16Stride) == 8, "");
+static_assert(offsetof(DvbsubtPageRegion, u8RegionId) == 10, "");
+static_assert(offsetof(DvbsubtPageRegion, u8Depth) == 11, "");
+static_assert(offsetof(DvbsubtPageRegion, pu8Pixels) == 12, "");
+static_assert(offsetof(DvbsubtPageRegion, pu8Palette) == 16, "");
+static_assert(sizeof(DvbsubtPageRegion) == 20, "");
+static_assert(offsetof(DvbsubtPage, s64Pts) == 0, "");
+static_assert(offsetof(DvbsubtPage, u32TimeOutMs) == 8, "");
+static_assert(offsetof(DvbsubtPage, u16DisplayWidth) == 12, "");
+static_assert(offsetof(DvbsubtPage, u16DisplayHeight) == 14, "");
+static_assert(offsetof(DvbsubtPage, bChanged) == 16, "");
+static_assert(offsetof(DvbsubtPage, bTimedOut) == 17, "");
+static_assert(offsetof(DvbsubtPage, u8PageState) == 18, "");
+static_assert(offsetof(DvbsubtPage, u8PageVersion) == 19, "");
+static_assert(offsetof(DvbsubtPage, u32RegionNum) == 20, "");
+static_assert(offsetof(DvbsubtPage, pstRegion) == 24, "");
+static_assert(sizeof(DvbsubtPage) == 32, "");
 
 #endif

@@ -41,6 +41,14 @@
 extern "C" {
 #endif
 
+/* The 64-bit time stamp sits on an 8-byte boundary on every target, also
+ * where the C ABI would align 64-bit integers in records to 4 only. */
+#if defined(__GNUC__) || defined(__clang__)
+#define SUBDEC_DVB_PAGE_ALIGN8 __attribute__((aligned(8)))
+#else
+#define SUBDEC_DVB_PAGE_ALIGN8
+#endif
+
 /** No presentation time stamp known for a payload. */
 #define DVBSUBT_PAGE_NO_PTS INT64_MIN
 
@@ -66,7 +74,7 @@ typedef struct DvbsubtPageRegion {
 
 /** A displayed page, filled by DvbsubtPageDecode. */
 typedef struct DvbsubtPage {
-  int64_t s64Pts;            /**< the time stamp passed with the payload (90 kHz) */
+  int64_t s64Pts SUBDEC_DVB_PAGE_ALIGN8; /**< the time stamp passed with the payload (90 kHz) */
   uint32_t u32TimeOutMs;     /**< page time-out: the page comes down at the latest then */
   uint16_t u16DisplayWidth;  /**< display the positions refer to (default 720) */
   uint16_t u16DisplayHeight; /**< (default 576) */
