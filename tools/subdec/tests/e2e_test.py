@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from checks import SKIP, check, fail, outcome, run  # noqa: E402
+from checks import SKIP, check, fail, outcome, run, tiny_wav  # noqa: E402
 from pngread import read_png  # noqa: E402
 
 # When the make script shows each source picture (seconds); the third is forced.
@@ -282,13 +282,7 @@ def cmd_errors(tool, examples):
         check(not os.path.exists(out), "missing file", "output folder made for a failed input")
 
         # A file libavformat reads that holds no subtitle stream: a tiny WAV.
-        import wave
-        wav = os.path.join(tmp, "tone.wav")
-        with wave.open(wav, "wb") as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(8000)
-            w.writeframes(b"\x00\x01" * 800)
+        wav = tiny_wav(tmp)
         r = run([tool, "decode", wav, "-o", out])
         one_line_error("no subtitle stream", r, 1, "no subtitle stream")
         r = run([tool, "info", wav])

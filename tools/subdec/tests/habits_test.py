@@ -33,7 +33,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from checks import SKIP, check, outcome, run  # noqa: E402
+from checks import SKIP, check, outcome, run, tiny_wav  # noqa: E402
 from pngread import read_png  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
@@ -346,7 +346,6 @@ def check_progress(tool, tmp):
 # ------------------------------------------------------------------ exit codes
 def check_exit_codes(tool, tmp):
     import random
-    import wave
     rng = random.Random(18)
     noise = bytes(rng.randrange(256) for _ in range(6000))
 
@@ -355,12 +354,7 @@ def check_exit_codes(tool, tmp):
         open(path, "wb").write(data)
         return path
 
-    wav = os.path.join(tmp, "tone.wav")
-    with wave.open(wav, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(8000)
-        w.writeframes(b"\x00\x01" * 800)
+    wav = tiny_wav(tmp)
     write("noise.sub", noise)
     cases = [
         # input, exit, what the one line must say (None: success)
