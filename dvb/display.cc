@@ -15,8 +15,8 @@ constexpr const char *kDisplay = "SubtDataParseDisplay";
 constexpr uint32_t kNullShowDataCode = 0x80FF0100u;
 
 struct Layout {
-  uint32_t u32Width;   // allRegionW
-  uint32_t u32Height;  // H
+  uint32_t u32Width;   // the widest region
+  uint32_t u32Height;  // from the first region's top to the last one's bottom
   uint32_t u32Size;    // bitmap bytes
 };
 
