@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what it needs, builds from nothing and runs every check:
-#   unit     release build, all ctest suites (unit, artefact, tools)
+#   lint     clang-format check of the tree and clang-tidy (.clang-tidy)
+#   unit     release build, all ctest suites (unit, corpus replays, expectation
+#            table, artefact, install, tools)
 #   asan     the same under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan     the thread tests under ThreadSanitizer
-#   valgrind the unit programs and the CLI over the examples under memcheck
+#   valgrind the unit programs, the corpus replays and the CLI over the
+#            examples under memcheck
 #   fuzz     each fuzz target for a short fixed time, then the slow-input check
-#   demo     the README's first command on a fresh clone, its output checked
-#   lint     clang-format check of the tree and clang-tidy (.clang-tidy)
 #   cross    the unit tests, corpus replays and expectation table for 32-bit
 #            ARM, 64-bit ARM and big-endian s390x under qemu
+#   demo     the README's first command on a fresh clone, its output checked
+# Every build has warnings as errors (SUBDEC_WERROR=ON).
 # Usage: scripts/test.sh [STAGE...]   (default: all stages)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
