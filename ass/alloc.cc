@@ -56,3 +56,5 @@ void AssDestroyEventMap(AssParseHand *pstHand) {
 
 }  // namespace ass
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

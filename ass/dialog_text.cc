@@ -153,3 +153,5 @@ SUBDEC_API int32_t ZQ_SO_SUBTITLE_ASS_FreeDialog(AssDialog **ppstDialog) {
   AssFreeDialogList(first);
   return kOk;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -188,3 +188,5 @@ int32_t AssParseDialog(const AssInput *pstInput, AssParseHand *pstHand) {
 
 }  // namespace ass
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -87,3 +87,5 @@ int32_t AssInitEvents(AssParseHand *pstHand) {
 
 }  // namespace ass
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -75,3 +75,5 @@ int32_t AssParseExtraData(const AssInput *pstInput, AssParseHand *pstHand, bool 
 
 }  // namespace ass
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

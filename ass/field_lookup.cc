@@ -17,3 +17,5 @@ int32_t AssLookupField(const char *const *names, int32_t count, const char *name
 
 }  // namespace ass
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -39,3 +39,5 @@ SUBDEC_API int32_t ZQ_SO_SUBTITLE_ASS_DeinitParseHand(AssParseHand *pstHand) {
   free(pstHand);
   return kOk;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

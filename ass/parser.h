@@ -76,3 +76,5 @@ int32_t AssIgnoreTextStyle(const char *pszText, size_t textCap, char *pszDest, i
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

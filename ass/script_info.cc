@@ -59,3 +59,5 @@ int32_t AssInitScript(AssParseHand *pstHand) {
 
 }  // namespace ass
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -100,3 +100,5 @@ const char *AssFindChar(const char *from, const char *end, char c) {
 
 }  // namespace ass
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

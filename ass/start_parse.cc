@@ -46,3 +46,5 @@ SUBDEC_API int32_t ZQ_SO_SUBTITLE_ASS_StartParse(const AssInput *pstInput, AssDi
   pstHand->pstEventMap->pstDialogList = nullptr;
   return kOk;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

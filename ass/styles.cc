@@ -152,3 +152,5 @@ int32_t AssInitStyles(AssParseHand *pstHand) {
 
 }  // namespace ass
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -47,3 +47,5 @@ const char *const EVENT_FIELD_NAMES[ASS_EVENT_FIELD_NUM] = {
 
 }  // namespace ass
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

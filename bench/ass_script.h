@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // An ASS script generator for benchmark inputs: a header like the ones
 // subtitle editors write and Dialogue lines with the usual override tags.
 #ifndef SUBDEC_BENCH_ASS_SCRIPT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ASS events per second against libass's ass_process_chunk, on the same
 // 2,000-event script. Each side runs in a child process of its own (a fresh
 // heap, so neither one's allocation pattern shapes the other's), the two

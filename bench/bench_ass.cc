@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ASS parsing: a 2,000-event script as a player feeds it, the header with
 // every packet (parsed once, then recognised as unchanged), one Dialogue line
 // per packet, each list flattened to plain text and released.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What every suite reports beside the time: packets, output bytes, host
 // allocations, and for large pictures the memset bound for the same bytes.
 #ifndef SUBDEC_BENCH_COMMON_H

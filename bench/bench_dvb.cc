@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // DVB subtitle decoding: one PES data field per DvbsubtDecode call, as a
 // player passes it (first sync byte to the 0xFF end marker), at 720x576 and
 // 1920x1080 with 2-, 4- and 8-bit regions, one or several per page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // DVD sub-picture decoding: whole SPUs as a player reads them from .sub,
 // full-frame at 720x576 and 1920x1080, and a tight text box.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // PGS decoding: one display set per iteration through a long-lived handle,
 // one segment per PgsSubDecode call as libavformat's .sup demuxer delivers it.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The epoch PGS decoder: one display set per iteration through a long-lived
 // handle, one segment per call as libavformat's .sup reader delivers them.
 // Beside the new-object sets, the sets that only re-show or recolour what the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Peak memory of `subdec decode` on a long HD DVB stream: the 3 pictures of
 # examples/pgs/subdec-hd.sup repeated COUNT times (default 1067: 3,201
 # 1920x1080 pages, about 35 MB of TS), turned into DVB subtitles by FFmpeg's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Proves DvbsubtDecode's outputs unchanged between two builds of the library:
 # `subdec decode --legacy -v` on every DVB example, sample and generated
 # stream, once with the library of OLD_LIB_DIR (a build of the older commit)

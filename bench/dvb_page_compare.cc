@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // DVB side by side: the page handle (DvbsubtPageDecode) against libavcodec's
 // DVB subtitle decoder on the same payloads, one service at a time.
 //

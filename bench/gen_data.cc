@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Writes the PGS streams of the peer comparison (.sup), from which
 // make-data.sh derives the DVD and DVB streams with ffmpeg's encoders.
 // Usage: subdec_bench_gen OUTDIR

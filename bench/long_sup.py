@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Writes a long PGS stream by repeating the display sets of a short one.
 
   long_sup.py IN.sup OUT.sup COUNT [PERIOD_S]

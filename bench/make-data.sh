@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Makes the streams of the peer comparison: PGS .sup files from our own
 # encoder (no Debian tool writes PGS), and from them DVD sub-pictures (.mkv)
 # and DVB subtitles (.ts, 2-bit) re-encoded by ffmpeg's dvdsub and dvbsub encoders,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # OCR speed: pictures per second that `subdec ocr` reads from a 1920x1080 PGS
 # track of known text (tools/convert/tests/make_ocr_tracks.py), on one thread
 # and on every core. A benchmark to run by hand, not a test.

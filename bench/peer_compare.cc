@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Side-by-side run of subdec and libavcodec on the same packets.
 //
 // Reads one subtitle stream of a file with the command's own demuxer and keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Per-packet time of the epoch PGS decoder against FFmpeg's libavcodec on
 // the same packets, each side in its own process (so one's heap and
 // allocation pattern cannot slow the other).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The picture the PGS benchmarks decode on a w x h display: either the whole
 // display busy with 64 colours, or two lines of text (4 colours) centred
 // near the bottom, the common subtitle.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Compile flags shared by every target.
 
 add_library(subdec_sanitizers INTERFACE)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Installation: the library with its versioned soname, the public headers, a
 # CMake package (find_package(subdec) -> subdec::subdec, subdec::host) and
 # pkg-config files (subdec.pc, subdec-host.pc).

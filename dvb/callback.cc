@@ -35,3 +35,5 @@ SUBDEC_API int32_t DvbsubtCallback(void *pArg, SubtDisplayInfo *pstInfo) {
              pstInfo->u16PaletteItem);
   return 0;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

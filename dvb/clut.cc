@@ -121,3 +121,5 @@ void SubtParseParseClutSegment(SubtParseCtx *ctx, const SubtSegment &seg) {
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

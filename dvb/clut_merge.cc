@@ -95,3 +95,5 @@ void SubtCommixClut(SubtParseCtx *ctx, uint8_t **ppu8Palette, uint16_t *pu16Pale
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

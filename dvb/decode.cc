@@ -47,3 +47,5 @@ SUBDEC_API int32_t DvbsubtDecode(const uint8_t *pu8Data, uint32_t u32Len, void *
   }
   return 0;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -206,3 +206,5 @@ int32_t SubtDataParseDisplay(SubtParseCtx *ctx);
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -123,3 +123,5 @@ SUBDEC_API uint32_t GetXBitDefaultClutSize(uint32_t u32Depth) {
       return 0;
   }
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

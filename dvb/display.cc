@@ -201,3 +201,5 @@ int32_t SubtDataParseDisplay(SubtParseCtx *ctx) {
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -85,3 +85,5 @@ int32_t SubtParseFindAndParseDisplayDefinition(SubtParseCtx *ctx) {
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -97,3 +97,5 @@ int32_t SubtParseParseSegment(SubtParseCtx *ctx) {
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -157,3 +157,5 @@ int32_t SubtParseFindAndParseClutObject(SubtParseCtx *ctx, SubtSegment *pstPageS
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -52,3 +52,5 @@ void SubtToParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPageR
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -137,3 +137,5 @@ void PageParseClut(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

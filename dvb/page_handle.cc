@@ -314,3 +314,5 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
   }
   return 0;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

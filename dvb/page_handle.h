@@ -116,3 +116,5 @@ void PageFreeRegions(DvbsubtPageHandle *h);
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -636,3 +636,5 @@ void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uin
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

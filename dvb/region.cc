@@ -151,3 +151,5 @@ int32_t SubtParseFindAndParseSegment(SubtParseCtx *ctx, SubtSegment *pstPageSeg,
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -98,3 +98,5 @@ int32_t SubtParseSetNextRegionAddr(SubtParseCtx *ctx) {
 
 }  // namespace dvb
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

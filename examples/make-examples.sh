@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Remakes every example stream from nothing with Debian's tools:
 #   src/sd, src/hd     the source pictures (RGBA PNG, made by src/make_sources.py)
 #   vobsub/            DVD sub-pictures from spumux (dvdauthor), extracted to .idx/.sub;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libFuzzer target for the ASS parser: one input holds a header and several
 // packets, run through one handle as a player would, with the header changing
 // between packets (unchanged, one byte shorter, cut in half).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Fuzz target for DvbsubtDecode with the default callback. The input is the
 // payload itself, copied into an exact-size block so any read past it trips
 // AddressSanitizer; a handed-over bitmap is checked against its size and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Fuzz target for the DVB page handle: many payloads through one handle, with
 // resets between some of them. Input: two bytes choosing the page ids (from
 // a small set, so segments of the service and of others mix), then records of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Host services for the fuzz targets: every log line is formatted (so a wrong
 // argument for a fixed text shows up under the sanitizers) and then dropped,
 // some inputs get an allocation refused (fuzz_host.h), so the decoders'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The fuzz host's limits and fault injection.
 #ifndef SUBDEC_FUZZ_HOST_H
 #define SUBDEC_FUZZ_HOST_H

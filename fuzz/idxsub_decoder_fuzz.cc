@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Fuzz target for the disc-picture DVD decoder: several units through one
 // handle per run, so that the lent buffer grows, is reused and is replaced.
 // Input: one flags byte, then units, each a 16-bit big-endian length and its

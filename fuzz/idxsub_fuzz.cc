@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Fuzz target for IdxsubDecode (and SvrDecSetCoordinate on bytes known to be
 // there). Input: one flags byte, then the packet. Flag bit 0 rewrites the
 // packet's size word to the real length so most inputs get past the header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Epoch PGS decoder fuzz target: one handle for the whole input, fed a run
 // of chunks. A chunk is a control byte (bit 0: pass an output record, bit 1:
 // reset the handle first), a 16-bit big-endian length and that many bytes

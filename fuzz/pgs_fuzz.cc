@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // PGS decoder fuzz target: the input is a run of chunks, each fed to
 // PgsSubDecode on one handle, which is then deleted (so every block the
 // handle still holds must be released). A chunk is a control byte (bit 0:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Runs a fuzz target's LLVMFuzzerTestOneInput over saved inputs without
 // libFuzzer, so the corpora replay as a regression suite under any compiler,
 // sanitizer, valgrind or emulator.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Robustness run: builds every fuzz target with clang (ASan+UBSan, and a
 # MemorySanitizer build when its runtime works here), runs each target for
 # SECONDS from its corpus, merges new coverage back into fuzz/corpus/<target>/

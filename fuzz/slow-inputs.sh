@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Slow-input check: replays every input of every target's corpus, each in a
 # process of its own, with the replay programs of a GCC release build (the
 # library as shipped: no sanitizer, no coverage), and prints per target the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # The short fixed-time fuzz run of CI: every target, no corpus merge. The
 # slow-input check after it fails only above 100 ms per input (it lists every
 # input over 10 ms); 256 MiB and the block limit hold as in the long runs.

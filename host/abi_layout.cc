@@ -148,3 +148,5 @@ static_assert(offsetof(DvbsubtPage, pstRegion) == 24, "");
 static_assert(sizeof(DvbsubtPage) == 32, "");
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -694,3 +694,5 @@ done:
 
 }  // namespace bounded
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -27,3 +27,5 @@ void *ReallocZeroed(void *old, uint32_t oldSize, uint32_t newSize);
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -8,3 +8,5 @@ bool ReportFailed(const char *step, int line, const char *callee) {
 }
 
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -44,3 +44,5 @@ inline int CheckedCount(int result, const char *step, int line, const char *call
   ::subdec::CheckedCount(sscanf_s((buffer), __VA_ARGS__), (step), __LINE__, "sscanf_s")
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

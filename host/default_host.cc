@@ -59,3 +59,5 @@ bool RefuseCall(const char *) { return false; }
 
 }  // namespace shim
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -12,3 +12,5 @@
 #define SUBDEC_DBG(step, msg, code) PlayerDbgPrintf(2, (step), __LINE__, (msg), (code))
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -8,3 +8,5 @@ namespace subdec {
 __attribute__((weak)) void *PlainMalloc(size_t size) { return malloc(size); }
 
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -16,3 +16,5 @@ void *PlainMalloc(size_t size);
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

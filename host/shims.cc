@@ -81,3 +81,5 @@ HOST_EXPORT int sscanf_s(const char *buffer, const char *fmt, ...) {
 }
 
 }  // extern "C"
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -35,3 +35,5 @@ bool RefuseCall(const char *callee);
 }  // namespace subdec
 
 #endif  // SUBDEC_HOST_SHIMS_H
+
+// SPDX-License-Identifier: BSD-2-Clause

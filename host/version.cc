@@ -3,3 +3,5 @@
 #include "subdec/version.h"
 
 int32_t SubdecVersion(void) { return SUBDEC_VERSION; }
+
+// SPDX-License-Identifier: BSD-2-Clause

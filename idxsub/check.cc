@@ -40,3 +40,5 @@ int32_t IdxCheckBeforeDecode(const IdxPacket *pstPacket, const IdxSubInfo *pstSu
 
 }  // namespace idxsub
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

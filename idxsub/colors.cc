@@ -72,3 +72,5 @@ void IdxAssemblePalette(IdxCtrlInfo *pstCtrl, int32_t s32Background,
 
 }  // namespace idxsub
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

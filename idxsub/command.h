@@ -71,3 +71,5 @@ inline void IdxSpreadNibbles(uint32_t b1, uint32_t b2, uint8_t au8Out[4]) {
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

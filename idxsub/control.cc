@@ -143,3 +143,5 @@ int32_t IdxWalkControl(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes
 
 }  // namespace idxsub
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -22,3 +22,5 @@ SUBDEC_API int32_t SvrDecSetCoordinate(const uint8_t *pu8Data, int32_t s32Pos,
   *ps32Used = 6;
   return 0;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -35,3 +35,5 @@ SUBDEC_API int32_t IdxsubDecode(const IdxPacket *pstPacket, IdxSubInfo *pstSubIn
   IdxAssemblePalette(&ctrl, background, occurs, pu32Color, pstSubInfo);
   return 0;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -96,3 +96,5 @@ void IdxAssemblePalette(IdxCtrlInfo *pstCtrl, int32_t s32Background,
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

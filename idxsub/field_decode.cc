@@ -209,3 +209,5 @@ IdxFieldResult IdxDecodeField(const IdxBytes &bytes, const IdxFieldJob &job) {
 
 }  // namespace idxsub
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

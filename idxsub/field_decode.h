@@ -58,3 +58,5 @@ bool IdxFillRun(uint8_t *dest, size_t capacity, uint32_t code, size_t count, con
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -69,3 +69,5 @@ int32_t SvrFillColor(const IdxCtrlInfo &ctrl, const IdxBytes &bytes, uint8_t *pu
 
 }  // namespace idxsub
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

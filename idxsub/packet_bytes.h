@@ -46,3 +46,5 @@ inline IdxPair12 IdxDecodePair12(uint32_t b0, uint32_t b1, uint32_t b2) {
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -44,3 +44,5 @@ int32_t IdxInitSubInfo(const IdxPacket &packet, IdxCtrlInfo *pstCtrl, IdxSubInfo
 
 }  // namespace idxsub
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

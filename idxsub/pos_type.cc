@@ -30,3 +30,5 @@ int32_t IdxCheckPosType(IdxCtrlInfo *pstCtrl) {
 
 }  // namespace idxsub
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

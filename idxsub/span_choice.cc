@@ -20,3 +20,5 @@ void IdxChooseSettings(const IdxWalkBytes &walk, IdxCtrlInfo *pstCtrl) {
 
 }  // namespace idxsub
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -210,3 +210,5 @@ SUBDEC_API int32_t IdxsubDecoderDecode(IdxsubDecoder *pstDecoder, const IdxsubUn
   }
   return 0;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

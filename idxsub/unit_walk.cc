@@ -190,3 +190,5 @@ void IdxWalkUnit(const IdxBytes &bytes, uint32_t u32CtrlOffset, IdxUnitTimeline 
 
 }  // namespace idxsub
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

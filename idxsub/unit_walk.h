@@ -48,3 +48,5 @@ void IdxWalkUnit(const IdxBytes &bytes, uint32_t u32CtrlOffset, IdxUnitTimeline 
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -35,3 +35,5 @@ static_assert(g_pgsClampTable.value[1023] == 0 && g_pgsClampTable.value[1024] ==
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -33,3 +33,5 @@ inline const PgsColourMatrix &PgsMatrixForHeight(uint32_t videoHeight) {
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

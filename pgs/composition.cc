@@ -97,3 +97,5 @@ int32_t PgssubParseDisplaySegment(PGSDecode_Handle *hsnd, const uint8_t *, uint3
 
 }  // namespace pgs
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

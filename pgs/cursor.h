@@ -49,3 +49,5 @@ inline uint32_t CursorReadBe24(Cursor *c) { return CursorReadBe(c, 3); }
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -174,3 +174,5 @@ void PgssubReleaseBlocks(PGSDecode_Handle *hsnd);
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -216,3 +216,5 @@ int32_t PgssubCompleteDisplaySet(PGSDecode_Handle *hsnd, PgsSubData *out, int32_
 
 }  // namespace pgs
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

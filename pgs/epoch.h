@@ -117,3 +117,5 @@ void PgsEpochNewCall(PgsEpochDecoder *h);
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

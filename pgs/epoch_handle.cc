@@ -136,3 +136,5 @@ SUBDEC_API int32_t PgsEpochCopyPicture(const PgsEpochPicture *picture, uint8_t *
   }
   return 0;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -318,3 +318,5 @@ void PgsEpochRelease(PgsEpochDecoder *h) {
 
 }  // namespace pgs
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

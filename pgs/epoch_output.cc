@@ -137,3 +137,5 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
 
 }  // namespace pgs
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -166,3 +166,5 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, const uint8_t *p, uint32_t len) {
 
 }  // namespace pgs
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

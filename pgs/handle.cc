@@ -108,3 +108,5 @@ SUBDEC_API int32_t PgsSubDecDelete(PGSDecode_Handle *handle) {
   free(handle);
   return 0;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

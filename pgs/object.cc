@@ -210,3 +210,5 @@ int32_t PgssubParsePictureSegment(PGSDecode_Handle *hsnd, const uint8_t *payload
 
 }  // namespace pgs
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -94,3 +94,5 @@ PgsRleResult PgssubDecodeRle(const uint8_t *rle, uint32_t rleLen, uint8_t *pixel
 
 }  // namespace pgs
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -59,3 +59,5 @@ int32_t PgssubParsePaletteSegment(PGSDecode_Handle *hsnd, const uint8_t *payload
 
 }  // namespace pgs
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

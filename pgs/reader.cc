@@ -25,3 +25,5 @@ SUBDEC_API uint32_t PgsBinaryReadBe32(const uint8_t **cursor) {
   *cursor = p + 4;
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

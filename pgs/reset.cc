@@ -76,3 +76,5 @@ void PgssubReset(PGSDecode_Handle *hsnd) {
 
 }  // namespace pgs
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -120,3 +120,5 @@ PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, ui
 
 }  // namespace pgs
 }  // namespace subdec
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -49,3 +49,5 @@ PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, ui
 }  // namespace subdec
 
 #endif
+
+// SPDX-License-Identifier: BSD-2-Clause

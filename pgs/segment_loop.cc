@@ -124,3 +124,5 @@ SUBDEC_API int32_t PgsSubDecode(PGSDecode_Handle *handle, const uint8_t *data, u
   handle->decoding_count.fetch_sub(1);
   return result;
 }
+
+// SPDX-License-Identifier: BSD-2-Clause

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds the library, the recording host and the unit tests with a Debian
 # cross compiler and runs every ctest test under qemu-user.
 #   armhf  32-bit ARM (ILP32), the player's own target

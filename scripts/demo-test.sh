@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # The README's first command as a new user runs it: a fresh clone of this
 # checkout's commit, `bash scripts/demo.sh` in it, then its output folder
 # checked: the front page, and for every example it links a review page, an

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds subdec and decodes every bundled example into out/demo/<example>/,
 # with out/demo/index.html linking each one's review page.
 # Usage: bash scripts/demo.sh   (installs missing Debian packages when run as root)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs, on Debian 12, every package the build, tests, tools and benchmarks
 # use. Does nothing when they are all present.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # The lint stage: every C and C++ file of the tree formatted as .clang-format
 # says, and clean under the clang-tidy checks of .clang-tidy (over the files
 # of a release build's compile_commands.json, the tree's own headers

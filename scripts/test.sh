@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs what it needs, builds from nothing and runs every check:
 #   lint     clang-format check of the tree and clang-tidy (.clang-tidy)
 #   unit     release build, all ctest suites (unit, corpus replays, expectation

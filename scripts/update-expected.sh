@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Rewrites tests/expected/outputs.tsv, the table of expected decoder outputs,
 # from the examples and ../shared/samples (tests/expected/README.md).
 #   scripts/update-expected.sh                 every row

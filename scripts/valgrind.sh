@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs every unit-test program, the fuzz corpus replays and the CLI over the
 # examples under valgrind memcheck: any error or definite/indirect leak fails.
 # Usage: scripts/valgrind.sh BUILD_DIR

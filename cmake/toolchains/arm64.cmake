@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # 64-bit ARM (arm64-v8a's instruction set, LP64) with Debian's
 # aarch64-linux-gnu cross compiler; test programs run under qemu-aarch64.
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm64.cmake -DSUBDEC_GTEST_FROM_SOURCE=ON ...

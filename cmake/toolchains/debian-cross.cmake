@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Shared body of the Debian cross toolchain files: compilers and binutils named
 # by the GNU triplet, the target's sysroot under /usr/<triplet>, and qemu-user
 # as the emulator so ctest (and gtest_discover_tests) can run test programs.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # 64-bit big-endian IBM Z with Debian's s390x-linux-gnu cross compiler; test
 # programs run under qemu-s390x. Used to prove the decoders' byte-order
 # handling, not as a shipping target.

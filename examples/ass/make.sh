@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Remakes the example script from the SubRip file beside it with Debian's
 # ffmpeg (5.1), run as a black box: ffmpeg -i dialogue.srt dialogue.ass
 set -e

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Makes the DVB subtitle example stream from two PNG pictures, with Debian's
 # tools only: ImageMagick draws the pictures, spumux (dvdauthor) turns them
 # into DVD sub-pictures inside an MPEG-PS, and ffmpeg's dvbsub encoder

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Writes the source pictures of the examples: RGBA PNGs, full display size,
 transparent except for blocky text in white with a black outline and a grey bar.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Remakes vobsub/spumux-contrast.idx/.sub: a DVD sub-picture stream from
 # dvdauthor's spumux whose five pictures use all 16 contrast levels. Picture
 # k (k = 0..4) is a 519x81 box at (100, 400) in three bands of contrast

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — ASS/SSA text subtitle parser.
  *
  * Every packet arrives with the stream's script header. The header becomes

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — the default host services for programs that are not a player.
  *
  * Link subdec_host beside libsubdec.so to get every call of host.h: log lines

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — DVB subtitle decoder (EN 300 743), first generation.
  *
  * One PES payload in per call, at most one composed 8-bit palettised bitmap

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — DVB subtitle page decoder (EN 300 743), the handle that keeps the page.
  *
  * Which DVB decoder to use: this one. Broadcasts send a page once and then

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — export macro shared by the public headers. */
 #ifndef SUBDEC_EXPORT_H
 #define SUBDEC_EXPORT_H

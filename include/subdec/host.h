@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — the host services the library calls.
  *
  * libsubdec.so leaves these nine symbols undefined: the program that loads

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — DVD sub-picture (IDX/SUB) decoder.
  *
  * One sub-picture packet in, one picture of 2-bit colour codes out, with its

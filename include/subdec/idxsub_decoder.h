@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — DVD sub-pictures as the disc shows them.
  *
  * Which DVD entry point to use: a player that draws DVD or VobSub subtitles

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — Blu-ray PGS (Presentation Graphic Stream) subtitle decoder.
  *
  * Packets are fed in stream order into a decoder handle; each finished

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — Blu-ray PGS decoder that models the stream's epochs.
  *
  * Which PGS decoder to use: players should use this one. PgsSubDecode

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: BSD-2-Clause */
 /* subdec — the library's version.
  *
  * The macros give the version of the headers a program was built with;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The records the player reads and fills: layouts pinned on the 32-bit target.
 #include <gtest/gtest.h>
 #include <stddef.h>

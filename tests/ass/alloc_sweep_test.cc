@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Allocation and bounds-checked call sweeps over a player's use of one
 // handle: a header and a packet, the same header again with a second packet,
 // then a longer header (its copy grows with PlayerReallocS) and a third

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Shared pieces of the ASS tests: driving a handle with a header and a packet
 // as a player does, building lists by hand, and a malloc that can fail.
 #ifndef SUBDEC_TESTS_ASS_SUPPORT_H

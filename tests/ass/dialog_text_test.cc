@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Flattening a dialogue list into plain text, and releasing a list.
 #include <gtest/gtest.h>
 #include <stdlib.h>

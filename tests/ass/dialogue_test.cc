@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Dialogue lines of a packet into records placed by the event map.
 #include <gtest/gtest.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The styles section (style map and style records) and the events Format line
 // (event map).
 #include <gtest/gtest.h>

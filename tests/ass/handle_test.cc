@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The parse handle, the argument checks of StartParse, the header copy and the
 // script-information table.
 #include <gtest/gtest.h>

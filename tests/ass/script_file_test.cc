@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whole scripts driven as a player drives the parser: the header (up to the
 // events Format line) with every packet, one packet per Dialogue line.
 #include <dirent.h>

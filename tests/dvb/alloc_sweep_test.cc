@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Allocation and bounds-checked call sweeps over a decode that uses every
 // step: display definition, page, two regions with their own CLUTs, objects
 // and composition with the default callback. Each host allocation fails once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Hostile payloads: every allocation failing in turn, bounds-checked calls
 // failing, lying lengths and random damage. Run under the sanitizers, these
 // show that nothing is read or written outside its buffer and nothing leaks.

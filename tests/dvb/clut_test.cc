@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // CLUTs: the default tables byte by byte, entry conversion, the merge.
 #include <gtest/gtest.h>
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Builds DVB subtitle payloads segment by segment for the tests, and runs
 // them through DvbsubtDecode with the default callback.
 #ifndef SUBDEC_TESTS_DVB_BUILDER_H

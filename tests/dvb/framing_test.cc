@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Framing, the decode's failure paths and the default callback.
 #include <gtest/gtest.h>
 #include <stdint.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Object segments and the composition of the page into one bitmap.
 #include <gtest/gtest.h>
 #include <stdint.h>

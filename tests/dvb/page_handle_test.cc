@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The page-keeping DVB handle: state kept across payloads, the page output,
 // bad input, the memory cap, allocation failures and two handles on two
 // threads. Payloads come from the segment builder.

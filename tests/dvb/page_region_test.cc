@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Display definition, page composition, regions and their show regions.
 #include <gtest/gtest.h>
 #include <stdint.h>

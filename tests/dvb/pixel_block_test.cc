@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Pixel-data sub-blocks decoded into a region's pixel memory.
 #include <gtest/gtest.h>
 #include <stdint.h>

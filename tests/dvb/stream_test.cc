@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // End to end on streams made by other encoders: the example stream made by
 // ffmpeg's dvbsub encoder (examples/dvb/make.sh), and the public samples.
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Decodes packet dumps with every row kind and compares the rows with the
 // checked-in table, or writes the table. Needs no libavformat: the dumps come
 // from subdec_expected_dump (README.md).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Demuxes the pinned inputs with the command's own reader (player::DemuxFile)
 // and saves their tracks as packet dumps, for subdec_expected to decode here
 // or on another CPU.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ass1: one parse handle per track; every packet goes to StartParse with the
 // script header as the Dialogue line the command rebuilds
 // (player::AssDialogueLine), and a delivered list is flattened with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // dvb1: DvbsubtDecode once per packet, on the payload the command cuts
 // (player::DvbPayload with the track's pages). An event is a call whose
 // callback ran (the bit depth is set).

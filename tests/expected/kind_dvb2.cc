@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // dvb2: the page-keeping handle, one handle per service, each packet's data
 // field (without a leading data identifier) with its time stamp. An event is
 // a page output: the page row, then one row per region.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // dvd1: IdxsubDecode once per packet with the colours of the track's .idx
 // header (player::IdxDecoderColours), no duration limit, the command's time
 // stamp. An event is a call that returned 0 with a picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // dvd2: the disc-picture decoder (IdxsubDecoder), one handle per track, the
 // 16 colours of the track's .idx header or none, lent pixels. An event is a
 // call that returned 0; its row has the times, forced flag, area, colours at

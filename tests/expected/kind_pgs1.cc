@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // pgs1: one PgsSubDecode handle per track, every packet in stream order with
 // the command's time stamp (milliseconds, 0 when the container has none). An
 // event is a call that returned 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // pgs2: one epoch decoder handle per track, every packet in stream order with
 // the command's time stamp. An event is a call that returned 2; one row per
 // display set with the palette's hash, then one row per picture.

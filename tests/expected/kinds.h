@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Row kinds of the expectation table: one per decoder entry point. A kind
 // runs every packet of a track through its entry point, the way the command
 // drives it, and turns what comes back into rows: one "track" row (calls,

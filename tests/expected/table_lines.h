@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The data lines of the expectation table, read by both programs: every line
 // but the blank ones and the "#" comments, without their newlines.
 #ifndef SUBDEC_TESTS_EXPECTED_TABLE_LINES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bounds-checked library the hosts provide, and the library's failed-call
 // log helper.
 #include <gtest/gtest.h>

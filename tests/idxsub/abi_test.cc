@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The records shared with the player: field order and layout.
 #include <gtest/gtest.h>
 #include <stddef.h>

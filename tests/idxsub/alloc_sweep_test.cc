@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Allocation sweep over the main decode path: each host allocation fails
 // once in turn, and the picture allocation ends the call with its own two
 // lines. No bounds-checked call is left to sweep. Under the sanitizers and valgrind these runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Argument and packet-header checks: each failure is the two-line form and
 // leaves the caller's record as it was.
 #include "tests/idxsub/idxsub_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The background, the final alphas and the four output colours, read byte by
 // byte so the test pins the byte order whatever the machine's.
 #include "idxsub/decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The walk over the control area: commands, their bounds, the walk limit, the
 // choice of palette and alpha by span, the defaults, and the stop time.
 #include "idxsub/decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SvrDecSetCoordinate: the set-coordinates arguments on their own.
 #include "tests/idxsub/idxsub_fixture.h"
 

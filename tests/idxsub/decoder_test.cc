@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The disc-picture decoder (IdxsubDecoder): sub-pictures built byte by byte,
 // decoded through one handle, checked pixel by pixel, colour by colour and
 // line by line of the log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The 31-byte packet decoded end to end, and what a successful call writes
 // and leaves alone in the caller's record.
 #include <thread>

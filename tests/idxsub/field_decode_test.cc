@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The shared run-length loop against a plain reference written from the code
 // rules: nibble by nibble, a bounds check before each nibble, one pixel at a
 // time. Random fields of every length up to a few dozen bytes, so that codes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Run-length codes and the two interlaced fields.
 #include "idxsub/decoder.h"
 #include "idxsub/field_decode.h"

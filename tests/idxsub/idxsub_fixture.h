@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Shared pieces of the IDX/SUB tests: a sub-picture packet builder, a fixture
 // that decodes into a pattern-filled record, and log-line matching.
 #ifndef SUBDEC_TESTS_IDXSUB_FIXTURE_H

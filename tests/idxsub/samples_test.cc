@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Real sub-picture streams: every packet of the public .sub samples decodes.
 // Skipped when the samples are absent.
 #include "tests/support/samples.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The spumux stream of examples/vobsub/make-contrast.sh end to end: demuxed
 // by libavformat from the .idx/.sub pair, decoded by the disc-picture
 // decoder, and compared pixel by pixel with the pictures the script gave

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The disc-picture decoder against libavcodec's DVD subtitle decoder (used
 // as a black box through its public API) on every VobSub and DVD stream of
 // the examples and the public samples: each picture composited at its

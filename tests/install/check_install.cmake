@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs a build into a scratch prefix, checks what landed there, then builds
 # and runs tests/install/consumer against it twice: through the CMake package
 # and through pkg-config (a plain compiler call, as a Makefile would).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Fails when libsubdec.so imports a function that is neither a host call nor
 # on the list of C library functions checked against Android's bionic.
 cmake_minimum_required(VERSION 3.20)

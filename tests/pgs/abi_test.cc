@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The records the player shares with the decoder: field order, sizes and
 // alignment on the 32-bit target, and that the colour words and stream
 // readers do not depend on the machine's byte order.

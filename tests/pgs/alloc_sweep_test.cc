@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Bounds-checked call sweep over a handle's main path: create, a complete
 // display set, a clearing display set that re-shows the last subtitle's
 // format, delete. Each copy and fill fails once in turn; one bounds-check

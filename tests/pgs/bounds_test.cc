@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Bounded work and the mends of the first-generation decoder: the object
 // size cap, bitmaps used again within a display set, a re-shown bitmap that
 // keeps its own size, the position of the composition object that shows the

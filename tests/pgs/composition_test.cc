@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Presentation, window and end segments, including presentations shorter
 // than the fields they are read for: the missing bytes read as 0 and nothing
 // past the segment is read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Display-set completion: the new subtitle, the clearing display set, the
 // re-shown last subtitle, the output record's ownership and the reset.
 #include <gtest/gtest.h>

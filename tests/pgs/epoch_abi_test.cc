@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The epoch decoder's records as the player's 32-bit build sees them, and on
 // 64-bit targets: field offsets and sizes, no padding inside.
 #include <gtest/gtest.h>

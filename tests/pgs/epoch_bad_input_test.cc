@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The epoch decoder on bad input: each case is refused or repaired with a
 // log line, reads and writes stay in bounds (the packets sit in exact-size
 // heap blocks), and the handle goes on decoding the next good display set.

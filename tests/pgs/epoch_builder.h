@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A small segment builder for the epoch decoder's tests: presentation with
 // any composition objects, windows, palettes, objects whole or split, and a
 // run-length coder for index pictures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The epoch decoder under refused allocations and on several threads at
 // once (run under ThreadSanitizer by the tsan stage).
 #include <gtest/gtest.h>

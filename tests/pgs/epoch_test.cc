@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The epoch decoder on well-formed streams: what each display set shows,
 // what is kept between display sets, and what is not copied.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Handle life and the segment loop: creation, refused calls, dispatch,
 // lengths that lie, unknown types and what follows an end segment.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Object segments: reassembly over segments and calls, the length checks,
 // and run-length decoding with its line checks.
 #include <gtest/gtest.h>

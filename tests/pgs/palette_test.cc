@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Palette segments: the colour conversion of each entry, the clamp table and
 // the whole-palette replacement.
 #include <gtest/gtest.h>

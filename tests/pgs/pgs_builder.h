@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Small builders for PGS test packets: segments are type, 16-bit length and
 // payload; a packet is any run of them.
 #ifndef SUBDEC_TESTS_PGS_BUILDER_H

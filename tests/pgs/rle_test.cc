@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The shared run-length loop on its own: what it reports, and that its word
 // stores give exactly what one code at a time would, on random streams.
 #include "pgs/rle.h"

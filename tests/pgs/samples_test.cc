@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Real .sup streams: every display set of each file is decoded segment by
 // segment, as a player demuxing the file would feed them, and what can be
 // checked without a reference picture is checked. Files that are absent are

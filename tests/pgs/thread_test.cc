@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The delete handshake: a delete raised while a decode is inside the handle
 // waits for it; decodes that begin after it are refused. Run under
 // ThreadSanitizer as well.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Remakes the example and compares it byte for byte with the checked-in file.
 execute_process(COMMAND ${MAKER} ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

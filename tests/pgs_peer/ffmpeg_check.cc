@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Decodes every PGS track of the files named with both the epoch decoder and
 // FFmpeg's libavcodec (a black-box peer) and compares each display set:
 // picture count, positions, sizes, index bitmaps, palettes within 1 per

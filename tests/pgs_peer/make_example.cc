@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Writes examples/pgs/two-objects.sup with the player glue's PGS writer: a
 // forced, cropped sign at the top and two lines of dialogue at the bottom in
 // one epoch: both shown, both faded by a palette-only update, the dialogue

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """End to end on examples/pgs/two-objects.sup: `subdec decode` with the epoch
 decoder gives four events (the forced, cropped sign with the dialogue; both
 faded by a palette update; the dialogue alone; a clear), a PNG per picture at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "tests/support/plain_alloc_seam.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Failure injection for the library's C-heap blocks (subdec::PlainMalloc).
 // Every test program links tests/support/plain_alloc_seam.cc, whose strong
 // definition replaces the library's weak one; it counts calls and can make a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The recording host: the host services for unit tests. It keeps every log
 // line so tests can assert exact texts, and can make a chosen allocation or
 // bounds-checked call fail so error paths run for real.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The public samples (../shared/samples) are not part of the repository, so
 // a test that reads them skips when they are absent, except under CI=true:
 // CI has them, and a missing one there is a failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Output files written under a temporary name beside their final one and
 // renamed only when complete, so a failed run (disk full, a refused picture)
 // leaves nothing that looks whole.

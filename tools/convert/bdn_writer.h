@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Captions as BDN XML, the layout Blu-ray authoring tools import: one PNG
 // per event beside the .xml, video format, frame rate, in and out time codes
 // and the forced flag.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the converters and the OCR work on: a track as a list of captions,
 // each shown from start to end, made of one or more RGBA regions placed on a
 // canvas. Built from the events a decode path produced.

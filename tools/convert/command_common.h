@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What convert and ocr share: the reading options from the parsed arguments
 // and the error lines.
 #ifndef SUBDEC_CONVERT_COMMAND_COMMON_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // `subdec convert` and `subdec ocr`: their entries in the program's command
 // table (help, man page, completion and the option parser read it) and the
 // commands themselves, run on the parsed arguments. Exit codes as every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # `subdec convert` and `subdec ocr`, built into the subdec program. The
 # writers, quantisers and OCR preparation form a library of their own so that
 # tests and benchmarks use them without the program. OCR needs Tesseract 5

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "ocr_engine.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Text recognition with Tesseract: one engine per thread, pictures spread
 // over every core, results kept in the pictures' order.
 #ifndef SUBDEC_CONVERT_OCR_ENGINE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The program built without Tesseract: `subdec ocr` says what is missing.
 #include <cstdio>
 

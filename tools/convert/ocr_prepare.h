@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Turning a subtitle picture into what a text recogniser reads best: dark
 // text on a plain white ground, large enough, one line at a time, and upright.
 #ifndef SUBDEC_CONVERT_OCR_PREPARE_H

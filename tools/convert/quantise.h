@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Colour reduction for the target formats: a palette of at most 256 entries
 // for PGS, four colours per picture from a 16-colour track palette for DVD.
 #ifndef SUBDEC_CONVERT_QUANTISE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Captions as a PGS stream (.sup): every caption an epoch of its own, with a
 // window per object, one palette, its objects (split over segments where
 // their data is longer than one), and a clearing display set at its end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "track_reader.h"
 
 #include <unistd.h>

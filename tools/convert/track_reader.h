@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Reading a bitmap track for convert and ocr: the file and stream chosen the
 // way every command of the program chooses them, the track decoded through
 // the program's decode path, the events kept as captions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Captions as a VobSub pair: the .sub (DVD sub-picture units in MPEG program
 // stream packs) and the .idx (size, origin, 16-colour palette, language and
 // one timestamp with its file position per picture).

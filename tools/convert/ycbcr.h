@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Limited-range Y'CbCr as PGS palettes carry it, both ways. The forward
 // direction is the fixed-point form decoders use (10 fraction bits), so the
 // reverse can search for the entry that a reader turns back into the colour.

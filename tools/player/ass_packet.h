@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What a player hands the ASS parser for one packet. Demuxers (Matroska,
 // FFmpeg's .ass reader) give ReadOrder,Layer,Style,Name,MarginL,MarginR,
 // MarginV,Effect,Text with the times in the packet's pts and duration; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The byte buffer every piece of the player glue passes around.
 #ifndef SUBDEC_PLAYER_BYTES_H
 #define SUBDEC_PLAYER_BYTES_H

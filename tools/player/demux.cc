@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libavformat does the container work (TS, M2TS, Matroska, MPEG-PS, .sup,
 // .idx/.sub, .ass); the program only copies packets out.
 #include "player/demux.h"

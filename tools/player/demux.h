@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Reading subtitle tracks out of any container libavformat knows.
 #ifndef SUBDEC_PLAYER_DEMUX_H
 #define SUBDEC_PLAYER_DEMUX_H

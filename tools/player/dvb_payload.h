@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Turning what a demuxer hands over for DVB into the form DvbsubtDecode takes:
 // the PES data field from the first sync byte through the 0xFF end marker.
 #ifndef SUBDEC_PLAYER_DVB_PAYLOAD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A DVB subtitle (EN 300 743) encoder for benchmark and test inputs: display
 // definition, page, region, CLUT and object segments with 2-, 4- and 8-bit
 // pixel code strings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Whole-file reads for the programs around the library.
 #ifndef SUBDEC_PLAYER_FILE_H
 #define SUBDEC_PLAYER_FILE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The text header of a VobSub track (.idx, or the codec private data a
 // demuxer hands over as extradata).
 #ifndef SUBDEC_PLAYER_IDX_HEADER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "player/mpeg_walk.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Container walking that needs no libavformat: enough MPEG-TS, PES, MPEG-PS
 // and .sup parsing to cut subtitle packets out of a file, for the unit tests
 // and the builds without FFmpeg (the cross builds). Every read stays inside

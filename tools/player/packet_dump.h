@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Demuxed tracks saved to a file and read back, so that a program without
 // libavformat (a cross build under an emulator) can decode exactly the packets
 // the demuxer gave on another machine. Every integer is written big-endian,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the host reads from a packet itself before handing it to a decoder:
 // the forced flags, and for DVD the display area and stop time, which the
 // decoder does not report.

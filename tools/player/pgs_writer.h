@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A PGS (Blu-ray presentation graphics) encoder for benchmark and test inputs: the
 // run-length coder and the five segment kinds of a display set.
 #ifndef SUBDEC_PLAYER_PGS_WRITER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Synthetic subtitle pictures for the benchmarks and tests: palette-index bitmaps that
 // look like what real streams carry (mostly transparent, blocky outlined text,
 // or a busy full-screen graphic), so run lengths are realistic.

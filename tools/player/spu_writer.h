@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A DVD sub-picture unit encoder for benchmark and test inputs: the 2-bit run-length
 // coding of both fields and a two-sequence control area.
 #ifndef SUBDEC_PLAYER_SPU_WRITER_H

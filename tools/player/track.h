@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A subtitle track as a player's demuxer sees it: where it lives in the
 // container, its codec data and its packets. Nothing here is part of the
 // library; it is what the programs around it share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The commands and options of `subdec`, written once: --help, `subdec
 // COMMAND --help`, the man page and the bash completion are all made from
 // this table, and the option parser reads it too.

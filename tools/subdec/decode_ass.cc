@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // ASS/SSA: every packet goes to the parser together with the script header,
 // rebuilt into the "Dialogue:" line that the script itself would hold.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // DVB subtitles with --legacy: one DvbsubtDecode per PES payload; the page
 // comes back through DvbsubtCallback into a DvbsubtOutput. Without the option
 // the page-keeping handle runs (decode_dvb_page.cc).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // DVB subtitles through the page-keeping handle (the default): one handle per
 // service, one event per page that changed, one picture per region. An event
 // ends at the next page of its service that changes what is shown, at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // DVD sub-pictures: one disc-picture decoder handle per track, colours from
 // the .idx text (or none). A unit becomes one event per stretch of constant
 // colours: the first from its start, one more at each colour change a later

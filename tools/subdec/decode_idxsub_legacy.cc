@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // DVD sub-pictures with the first-generation entry point (--legacy): one
 // IdxsubDecode per packet, colours from the .idx text.
 #include <cstdlib>

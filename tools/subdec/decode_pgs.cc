@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // PGS: packets go into one epoch decoder handle in stream order; every
 // finished display set becomes one event with a picture per composition
 // object, each at its own position with its own forced flag. --legacy runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // PGS with the first-generation entry point (--legacy): packets go into one
 // PgsSubDecode handle in stream order; a result of 2 hands over a finished
 // display set as one bitmap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // One driver per decoder family: each takes a track's packets one at a time
 // from the context, feeds them to the library the way a player would, and
 // hands every event it makes on through DecodeContext::Emit.

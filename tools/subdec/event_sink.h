@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Where decoded events go, one at a time: `subdec decode` writes each one out
 // as it arrives (pictures first, then their pixels are dropped), `convert`
 // and `ocr` feed their own writers. Nothing keeps a whole track in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The display size both DVD drivers give their events.
 #ifndef SUBDEC_TOOL_IDXSUB_DISPLAY_H
 #define SUBDEC_TOOL_IDXSUB_DISPLAY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The review page: one event at a time on a display-sized stage (pictures
 // at their positions, scaled to the window), a paged strip of thumbnails,
 // and keyboard navigation. The event list is data inside the page, written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What every command does with its FILE and stream options before decoding:
 // the .idx/.sub pair, standard input, the stream by number or language, and
 // time arguments.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The default host writes each line to stderr; pointing descriptor 2 at a
 // scratch file for the call is enough to keep them.
 #include "log_capture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Catches the library's log lines around one decode call, so that each event
 // carries the lines it caused (events.json). The terminal gets them as they
 // come only with -v; otherwise they are counted per call site and summed up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // subdec: decodes the subtitle tracks of real files with libsubdec, as a
 // player would drive it, and writes pictures, a timeline and a review page.
 #include <unistd.h>

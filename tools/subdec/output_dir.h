@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The output folder of `subdec decode`. A run writes into a fresh hidden
 // folder beside the target and renames it into place at the end, so the
 // target only ever holds one whole run: an earlier subdec output is replaced

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The sink of `subdec decode`: each event's pictures go to PNG files as the
 // event arrives (their pixels are dropped then), and the event is appended
 // to events.json, index.html and, for text, subtitles.srt, all inside the

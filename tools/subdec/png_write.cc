@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // libpng's error path is a longjmp; everything it may skip over is plain data.
 #include "png_write.h"
 

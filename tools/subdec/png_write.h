@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // PNG files of decoded pictures (RGBA, 8 bits per channel).
 #ifndef SUBDEC_TOOL_PNG_WRITE_H
 #define SUBDEC_TOOL_PNG_WRITE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A one-line progress bar on stderr, drawn only for a terminal.
 #ifndef SUBDEC_TOOL_PROGRESS_H
 #define SUBDEC_TOOL_PROGRESS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What `subdec decode` writes beside the pictures: events.json, index.html
 // and, for text tracks, an .srt. Each is written as the events come, so the
 // pieces here turn one event (or the track) into text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The texts of a text track as SubRip, for players and editors.
 #include <cctype>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Small text forms the CLI writes in more than one place: markup-safe text
 // for the review page and the BDN XML, and the SubRip time stamp.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The program's own view of a subtitle track: the demuxer's tracks (shared
 // with the benchmarks and tests) and the events a decoder made of them.
 #ifndef SUBDEC_TOOL_TRACK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /* Uses the installed library through its public headers only, all of them in
  * one C file: calls every family must refuse, the exported tables and the
  * version. It calls nothing of the default host directly: the host library

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """End-to-end checks of `subdec convert` and `subdec ocr` (stdlib only).
 
   convert_test.py roundtrip TOOL ROUNDTRIP DIR...   every bitmap file of the

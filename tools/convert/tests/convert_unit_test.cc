@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The writers and quantisers on pictures made here; .sup output is read back
 // with the library's epoch decoder.
 #include <gtest/gtest.h>

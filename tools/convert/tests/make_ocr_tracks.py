@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Makes OCR test tracks from known text: lines rendered with Debian's DejaVu
 fonts by ImageMagick, some italic, some on two lines, light text with a dark
 outline and dark text with a light one, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Reads a converted track back and compares it with its source, caption by
 // caption: count, times, position and size, and every pixel. Two readers:
 // the library (through the program's decode path) and FFmpeg's libavcodec;

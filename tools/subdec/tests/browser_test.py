@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """The review page (index.html) in a real browser: headless Chromium.
 
   browser_test.py TOOL EXAMPLES_DIR

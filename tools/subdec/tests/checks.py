@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 """What the command's end-to-end scripts share: failures are collected, not
 raised, so one run reports every broken check."""
 import os

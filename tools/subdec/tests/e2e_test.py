@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """End-to-end checks of the subdec program on real streams (stdlib only).
 
   e2e_test.py examples TOOL EXAMPLES_DIR   every example: event count and times

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """End-to-end checks of how `subdec` behaves as a command (stdlib only).
 
   habits_test.py CHECK TOOL EXAMPLES_DIR [BUILD_DIR]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Puts two DVB subtitle services on one PID, as broadcasters do for two
 languages: the subtitle PES packets of two single-service transport streams
 (ffmpeg's dvbsub output, page 1 each) are merged packet by packet, the second

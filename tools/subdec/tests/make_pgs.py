@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Writes a small PGS (.sup) stream from RGBA PNGs, since no packaged tool
 encodes PGS. Each picture becomes an epoch-start display set (composition,
 window, palette, object, end) cropped to its visible pixels, followed by a

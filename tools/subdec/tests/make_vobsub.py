@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause
 """Writes a VobSub pair (.idx + .sub) of many small sub-pictures, so the tests
 can make long or odd DVD streams without an authoring tool.
 

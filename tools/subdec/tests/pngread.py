@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 """Minimal PNG reader for the tests and example builders (stdlib only):
 8-bit RGBA/RGB/grey/grey+alpha/palette, non-interlaced. Returns
 (width, height, rows) with rows a list of bytearrays of RGBA."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # End-to-end tests of the program on the examples, the error paths and the
 # public samples. The drivers need only python3; ffmpeg/ffprobe, chromium and
 # /usr/bin/time are used when present (scripts/deps.sh installs them).
