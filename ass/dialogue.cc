@@ -127,12 +127,6 @@ int32_t ParseLine(const AssEventMap *pstMap, const char *s, LineScan *scan, AssD
 
 }  // namespace
 
-int32_t ParseDialog(const AssEventMap *pstMap, const char *s, const char *end,
-                    AssDialog *pstDialog) {
-  LineScan scan(s, end);
-  return ParseLine(pstMap, s, &scan, pstDialog);
-}
-
 int32_t AssParseDialog(const AssInput *pstInput, AssParseHand *pstHand) {
   constexpr const char *kStep = "AssParseDialog";
   AssEventMap *map = pstHand->pstEventMap;

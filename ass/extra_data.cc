@@ -17,7 +17,7 @@ bool SameAsCopy(const AssParseHand *pstHand, const uint8_t *header, uint32_t len
   // The copy's text ends at its first zero; a header with a zero inside is
   // therefore never taken as unchanged, which only costs a new parse. Its
   // length was measured when it was made.
-  const uint32_t copyLen = BlockOf(const_cast<AssParseHand *>(pstHand))->uiCopyLen;
+  const uint32_t copyLen = BlockOf(pstHand)->uiCopyLen;
   return copyLen == len && memcmp(pstHand->pszExtraData, header, len) == 0;
 }
 

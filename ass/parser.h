@@ -37,6 +37,9 @@ struct AssHandleBlock {
 inline AssHandleBlock *BlockOf(AssParseHand *pstHand) {
   return reinterpret_cast<AssHandleBlock *>(pstHand);
 }
+inline const AssHandleBlock *BlockOf(const AssParseHand *pstHand) {
+  return reinterpret_cast<const AssHandleBlock *>(pstHand);
+}
 
 // ---- allocation (alloc.cc)
 void *AssMallocSet(size_t size);
@@ -66,8 +69,6 @@ int32_t AssLookupField(const char *const *names, int32_t count, const char *name
 
 // ---- packet (dialogue.cc)
 int32_t AssParseDialog(const AssInput *pstInput, AssParseHand *pstHand);
-int32_t ParseDialog(const AssEventMap *pstMap, const char *s, const char *end,
-                    AssDialog *pstDialog);
 
 // ---- text (dialog_text.cc)
 int32_t AssIgnoreTextStyle(const char *pszText, size_t textCap, char *pszDest, int32_t space);
