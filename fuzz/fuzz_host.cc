@@ -11,8 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "host/impl/shims.h"
 #include "host/plain_alloc.h"
-#include "host/shims.h"
 
 namespace {
 

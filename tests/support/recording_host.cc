@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "host/shims.h"
+#include "host/impl/shims.h"
 
 namespace rec {
 namespace {

@@ -1,10 +1,10 @@
 // The C host calls, written once: every host links this file and supplies
-// the hooks of host/shims.h.
-#include "host/shims.h"
+// the hooks of host/impl/shims.h.
+#include "host/impl/shims.h"
 
 #include <stdlib.h>
 
-#include "host/bounded.h"
+#include "host/impl/bounded.h"
 #include "subdec/host.h"
 
 // The host calls are what a loading program must export to libsubdec.so.

@@ -1,6 +1,6 @@
 // Our own small bounds-checked library. Failures never write past the
 // destination; where a failure leaves a string destination, it is emptied.
-#include "host/bounded.h"
+#include "host/impl/bounded.h"
 
 #include <ctype.h>
 #include <limits.h>

@@ -1,7 +1,7 @@
-// The hooks behind the nine host calls. host/shims.cc defines the C calls of
+// The hooks behind the nine host calls. host/impl/shims.cc defines the C calls of
 // subdec/host.h once, for every host (the default, recording and fuzz hosts):
 // each call asks its host's hooks whether to refuse, then runs the shared
-// bounds-checked code (host/bounded.h). A host links shims.cc and defines
+// bounds-checked code (host/impl/bounded.h). A host links shims.cc and defines
 // the hooks below, which is all that differs between hosts.
 #ifndef SUBDEC_HOST_SHIMS_H
 #define SUBDEC_HOST_SHIMS_H

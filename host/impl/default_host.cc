@@ -1,5 +1,5 @@
 // Host services for the tools and benchmarks: stderr, the C heap, and the
-// shared bounds-checked library. The C calls are in host/shims.cc; this file
+// shared bounds-checked library. The C calls are in host/impl/shims.cc; this file
 // holds what is this host's own.
 #include "subdec/default_host.h"
 
@@ -10,7 +10,7 @@
 
 #include <atomic>
 
-#include "host/shims.h"
+#include "host/impl/shims.h"
 
 namespace {
 
