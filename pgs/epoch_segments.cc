@@ -148,14 +148,14 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, const uint8_t *p, uint32_t len) {
   if (!pal.defined) {
     for (uint32_t &colour : pal.colours) colour = 0;
   }
-  while (CursorRemaining(c) >= kPaletteEntryLen) {
-    const uint32_t index = CursorReadByte(&c);
-    const uint32_t y = CursorReadByte(&c);
-    const uint32_t cr = CursorReadByte(&c);
-    const uint32_t cb = CursorReadByte(&c);
-    const uint32_t alpha = CursorReadByte(&c);
-    pal.colours[index] = PgsYcbcrToArgb(m, y, cr, cb, alpha);
-  }
+  // Every whole entry at once, through the conversion tables: the bytes are
+  // read where they stand instead of one cursor call per field (the log
+  // lines below keep their place).
+  static_assert(kPaletteEntryLen == kPgsPaletteEntryLen, "entry layout");
+  const uint32_t entryBytes = CursorRemaining(c);
+  const uint8_t *entries = entryBytes != 0 ? p + c.pos : p;
+  CursorSkip(&c, PgsConvertEntries(m, entries, entryBytes, pal.colours));
+  // The cursor stands after the last whole entry.
   if (CursorRemaining(c) != 0) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParsePalette",
                "palette %u: %u bytes after the last whole entry ignored\n", id, CursorRemaining(c));

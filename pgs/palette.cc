@@ -28,14 +28,14 @@ int32_t PgssubParsePaletteSegment(PGSDecode_Handle *hsnd, const uint8_t *payload
   uint32_t colors[PGS_COLOR_COUNT] = {};
   Cursor c = MakeCursor(payload, len);
   CursorSkip(&c, kPaletteHeaderLen);
-  while (CursorRemaining(c) >= kPaletteEntryLen) {
-    uint32_t index = CursorReadByte(&c);
-    uint32_t y = CursorReadByte(&c);
-    uint32_t cr = CursorReadByte(&c);
-    uint32_t cb = CursorReadByte(&c);
-    uint32_t alpha = CursorReadByte(&c);
-    colors[index] = PgssubYcrcbToArgb(y, cr, cb, alpha);
-  }
+  // Every whole entry at once, through the conversion tables: the bytes are
+  // read where they stand instead of one cursor call per field. This
+  // generation converts every palette with BT.601 (as PgssubYcrcbToArgb).
+  static_assert(kPaletteEntryLen == kPgsPaletteEntryLen, "entry layout");
+  const uint32_t entryBytes = CursorRemaining(c);
+  const uint8_t *entries = entryBytes != 0 ? payload + c.pos : payload;
+  CursorSkip(&c, PgsConvertEntries(kPgsBt601, entries, entryBytes, colors));
+  // The cursor stands after the last whole entry.
 
   free(hsnd->cur_format.palette);
   hsnd->cur_format.palette = nullptr;
