@@ -9,7 +9,7 @@ namespace {
 // floor(sum / 1024) clamped to 0..255. The sum is shifted up by 1024 * 1024
 // first, so the shift works on a non-negative value and lands directly on the
 // table index 1024 + floor(sum / 1024).
-inline uint32_t ClampScaled(int32_t sum) {
+uint32_t ClampScaled(int32_t sum) {
   int32_t index = (sum + PGS_CLAMP_TABLE_ZERO * 1024) >> 10;
   if (index < 0) index = 0;
   if (index >= static_cast<int32_t>(PGS_CLAMP_TABLE_SIZE)) index = PGS_CLAMP_TABLE_SIZE - 1;
@@ -20,13 +20,12 @@ inline uint32_t ClampScaled(int32_t sum) {
 // a palette entry then costs table loads and adds, the same sums as
 // PgsYcbcrToArgb computes.
 struct ColourTables {
-  PgsColourMatrix m;
   int32_t luma[256];  // 1192 y - 18560
   int32_t crRed[256], cbGreen[256], crGreen[256], cbBlue[256];
 };
 
 constexpr ColourTables MakeTables(const PgsColourMatrix &m) {
-  ColourTables t{m, {}, {}, {}, {}, {}};
+  ColourTables t{{}, {}, {}, {}, {}};
   for (int32_t v = 0; v < 256; ++v) {
     t.luma[v] = 1192 * v - 18560;
     t.crRed[v] = m.cr_red * (v - 128);
@@ -64,29 +63,18 @@ bool SameMatrix(const PgsColourMatrix &a, const PgsColourMatrix &b) {
 
 }  // namespace
 
-uint32_t PgsConvertEntries(const PgsColourMatrix &m, const uint8_t *bytes, uint32_t len,
-                           uint32_t *colours) {
-  const uint32_t count = len / kPgsPaletteEntryLen;
+uint32_t PgsYcbcrToArgb(const PgsColourMatrix &m, uint32_t y, uint32_t cr, uint32_t cb,
+                        uint32_t alpha) {
   const ColourTables *t = SameMatrix(m, kPgsBt709)   ? &kTables709
                           : SameMatrix(m, kPgsBt601) ? &kTables601
                                                      : nullptr;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t *e = bytes + i * kPgsPaletteEntryLen;
-    if (t == nullptr) {
-      colours[e[0]] = PgsYcbcrToArgb(m, e[1], e[2], e[3], e[4]);
-      continue;
-    }
-    const int32_t s = t->luma[e[1]];
-    const uint32_t red = Clamped(s + t->crRed[e[2]]);
-    const uint32_t green = Clamped(s - t->cbGreen[e[3]] - t->crGreen[e[2]]);
-    const uint32_t blue = Clamped(s + t->cbBlue[e[3]]);
-    colours[e[0]] = (uint32_t{e[4]} << 24) | (red << 16) | (green << 8) | blue;
+  if (t != nullptr && (y | cr | cb) < 256) {
+    const int32_t s = t->luma[y];
+    const uint32_t red = Clamped(s + t->crRed[cr]);
+    const uint32_t green = Clamped(s - t->cbGreen[cb] - t->crGreen[cr]);
+    const uint32_t blue = Clamped(s + t->cbBlue[cb]);
+    return (alpha << 24) | (red << 16) | (green << 8) | blue;
   }
-  return count * kPgsPaletteEntryLen;
-}
-
-uint32_t PgsYcbcrToArgb(const PgsColourMatrix &m, uint32_t y, uint32_t cr, uint32_t cb,
-                        uint32_t alpha) {
   // 18560 is 1192 * 16 less the rounding half 512.
   int32_t s = 1192 * static_cast<int32_t>(y) - 18560;
   int32_t dr = static_cast<int32_t>(cr) - 128;

@@ -24,16 +24,6 @@ constexpr PgsColourMatrix kPgsBt709 = {1836, 218, 546, 2163};
 uint32_t PgsYcbcrToArgb(const PgsColourMatrix &m, uint32_t y, uint32_t cr, uint32_t cb,
                         uint32_t alpha);
 
-// A palette entry's bytes: index, Y, Cr, Cb, alpha.
-constexpr uint32_t kPgsPaletteEntryLen = 5;
-
-// Converts the whole entries among @p len bytes into colours[index] (256
-// words); returns the bytes they take, a multiple of kPgsPaletteEntryLen.
-// The same words as PgsYcbcrToArgb per entry, through tables for the two
-// matrices.
-uint32_t PgsConvertEntries(const PgsColourMatrix &m, const uint8_t *bytes, uint32_t len,
-                           uint32_t *colours);
-
 // SD video (576 lines or fewer) is BT.601, anything taller BT.709.
 inline const PgsColourMatrix &PgsMatrixForHeight(uint32_t videoHeight) {
   return videoHeight > 576 ? kPgsBt709 : kPgsBt601;
