@@ -1,5 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
+#include <cinttypes>
+#include <cstdio>
+
 #include "report.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 namespace tool {
 
@@ -33,6 +40,55 @@ nlohmann::json TrackJson(const Track &t) {
   doc["first_ms"] = Time(t.first_ms);
   doc["last_ms"] = Time(t.last_ms);
   return doc;
+}
+
+nlohmann::ordered_json ProbeStreamJson(const Track &t, int64_t forced_pictures) {
+  // ffprobe's names and types where it has the field; a value the file
+  // does not give is left out, as ffprobe leaves it out.
+  nlohmann::ordered_json s;
+  s["index"] = t.container_stream;
+  if (t.pid >= 0) {
+    char id[16];
+    snprintf(id, sizeof id, "0x%x", static_cast<unsigned>(t.pid));
+    s["id"] = id;
+  }
+  s["codec_name"] = t.codec;
+  const AVCodecDescriptor *desc = avcodec_descriptor_get_by_name(t.codec.c_str());
+  if (desc != nullptr && desc->long_name != nullptr) s["codec_long_name"] = desc->long_name;
+  s["codec_type"] = "subtitle";
+  if (t.width > 0 && t.height > 0) {
+    s["width"] = t.width;
+    s["height"] = t.height;
+  }
+  if (t.first_ms != kNoTime) {
+    char seconds[32];
+    snprintf(seconds, sizeof seconds, "%s%" PRId64 ".%03" PRId64 "000", t.first_ms < 0 ? "-" : "",
+             (t.first_ms < 0 ? -t.first_ms : t.first_ms) / 1000,
+             (t.first_ms < 0 ? -t.first_ms : t.first_ms) % 1000);
+    s["start_time"] = seconds;
+  }
+  s["nb_read_packets"] = std::to_string(t.packet_count);
+  s["disposition"] = {{"default", t.is_default ? 1 : 0}, {"forced", t.is_forced ? 1 : 0}};
+  if (!t.language.empty()) s["tags"] = {{"language", t.language}};
+  // What only subdec knows, under a key of its own.
+  nlohmann::ordered_json own;
+  own["stream"] = t.number;
+  own["family"] = FamilyName(t.family);
+  if (t.pid >= 0) own["pid"] = t.pid;
+  if (t.composition_page >= 0) {
+    own["composition_page"] = t.composition_page;
+    own["ancillary_page"] = t.ancillary_page;
+  }
+  own["packets"] = t.packet_count;
+  if (forced_pictures >= 0) own["forced_pictures"] = forced_pictures;
+  if (t.first_ms != kNoTime) own["first_ms"] = t.first_ms;
+  if (t.last_ms != kNoTime) own["last_ms"] = t.last_ms;
+  if (t.video_width > 0 && t.video_height > 0) {
+    own["video_width"] = t.video_width;
+    own["video_height"] = t.video_height;
+  }
+  s["subdec"] = std::move(own);
+  return s;
 }
 
 nlohmann::json EventJson(const Event &ev) {
@@ -94,6 +150,10 @@ nlohmann::json EventJson(const Event &ev) {
 
 std::string JsonText(const nlohmann::json &doc, int indent) {
   return doc.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string JsonText(const nlohmann::ordered_json &doc, int indent) {
+  return doc.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace tool
