@@ -18,7 +18,12 @@ struct TrackSummary {
   const Track *track = nullptr;
 };
 
-// The track as `info --json` and events.json describe it.
+// The layout of events.json (tools/subdec/events.schema.json): 2 since each
+// picture carries its own position, file and canvas and nothing at an
+// event's level describes one.
+constexpr int kEventsSchemaVersion = 2;
+
+// The track as events.json describes it.
 nlohmann::json TrackJson(const Track &track);
 // One stream of `info --json`, shaped as ffprobe -show_streams prints it,
 // subdec's own fields under "subdec"; @p forced_pictures < 0 leaves that

@@ -34,14 +34,14 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from checks import SKIP, check, fail, outcome, run, tiny_wav  # noqa: E402
+from checks import SKIP, check, fail, load_events, outcome, run, tiny_wav  # noqa: E402
 from pngread import read_png  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 
 
 def events_of(folder):
-    return json.load(open(os.path.join(folder, "events.json")))["events"]
+    return load_events(folder)["events"]
 
 
 def last_line(r):
@@ -86,9 +86,9 @@ def check_idx_pair(tool, tmp):
               "events differ: %r / %r" % (a[:1], b[:1]))
         for ev in a:
             for p in ev["pictures"]:
-                same = read_png(os.path.join(by_idx, p["png"])) == \
-                    read_png(os.path.join(by_sub, p["png"]))
-                check(same, where, "%s differs (colours from another palette?)" % p["png"])
+                same = read_png(os.path.join(by_idx, p["file"])) == \
+                    read_png(os.path.join(by_sub, p["file"]))
+                check(same, where, "%s differs (colours from another palette?)" % p["file"])
 
     # An .idx whose .sub is missing names the missing file.
     lone = os.path.join(tmp, "lone.idx")
@@ -129,7 +129,7 @@ def check_output_folder(tool, tmp):
     check(r.returncode == 0, "earlier output", r.stderr)
     now = listing(out)
     check("event-00005.png" not in now and
-          json.load(open(os.path.join(out, "events.json")))["codec"] == "dvd_subtitle",
+          load_events(out)["track"]["codec"] == "dvd_subtitle",
           "earlier output", "not replaced: %r" % now)
     check(all(n in ("events.json", "index.html") or re.match(r"event-0000[1-3](\.thumb)?\.png$", n)
               for n in now), "earlier output", "a mix of two runs: %r" % now)
@@ -593,10 +593,10 @@ def check_options(tool, tmp, build):
         out = os.path.join(tmp, "lang-" + lang)
         r = run([tool, "decode", two, "--lang", lang, "-o", out, "-q"])
         if check(r.returncode == 0, "--lang " + lang, r.stderr):
-            got = json.load(open(os.path.join(out, "events.json")))
-            check(got["stream"] == 1 and got["language"] == "deu" and
+            got = load_events(out)
+            check(got["track"]["stream"] == 1 and got["track"]["language"] == "deu" and
                   [e["pictures"] for e in got["events"]] == [e["pictures"] for e in events_of(ref)],
-                  "--lang " + lang, "stream %r" % got["stream"])
+                  "--lang " + lang, "stream %r" % got["track"])
     r = run([tool, "decode", two, "--lang", "fra", "-o", os.path.join(tmp, "x")])
     check(r.returncode == 1 and "fra" in r.stderr and "eng, deu" in r.stderr, "--lang missing",
           r.stderr)
