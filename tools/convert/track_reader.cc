@@ -3,12 +3,12 @@
 
 #include <unistd.h>
 
-#include "decoders.h"
-#include "event_sink.h"
-#include "input.h"
-#include "log_capture.h"
+#include "tools/subdec/decoders.h"
+#include "tools/subdec/event_sink.h"
+#include "tools/subdec/input.h"
+#include "tools/subdec/log_capture.h"
 #include "player/demux.h"
-#include "progress.h"
+#include "tools/subdec/progress.h"
 #include "subdec/default_host.h"
 
 extern "C" {

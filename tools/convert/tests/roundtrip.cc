@@ -20,7 +20,7 @@
 
 #include "bdn_writer.h"
 #include "caption.h"
-#include "decoders.h"
+#include "tools/subdec/decoders.h"
 #include "player/demux.h"
 #include "track_reader.h"
 
