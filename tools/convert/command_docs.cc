@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/subdec/cli_options.h"
 #include "command_common.h"
+#include "tools/subdec/cli_options.h"
 #include "tools/subdec/convert_commands.h"
 #include "tools/subdec/input.h"
 

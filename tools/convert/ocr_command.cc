@@ -10,8 +10,8 @@
 
 #include "atomic_file.h"
 #include "command_common.h"
-#include "tools/subdec/convert_commands.h"
 #include "ocr_engine.h"
+#include "tools/subdec/convert_commands.h"
 #include "tools/subdec/progress.h"
 #include "tools/subdec/text_format.h"
 
