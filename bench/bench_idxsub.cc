@@ -75,7 +75,7 @@ void DecodeDisc(benchmark::State &state, const Input &in) {
   unit.pu32Palette = palette;
   IdxsubPicture pic;
   if (in.spu.empty() || IdxsubDecoderCreate(&dec) != 0 ||
-      IdxsubDecoderDecode(dec, &unit, &pic) != 0) {
+      IdxsubDecoderDecode(dec, &unit, &pic) != SUBDEC_RESULT_OUTPUT) {
     state.SkipWithError("sub-picture does not decode");
     IdxsubDecoderDelete(dec);
     return;

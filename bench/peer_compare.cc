@@ -458,7 +458,7 @@ class Dvd2Side : public Side {
     in.u64Pts = uint64_t(p.pts);
     in.pu32Palette = palette_;
     IdxsubPicture out;
-    const bool pic = IdxsubDecoderDecode(dec_, &in, &out) == 0;
+    const bool pic = IdxsubDecoderDecode(dec_, &in, &out) == SUBDEC_RESULT_OUTPUT;
     if (pic && keep != nullptr) {
       Pic o;
       o.x = out.s32X;

@@ -28,7 +28,7 @@ void RunDvd2(const player::Track &track, Rows *rows) {
       IdxsubPicture pic;
       const int32_t rc = IdxsubDecoderDecode(dec, &unit, &pic);
       results.Add(rc);
-      if (rc != 0) continue;
+      if (rc != SUBDEC_RESULT_OUTPUT) continue;
       Hash changes;
       for (uint32_t c = 0; c < pic.u32ChangeCount; ++c) {
         changes.U32(static_cast<uint32_t>(pic.astChange[c].s32AtMs));

@@ -62,15 +62,15 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
     Event ev;
     ev.log = ctx.log->End();
     ev.result = rc;
-    ev.damaged = rc != 0 || HasErrorLine(ev.log);
+    ev.damaged = rc != SUBDEC_RESULT_OUTPUT || HasErrorLine(ev.log);
     ev.display_width = display_w;
     ev.display_height = display_h;
     const int64_t base = packet->pts_ms == kNoTime ? 0 : packet->pts_ms;
-    ev.start_ms = rc == 0 ? base + pic.s32StartMs : packet->pts_ms;
+    ev.start_ms = rc == SUBDEC_RESULT_OUTPUT ? base + pic.s32StartMs : packet->pts_ms;
     // Without a stop command a picture lasts until the next one.
     Event *previous = ctx.Last();
     if (previous != nullptr && previous->end_ms == kNoTime) previous->end_ms = ev.start_ms;
-    if (rc != 0) {
+    if (rc != SUBDEC_RESULT_OUTPUT) {
       ctx.Emit(std::move(ev));
       continue;
     }
