@@ -12,7 +12,7 @@
 #include "host/work_meter.h"
 #include "idxsub/decoder_handle.h"
 #include "subdec/idxsub_decoder.h"
-#include "tests/idxsub/heap_support.h"
+#include "tests/support/host_bytes.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -46,6 +46,17 @@ class Raw {
 
  private:
   std::vector<uint8_t> bytes_;
+};
+
+// The host's bytes held by what a test makes from here on.
+class HostBytes {
+ public:
+  HostBytes() : base_(hostbytes::Live()) { hostbytes::ResetPeak(); }
+  uint64_t Now() const { return hostbytes::Live() - base_; }
+  uint64_t Peak() const { return hostbytes::Peak() - base_; }
+
+ private:
+  uint64_t base_;
 };
 
 constexpr uint32_t kUnitMax = 65535;
@@ -161,7 +172,7 @@ TEST(IdxsubDecoderBudget, HostileUnitsStayWithinTheBudget) {
     SCOPED_TRACE(c.name);
     ASSERT_LE(c.unit.size(), kUnitMax);
     rec::Reset();
-    heap::Start();
+    const HostBytes held;
     IdxsubDecoder *dec = nullptr;
     ASSERT_EQ(IdxsubDecoderCreate(&dec), 0);
     const uint64_t bytes = c.unit.size();
@@ -177,11 +188,10 @@ TEST(IdxsubDecoderBudget, HostileUnitsStayWithinTheBudget) {
       EXPECT_LE(m.u64Segments, 2 * bytes) << "pass " << pass;
       EXPECT_GE(m.u64PixelsWritten, pixels) << "pass " << pass << ": every pixel is drawn";
       EXPECT_LE(m.u64PixelsWritten, (pass == 0 ? 2 : 1) * pixels) << "pass " << pass;
-      EXPECT_LE(heap::Peak(), uint64_t{IDXSUB_DECODER_MEMORY_MAX});
+      EXPECT_LE(held.Peak(), uint64_t{IDXSUB_DECODER_MEMORY_MAX});
     }
     IdxsubDecoderDelete(dec);
-    EXPECT_EQ(heap::Held(), 0u);
-    heap::Stop();
+    EXPECT_EQ(held.Now(), 0u);
   }
 }
 
@@ -189,10 +199,10 @@ TEST(IdxsubDecoderBudget, HostileUnitsStayWithinTheBudget) {
 // for, and the handle goes on.
 TEST(IdxsubDecoderBudget, AnAreaAboveTheCapIsRefused) {
   rec::Reset();
-  heap::Start();
+  const HostBytes held;
   IdxsubDecoder *dec = nullptr;
   ASSERT_EQ(IdxsubDecoderCreate(&dec), 0);
-  const uint64_t handle = heap::Held();
+  const uint64_t handle = held.Now();
   const struct {
     uint32_t x2, y2;
     int32_t want;
@@ -213,11 +223,10 @@ TEST(IdxsubDecoderBudget, AnAreaAboveTheCapIsRefused) {
       const std::string line =
           "display area " + std::to_string(x2 + 1) + "x" + std::to_string(y2 + 1) + " is too large";
       EXPECT_EQ(rec::CountText(line, "IdxsubDecoderDecode"), 1) << rec::Dump();
-      EXPECT_EQ(heap::Held(), handle);
+      EXPECT_EQ(held.Now(), handle);
     }
   }
   IdxsubDecoderDelete(dec);
-  heap::Stop();
 }
 
 // The overlapping chain is cut where a sequence would start inside what the
@@ -242,36 +251,33 @@ TEST(IdxsubDecoderBudget, ASequenceInsideWhatWasWalkedEndsTheChain) {
 // the cap, never hold both. A reset gives the buffer back.
 TEST(IdxsubDecoderBudget, GrowingFreesFirstAndResetGivesTheBufferBack) {
   rec::Reset();
-  heap::Start();
+  const HostBytes held;
   IdxsubDecoder *dec = nullptr;
   ASSERT_EQ(IdxsubDecoderCreate(&dec), 0);
-  const uint64_t handle = heap::Held();
+  const uint64_t handle = held.Now();
   EXPECT_GT(handle, 0u);
   EXPECT_LE(handle, uint64_t{IDXSUB_DECODER_MEMORY_MAX - IDXSUB_PIXELS_MAX});
-  const std::vector<uint8_t> half = OneSequence([](Raw *r) {
-    r->Area(0, 1023, 0, 1023).Offsets(kFieldData, kFieldData + 1).Put({0x01});
-  });
-  const std::vector<uint8_t> full = OneSequence([](Raw *r) {
-    r->Area(0, 1919, 0, 1079).Offsets(kFieldData, kFieldData + 1).Put({0x01});
-  });
+  const std::vector<uint8_t> half = OneSequence(
+      [](Raw *r) { r->Area(0, 1023, 0, 1023).Offsets(kFieldData, kFieldData + 1).Put({0x01}); });
+  const std::vector<uint8_t> full = OneSequence(
+      [](Raw *r) { r->Area(0, 1919, 0, 1079).Offsets(kFieldData, kFieldData + 1).Put({0x01}); });
   IdxsubPicture pic;
   IdxsubUnit unit = UnitOf(half);
   ASSERT_EQ(IdxsubDecoderDecode(dec, &unit, &pic), SUBDEC_RESULT_OUTPUT);
-  EXPECT_EQ(heap::Held(), handle + 1024 * 1024);
+  EXPECT_EQ(held.Now(), handle + 1024 * 1024);
   unit = UnitOf(full);
   ASSERT_EQ(IdxsubDecoderDecode(dec, &unit, &pic), SUBDEC_RESULT_OUTPUT);
-  EXPECT_EQ(heap::Held(), handle + IDXSUB_PIXELS_MAX);
-  EXPECT_EQ(heap::Peak(), handle + IDXSUB_PIXELS_MAX) << "the old buffer went first";
+  EXPECT_EQ(held.Now(), handle + IDXSUB_PIXELS_MAX);
+  EXPECT_EQ(held.Peak(), handle + IDXSUB_PIXELS_MAX) << "the old buffer went first";
   unit = UnitOf(half);  // smaller: the buffer is kept, nothing is asked for
   ASSERT_EQ(IdxsubDecoderDecode(dec, &unit, &pic), SUBDEC_RESULT_OUTPUT);
-  EXPECT_EQ(heap::Held(), handle + IDXSUB_PIXELS_MAX);
+  EXPECT_EQ(held.Now(), handle + IDXSUB_PIXELS_MAX);
   EXPECT_EQ(IdxsubDecoderReset(dec), 0);
-  EXPECT_EQ(heap::Held(), handle);
+  EXPECT_EQ(held.Now(), handle);
   EXPECT_EQ(subdec::idxsub::IdxsubDecoderMeter(dec)->u64PixelsWritten, 0u);
   ASSERT_EQ(IdxsubDecoderDecode(dec, &unit, &pic), SUBDEC_RESULT_OUTPUT) << "usable after reset";
   IdxsubDecoderDelete(dec);
-  EXPECT_EQ(heap::Held(), 0u);
-  heap::Stop();
+  EXPECT_EQ(held.Now(), 0u);
 }
 
 }  // namespace
