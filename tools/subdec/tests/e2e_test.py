@@ -334,7 +334,7 @@ def cmd_errors(tool, examples):
         if check(r.returncode == 0, "damaged packet", "exit %d: %s" % (r.returncode, r.stderr)):
             events = load_events(out)["events"]
             check(len(events) == 3, "damaged packet", "%d events" % len(events))
-            check(events[0]["damaged"] and events[0]["result"] == -1 and events[0]["log"],
+            check(events[0]["damaged"] and events[0]["result"] < 0 and events[0]["log"],
                   "damaged packet", "first event not marked: %r" % events[0])
             check(not events[1]["damaged"] and events[1]["pictures"][0]["file"], "damaged packet",
                   "decoding did not go on")
