@@ -277,8 +277,8 @@ bool PaletteClose(const Rect &a, const Rect &b) {
 Tally Compare(const Service &s, bool quiet) {
   Tally t;
   AVCodecContext *c = OpenPeer(s);
-  DvbsubtPageHandle *h =
-      DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
+  DvbsubtPageHandle *h = nullptr;
+  DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary), &h);
   for (size_t i = 0; i < s.payloads.size(); ++i) {
     std::vector<Rect> a, b;
     const bool gotPeer = c != nullptr && PeerDecode(c, s.payloads[i], &a);
@@ -382,8 +382,8 @@ double Pass(const Service &s, Side side) {
     ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
     avcodec_free_context(&c);
   } else if (side == Side::kPage) {
-    DvbsubtPageHandle *h =
-        DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
+    DvbsubtPageHandle *h = nullptr;
+    DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary), &h);
     const auto t0 = Clock::now();
     for (const Payload &p : s.payloads) PageDecode(h, p, nullptr);
     ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();

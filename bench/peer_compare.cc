@@ -361,8 +361,7 @@ class Dvb2Side : public Side {
       }
     }
     if (page < 0) page = ancillary = 1;
-    h_ = DvbsubtPageCreate(uint16_t(page), uint16_t(ancillary));
-    return h_ != nullptr;
+    return DvbsubtPageCreate(uint16_t(page), uint16_t(ancillary), &h_) == 0;
   }
   void Close() override {
     DvbsubtPageDelete(h_);

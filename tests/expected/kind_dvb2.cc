@@ -31,8 +31,8 @@ int FirstPage(const player::Track &track) {
 void RunDvb2(const player::Track &track, Rows *rows) {
   int composition = track.composition_page, ancillary = track.ancillary_page;
   if (composition < 0) composition = ancillary = FirstPage(track);
-  DvbsubtPageHandle *h =
-      DvbsubtPageCreate(static_cast<uint16_t>(composition), static_cast<uint16_t>(ancillary));
+  DvbsubtPageHandle *h = nullptr;
+  DvbsubtPageCreate(static_cast<uint16_t>(composition), static_cast<uint16_t>(ancillary), &h);
   Results results;
   int events = 0;
   for (size_t i = 0; i < track.packets.size(); ++i) {

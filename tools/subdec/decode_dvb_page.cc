@@ -71,9 +71,8 @@ bool DecodeDvbPage(const Track &track, DecodeContext &ctx, std::string *error) {
         composition = ancillary = PageOfFirstComposition(pkt->data);
         if (composition < 0) continue;
       }
-      handle =
-          DvbsubtPageCreate(static_cast<uint16_t>(composition), static_cast<uint16_t>(ancillary));
-      if (handle == nullptr) {
+      if (DvbsubtPageCreate(static_cast<uint16_t>(composition), static_cast<uint16_t>(ancillary),
+                            &handle) != 0) {
         *error = "cannot create a DVB page handle";
         return false;
       }
