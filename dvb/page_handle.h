@@ -73,6 +73,41 @@ struct PageEntry {
 }  // namespace subdec
 
 struct DvbsubtPageHandle {
+  // The object segments of the call, drawn at its end (page_draw.cc). Each:
+  // object id, payload offset and length of its data. Only the last segment
+  // of an id in a call is drawn (an earlier one is painted over).
+  uint64_t au64Seg[subdec::dvb::PAGE_OBJECT_SEG_MAX];
+  uint64_t au64Place[subdec::dvb::PAGE_REF_MAX];  // placements to draw, sorted
+  uint64_t u64CopyBudget;                         // pixels copies may still write this call
+  subdec::WorkMeter stMeter;
+  const uint8_t *pu8Payload;
+  uint32_t u32SegNum;
+
+  // An object placed more than once is decoded once, here, and copied.
+  uint32_t u32ScratchBytes;  // at most the display's area
+  uint8_t *pu8Scratch;
+
+  subdec::dvb::PageRegion astRegion[subdec::dvb::PAGE_REGION_MAX];
+  // Region pixel buffers held, free slots' included: at most the display's area.
+  uint32_t u32PixelBytes;
+
+  // The page on screen, as the player was last told.
+  uint32_t u32ShownTimeOutMs;
+  int64_t s64ShownPts;
+  DvbsubtPageRegion astOut[subdec::dvb::PAGE_REGION_MAX];
+  DvbsubtPageRegion astLast[subdec::dvb::PAGE_REGION_MAX];  // the last output, for bChanged
+  uint32_t u32OutNum;
+  bool bShown;  // a page with regions is up
+
+  // Page composition.
+  bool bHavePage;
+  uint8_t u8PageVersion;
+  uint8_t u8PageState;
+  uint32_t u32EntryNum;
+  subdec::dvb::PageEntry astEntry[subdec::dvb::PAGE_REGION_MAX];
+  uint8_t u8TimeOut;  // seconds
+  bool bListChanged;  // region list or positions changed since the last output
+
   uint16_t u16CompositionId;
   uint16_t u16AncillaryId;
 
@@ -83,46 +118,10 @@ struct DvbsubtPageHandle {
   uint16_t u16WindowY;
   uint16_t u16WindowW;  // 0: no window, the whole display
   uint16_t u16WindowH;
-
-  // Page composition.
-  bool bHavePage;
-  uint8_t u8PageVersion;
-  uint8_t u8PageState;
-  uint8_t u8TimeOut;  // seconds
-  bool bListChanged;  // region list or positions changed since the last output
-  uint32_t u32EntryNum;
-  subdec::dvb::PageEntry astEntry[subdec::dvb::PAGE_REGION_MAX];
-
-  subdec::dvb::PageRegion astRegion[subdec::dvb::PAGE_REGION_MAX];
-  uint32_t
-      u32PixelBytes;  // region pixel buffers held, free slots' included: at most the display's area
-
-  // An object placed more than once is decoded once, here, and copied.
-  uint8_t *pu8Scratch;
-  uint32_t u32ScratchBytes;  // at most the display's area
   uint16_t au16LineEnd[DVBSUBT_PAGE_DISPLAY_H];
-
-  // The object segments of the call, drawn at its end (page_draw.cc).
-  const uint8_t *pu8Payload;
-  uint32_t u32SegNum;
-  // Each: object id, payload offset and length of its data. Only the last
-  // segment of an id in a call is drawn (an earlier one is painted over).
-  uint64_t au64Seg[subdec::dvb::PAGE_OBJECT_SEG_MAX];
-  uint64_t au64Place[subdec::dvb::PAGE_REF_MAX];  // placements to draw, sorted
-  uint64_t u64CopyBudget;                         // pixels copies may still write this call
-
-  subdec::WorkMeter stMeter;
 
   subdec::dvb::PageClutSlot astClut[subdec::dvb::PAGE_CLUT_MAX];
   subdec::dvb::PageClut stDefault;  // the default tables as RGBA
-
-  // The page on screen, as the player was last told.
-  bool bShown;  // a page with regions is up
-  int64_t s64ShownPts;
-  uint32_t u32ShownTimeOutMs;
-  DvbsubtPageRegion astOut[subdec::dvb::PAGE_REGION_MAX];
-  uint32_t u32OutNum;  // the last output, to tell whether the next one differs
-  DvbsubtPageRegion astLast[subdec::dvb::PAGE_REGION_MAX];
 };
 
 namespace subdec {

@@ -23,13 +23,13 @@
  * handle and stay valid until the next call on the handle (decode, reset or
  * delete). Copy them if the picture must outlive that.
  *
- * Memory cap: a handle holds a fixed part of 168,200 bytes on 32-bit ARM
- * (170,280 on 64-bit targets: regions, CLUTs, the page, the call's object
+ * Memory cap: a handle holds a fixed part of 168,192 bytes on 32-bit ARM
+ * (170,248 on 64-bit targets: regions, CLUTs, the page, the call's object
  * list) plus region pixels of at most the display's area and, while an
  * object is drawn into more than one place, one scratch picture of at most
- * the display's area. So at most 168,200 + 2 x 414,720 = 997,640 bytes for
- * the default 720x576 display, 4,315,400 bytes for a 1920x1080 service and
- * 17,862,920 bytes for the largest display accepted (4096x2160), at every
+ * the display's area. So at most 168,192 + 2 x 414,720 = 997,632 bytes for
+ * the default 720x576 display, 4,315,392 bytes for a 1920x1080 service and
+ * 17,862,912 bytes for the largest display accepted (4096x2160), at every
  * moment of a call: a buffer is released before a larger one is taken, and
  * a display that shrinks releases what no longer fits. Buffers within the
  * cap are kept across DvbsubtPageReset and mode changes for reuse. A region,

@@ -260,7 +260,8 @@ TEST_F(DvbPageBudget, ObjectInSeveralPlacesLooksAsEachPlaceHadItsOwn) {
       c.width = 9;
       c.objects = {{ids[3], 0, 1, 0}};
       p.Region(a).Region(b).Region(c);
-      for (uint16_t id = 1; id <= (shared ? 1 : 4); ++id) RawObject(p, id, field, nonModifying);
+      for (int id = 1; id <= (shared ? 1 : 4); ++id)
+        RawObject(p, static_cast<uint16_t>(id), field, nonModifying);
       return p.End().NoEnd();
     };
     Owned one, each;
