@@ -68,6 +68,20 @@ inline Payload WithDisplay(uint16_t w, uint16_t h) {
   return p;
 }
 
+// An 8-bit region of w x h, version v, filled with code when fill.
+inline RegionSpec Region8(uint8_t id, uint16_t w, uint16_t h, uint8_t version, bool fill,
+                          uint8_t code = 0) {
+  RegionSpec r;
+  r.id = id;
+  r.width = w;
+  r.height = h;
+  r.depthCode = 3;
+  r.version = version;
+  r.fill = fill;
+  r.code8 = code;
+  return r;
+}
+
 // 64 regions stacked over the display, each listing one large object 64 times.
 // A mode-change page of 64 8-bit regions of w x h/64 stacked over the
 // display; region i lists objects(i).
@@ -80,11 +94,7 @@ Payload Stacked(uint16_t w, uint16_t h, Objects objects) {
     list.push_back({static_cast<uint8_t>(i), 0, static_cast<uint16_t>(i * rh)});
   p.Page(5, 2, list);
   for (int i = 0; i < 64; ++i) {
-    RegionSpec r;
-    r.id = static_cast<uint8_t>(i);
-    r.width = w;
-    r.height = rh;
-    r.depthCode = 3;
+    RegionSpec r = Region8(static_cast<uint8_t>(i), w, rh, 0, false);
     r.objects = objects(i);
     p.Region(r);
   }
@@ -119,14 +129,7 @@ inline Bytes RepeatedFills(uint16_t w, uint16_t h, bool withObject) {
   p.Page(5, 2, {{1, 0, 0}});
   const Bytes dot = LongLine2(1, 1);
   for (int i = 0; p.NoEnd().size() + 40 < kAttackBytes; ++i) {
-    RegionSpec r;
-    r.id = 1;
-    r.width = w;
-    r.height = h;
-    r.depthCode = 3;
-    r.fill = true;
-    r.code8 = static_cast<uint8_t>(i);
-    r.version = static_cast<uint8_t>(i & 15);
+    RegionSpec r = Region8(1, w, h, static_cast<uint8_t>(i & 15), true, static_cast<uint8_t>(i));
     r.objects = {{1, 0, static_cast<uint16_t>(i % w), 0}};
     p.Region(r);
     if (withObject) p.Object(1, dot, {});
@@ -140,12 +143,9 @@ inline Bytes Resizes(uint16_t w, uint16_t h) {
   Payload p = WithDisplay(w, h);
   p.Page(5, 2, {{1, 0, 0}});
   for (int i = 0; p.NoEnd().size() + 40 < kAttackBytes; ++i) {
-    RegionSpec r;
-    r.id = 1;
-    r.width = (i & 1) ? w : static_cast<uint16_t>(w / 2);
-    r.height = (i & 1) ? h : static_cast<uint16_t>(h / 2);
-    r.depthCode = 3;
-    r.version = static_cast<uint8_t>(i & 15);
+    RegionSpec r =
+        Region8(1, (i & 1) ? w : static_cast<uint16_t>(w / 2),
+                (i & 1) ? h : static_cast<uint16_t>(h / 2), static_cast<uint8_t>(i & 15), false);
     r.objects = {{1, 0, 0, 0}};
     p.Region(r);
   }
@@ -166,20 +166,10 @@ inline Bytes Replacements(uint16_t w, uint16_t h) {
 // with a full-display region on a normal-case page.
 inline std::vector<Bytes> ShrinkingDisplay(uint16_t w, uint16_t h) {
   Payload a = WithDisplay(w, h);
-  RegionSpec big;
-  big.id = 1;
-  big.width = w;
-  big.height = h;
-  big.depthCode = 3;
-  big.fill = true;
-  big.code8 = 1;
+  const RegionSpec big = Region8(1, w, h, 0, true, 1);
   a.Page(5, 2, {{1, 0, 0}}).Region(big);
   Payload b = WithDisplay(720, 576);
-  RegionSpec sd = big;
-  sd.id = 2;
-  sd.width = 720;
-  sd.height = 576;
-  sd.code8 = 2;
+  const RegionSpec sd = Region8(2, 720, 576, 0, true, 2);
   b.Page(5, 0, {{2, 0, 0}}, 1).Region(sd);
   return {a.End().NoEnd(), b.End().NoEnd()};
 }
