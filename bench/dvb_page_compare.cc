@@ -265,6 +265,7 @@ struct Tally {
   int payloads = 0, peerPages = 0, ourPages = 0, bothPages = 0, pagesAgree = 0;
   int regions = 0, regionsAgree = 0, bitmapsIdentical = 0, palettesClose = 0;
   int onlyPeer = 0, onlyOurs = 0;
+  std::vector<bool> both;  // per payload: both sides gave a page
   std::vector<std::string> notes;
 };
 
@@ -292,6 +293,7 @@ Tally Compare(const Service &s, bool quiet) {
     const bool gotPeer = c != nullptr && PeerDecode(c, s.payloads[i], &a);
     const bool gotOurs = PageDecode(h, s.payloads[i], &b);
     ++t.payloads;
+    t.both.push_back(gotPeer && gotOurs);
     t.peerPages += gotPeer;
     t.ourPages += gotOurs;
     if (gotPeer && !gotOurs) {
@@ -508,6 +510,19 @@ SideRun InChild(int cpu, Work work) {
   return r;
 }
 
+// The mean over the payloads where both sides gave a page: libavcodec
+// skips some payloads whole (a data identifier left in front, say).
+double MeanWhere(const std::vector<double> &v, const std::vector<bool> &keep) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = 0; i < v.size() && i < keep.size(); ++i) {
+    if (!keep[i]) continue;
+    sum += v[i];
+    ++n;
+  }
+  return n == 0 ? -1 : sum / static_cast<double>(n);
+}
+
 double MeanOf(const std::vector<double> &v) {
   double sum = 0;
   for (double x : v) sum += x;
@@ -528,6 +543,22 @@ Timing Summarise(std::vector<double> v) {
   return t;
 }
 
+// Every payload of the service through one page handle; see gets each
+// result with the page record it filled.
+template <typename See>
+void EachPage(const Service &s, See see) {
+  DvbsubtPageHandle *h =
+      DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
+  for (const Payload &p : s.payloads) {
+    size_t len = 0;
+    const uint8_t *data = Body(p, &len);
+    DvbsubtPage page;
+    memset(&page, 0, sizeof page);
+    see(DvbsubtPageDecode(h, data, static_cast<uint32_t>(len), p.pts, &page), page);
+  }
+  DvbsubtPageDelete(h);
+}
+
 // --digest: one FNV-1a hash over everything the page handle gives for the
 // service (results, page records, every region's place, pixels and
 // palette), to show two builds of the library give the same outputs.
@@ -537,16 +568,9 @@ uint64_t Digest(const Service &s) {
     const auto *b = static_cast<const uint8_t *>(p);
     for (size_t i = 0; i < n; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
   };
-  DvbsubtPageHandle *h =
-      DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
-  for (const Payload &p : s.payloads) {
-    size_t len = 0;
-    const uint8_t *data = Body(p, &len);
-    DvbsubtPage page;
-    memset(&page, 0, sizeof page);
-    const int32_t rc = DvbsubtPageDecode(h, data, static_cast<uint32_t>(len), p.pts, &page);
+  EachPage(s, [&](int32_t rc, const DvbsubtPage &page) {
     mix(&rc, sizeof rc);
-    if (rc != 1) continue;
+    if (rc != 1) return;
     const uint32_t head[] = {page.u32TimeOutMs,  page.u16DisplayWidth, page.u16DisplayHeight,
                              page.bChanged,      page.bTimedOut,       page.u8PageState,
                              page.u8PageVersion, page.u32RegionNum};
@@ -561,28 +585,19 @@ uint64_t Digest(const Service &s) {
         mix(r.pu8Pixels + static_cast<size_t>(y) * r.u16Stride, r.u16Width);
       mix(r.pu8Palette, 1024);
     }
-  }
-  DvbsubtPageDelete(h);
+  });
   return hash;
 }
 
 // Bytes of the regions the page handle shows, payload by payload.
 std::vector<size_t> OutputBytes(const Service &s) {
   std::vector<size_t> bytes;
-  DvbsubtPageHandle *h =
-      DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
-  for (const Payload &p : s.payloads) {
-    size_t len = 0;
-    const uint8_t *data = Body(p, &len);
-    DvbsubtPage page;
+  EachPage(s, [&](int32_t rc, const DvbsubtPage &page) {
     size_t n = 0;
-    if (DvbsubtPageDecode(h, data, static_cast<uint32_t>(len), p.pts, &page) == 1) {
-      for (uint32_t i = 0; i < page.u32RegionNum; ++i)
-        n += static_cast<size_t>(page.pstRegion[i].u16Stride) * page.pstRegion[i].u16Height;
-    }
+    for (uint32_t i = 0; rc == 1 && i < page.u32RegionNum; ++i)
+      n += static_cast<size_t>(page.pstRegion[i].u16Stride) * page.pstRegion[i].u16Height;
     bytes.push_back(n);
-  }
-  DvbsubtPageDelete(h);
+  });
   return bytes;
 }
 
@@ -636,7 +651,7 @@ int main(int argc, char **argv) {
       if (s.payloads.empty()) continue;
       Tally t = Compare(s, quiet);
       const std::vector<size_t> outBytes = OutputBytes(s);
-      std::vector<double> peer, page, gen1, ratio, ratio1, peerFaults, pageFaults;
+      std::vector<double> peer, page, gen1, ratio, ratio1, ratioBoth, peerFaults, pageFaults;
       for (int r = 0; r < rounds; ++r) {
         // The sides take turns at going first.
         SideRun a, b, g;
@@ -659,12 +674,13 @@ int main(int argc, char **argv) {
         gen1.push_back(MeanOf(g.best));
         ratio.push_back(page.back() / peer.back());
         ratio1.push_back(gen1.back() / peer.back());
+        ratioBoth.push_back(MeanWhere(b.best, t.both) / MeanWhere(a.best, t.both));
         peerFaults.push_back(a.faults);
         pageFaults.push_back(b.faults);
       }
       const double memsetNs = MeanOf(InChild(cpu, [&] { return TimeMemset(outBytes); }).best);
       const Timing tp = Summarise(peer), tq = Summarise(page), tg = Summarise(gen1);
-      const Timing tr = Summarise(ratio), t1 = Summarise(ratio1);
+      const Timing tr = Summarise(ratio), t1 = Summarise(ratio1), tb = Summarise(ratioBoth);
       const Timing fp = Summarise(peerFaults), fq = Summarise(pageFaults);
       printf("%-62s %5d %5d %5d %5d %5d %5d %5d | %9.0f %9.0f %9.0f %5.2fx %5.2fx\n",
              s.name.c_str(), t.payloads, t.peerPages, t.ourPages, t.pagesAgree, t.regions,
@@ -672,9 +688,12 @@ int main(int argc, char **argv) {
              t1.median);
       printf(
           "%-62s page/peer %.2f [%.2f-%.2f] gen1/peer %.2f [%.2f-%.2f] memset %.0f ns "
-          "page %.1fx memset; faults/pass peer %.1f page %.1f\n",
+          "page %.1fx memset; faults/pass peer %.1f page %.1f",
           "", tr.median, tr.low, tr.high, t1.median, t1.low, t1.high, memsetNs,
           memsetNs > 0 ? tq.median / memsetNs : 0.0, fp.median, fq.median);
+      if (t.bothPages != t.payloads)
+        printf("; page/peer where both give a page %.2f [%.2f-%.2f]", tb.median, tb.low, tb.high);
+      printf("\n");
       for (size_t n = 0; n < t.notes.size() && n < 12; ++n) printf("    %s\n", t.notes[n].c_str());
       if (t.notes.size() > 12) printf("    ... %zu more\n", t.notes.size() - 12);
       if (t.pagesAgree != t.bothPages || t.onlyPeer != 0 || t.onlyOurs != 0) ++failures;

@@ -572,6 +572,14 @@ void Decode8BitString(SubtPixelWalk *w) {
   StringBits b = BeginString(w->rd);
   FastRuns f = BeginFast(w);
   for (;;) {
+    // One pixel, the commonest code, on the short path.
+    if (b.pu8At < b.pu8End && *b.pu8At != 0 && f.u32Room != 0) {
+      const uint8_t v = *b.pu8At++;
+      *f.pu8At++ = same ? v : From8Bit(*w, v);
+      --f.u32Room;
+      if (b.pu8At >= b.pu8End) break;
+      continue;
+    }
     uint32_t value = 0;
     uint32_t run = 0;
     const uint32_t b1 = TakeByte(b);
