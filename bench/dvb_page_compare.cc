@@ -38,9 +38,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "player/driver_dvb.h"
+#include "player/dvb_payload.h"
 #include "subdec/default_host.h"
-#include "subdec/dvb.h"
-#include "subdec/dvb_page.h"
 
 namespace {
 
@@ -74,15 +74,14 @@ int64_t To90k(int64_t ts, AVRational tb) {
 
 // Segments from the first sync byte on: offset of the data field.
 size_t FieldStart(const std::vector<uint8_t> &d, size_t size) {
-  return size >= 2 && d[0] == 0x20 && d[1] == 0x00 ? 2 : 0;
+  return player::DvbDataFieldStart(d.data(), size);
 }
 
+// The page of the first page composition, else 1 (as player::DvbTrackPage).
 int FirstPage(const Service &s) {
   for (const Payload &p : s.payloads) {
-    for (size_t at = FieldStart(p.peer, p.size); at + 6 <= p.size && p.peer[at] == 0x0F;
-         at += 6 + (p.peer[at + 4] << 8 | p.peer[at + 5])) {
-      if (p.peer[at + 1] == 0x10) return p.peer[at + 2] << 8 | p.peer[at + 3];
-    }
+    const int page = player::DvbFirstCompositionPage(p.peer.data(), p.size);
+    if (page >= 0) return page;
   }
   return 1;
 }
@@ -143,10 +142,7 @@ std::vector<Service> Demux(const std::string &path) {
         p.size = static_cast<size_t>(pkt->size);
         p.peer.assign(pkt->data, pkt->data + pkt->size);
         p.peer.resize(p.size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        size_t start = 0;
-        if (p.size >= 2 && pkt->data[0] == 0x20 && pkt->data[1] == 0x00) start = 2;
-        p.gen1.assign(pkt->data + start, pkt->data + pkt->size);
-        if (p.gen1.empty() || p.gen1.back() != 0xFF) p.gen1.push_back(0xFF);
+        p.gen1 = player::DvbPayload(std::vector<uint8_t>(pkt->data, pkt->data + pkt->size), -1, -1);
         int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         p.pts = To90k(ts, fmt->streams[pkt->stream_index]->time_base);
         out[si].payloads.push_back(std::move(p));
@@ -171,13 +167,6 @@ std::vector<Service> Demux(const std::string &path) {
     }
   }
   return out;
-}
-
-const uint8_t *Body(const Payload &p, size_t *len) {
-  // Both sides take the data field from the first sync byte on.
-  size_t start = p.size >= 2 && p.peer[0] == 0x20 && p.peer[1] == 0x00 ? 2 : 0;
-  *len = p.size - start;
-  return p.peer.data() + start;
 }
 
 AVCodecContext *OpenPeer(const Service &s) {
@@ -236,11 +225,11 @@ bool PeerDecode(AVCodecContext *c, const Payload &p, std::vector<Rect> *rects) {
   return true;
 }
 
-bool PageDecode(DvbsubtPageHandle *h, const Payload &p, std::vector<Rect> *rects) {
-  size_t len = 0;
-  const uint8_t *data = Body(p, &len);
-  DvbsubtPage page;
-  if (DvbsubtPageDecode(h, data, static_cast<uint32_t>(len), p.pts, &page) != 1) return false;
+// The page handle takes the data field from the first sync byte on (the
+// driver strips the data identifier).
+bool PageDecode(player::DvbPageDriver *driver, const Payload &p, std::vector<Rect> *rects) {
+  if (!player::DvbPageDriver::Output(driver->Decode90k(p.peer.data(), p.size, p.pts))) return false;
+  const DvbsubtPage &page = driver->page();
   if (rects != nullptr) {
     rects->clear();
     for (uint32_t i = 0; i < page.u32RegionNum; ++i) {
@@ -286,12 +275,11 @@ bool PaletteClose(const Rect &a, const Rect &b) {
 Tally Compare(const Service &s, bool quiet) {
   Tally t;
   AVCodecContext *c = OpenPeer(s);
-  DvbsubtPageHandle *h =
-      DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
+  player::DvbPageDriver driver(s.composition, s.ancillary);
   for (size_t i = 0; i < s.payloads.size(); ++i) {
     std::vector<Rect> a, b;
     const bool gotPeer = c != nullptr && PeerDecode(c, s.payloads[i], &a);
-    const bool gotOurs = PageDecode(h, s.payloads[i], &b);
+    const bool gotOurs = PageDecode(&driver, s.payloads[i], &b);
     ++t.payloads;
     t.both.push_back(gotPeer && gotOurs);
     t.peerPages += gotPeer;
@@ -366,7 +354,6 @@ Tally Compare(const Service &s, bool quiet) {
     }
     t.pagesAgree += agree;
   }
-  DvbsubtPageDelete(h);
   avcodec_free_context(&c);
   return t;
 }
@@ -378,12 +365,6 @@ enum class Side { kPeer, kPage, kGen1 };
 // libavcodec keeps one context for every pass, as the handle does;
 // --peer-fresh gives it a new one per pass (made and freed untimed).
 bool g_peerKept = true;
-
-int32_t DropCallbackBitmap(DvbsubtOutput *out) {
-  free(out->pu8Data);
-  out->pu8Data = nullptr;
-  return 0;
-}
 
 long MinorFaults() {
   rusage u;
@@ -406,15 +387,13 @@ struct SideRun {
 SideRun TimePasses(const Service &s, Side side, int passes) {
   SideRun run;
   run.best.assign(s.payloads.size(), 1e300);
-  DvbsubtPageHandle *h = nullptr;
-  if (side == Side::kPage) {
-    h = DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
-  }
+  player::DvbPageDriver page(s.composition, s.ancillary);
+  player::DvbDecodeDriver gen1;
   long faults = 0;
   AVCodecContext *kept = side == Side::kPeer && g_peerKept ? OpenPeer(s) : nullptr;
   for (int pass = 0; pass <= passes; ++pass) {
     AVCodecContext *c = kept != nullptr ? kept : side == Side::kPeer ? OpenPeer(s) : nullptr;
-    if (h != nullptr) DvbsubtPageReset(h);
+    page.Reset();
     const long f0 = MinorFaults();
     for (size_t i = 0; i < s.payloads.size(); ++i) {
       const Payload &p = s.payloads[i];
@@ -422,12 +401,9 @@ SideRun TimePasses(const Service &s, Side side, int passes) {
       if (side == Side::kPeer) {
         PeerDecode(c, p, nullptr);
       } else if (side == Side::kPage) {
-        PageDecode(h, p, nullptr);
+        PageDecode(&page, p, nullptr);
       } else {
-        DvbsubtOutput out;
-        memset(&out, 0, sizeof out);
-        DvbsubtDecode(p.gen1.data(), static_cast<uint32_t>(p.gen1.size()), &out);
-        DropCallbackBitmap(&out);
+        gen1.Decode(p.gen1.data(), p.gen1.size());
       }
       const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
       if (pass != 0) run.best[i] = std::min(run.best[i], ns);
@@ -436,7 +412,6 @@ SideRun TimePasses(const Service &s, Side side, int passes) {
     if (c != kept) avcodec_free_context(&c);
   }
   avcodec_free_context(&kept);
-  DvbsubtPageDelete(h);
   run.faults = static_cast<double>(faults) / passes;
   return run;
 }
@@ -547,16 +522,9 @@ Timing Summarise(std::vector<double> v) {
 // result with the page record it filled.
 template <typename See>
 void EachPage(const Service &s, See see) {
-  DvbsubtPageHandle *h =
-      DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
-  for (const Payload &p : s.payloads) {
-    size_t len = 0;
-    const uint8_t *data = Body(p, &len);
-    DvbsubtPage page;
-    memset(&page, 0, sizeof page);
-    see(DvbsubtPageDecode(h, data, static_cast<uint32_t>(len), p.pts, &page), page);
-  }
-  DvbsubtPageDelete(h);
+  player::DvbPageDriver driver(s.composition, s.ancillary);
+  for (const Payload &p : s.payloads)
+    see(driver.Decode90k(p.peer.data(), p.size, p.pts), driver.page());
 }
 
 // --digest: one FNV-1a hash over everything the page handle gives for the
