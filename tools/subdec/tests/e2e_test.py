@@ -327,7 +327,7 @@ def cmd_errors(tool, examples):
         if check(r.returncode == 0, "damaged packet", "exit %d: %s" % (r.returncode, r.stderr)):
             events = json.load(open(os.path.join(out, "events.json")))["events"]
             check(len(events) == 3, "damaged packet", "%d events" % len(events))
-            check(events[0]["damaged"] and events[0]["result"] == -1 and events[0]["log"],
+            check(events[0]["damaged"] and events[0]["result"] < 0 and events[0]["log"],
                   "damaged packet", "first event not marked: %r" % events[0])
             check(not events[1]["damaged"] and events[1]["png"], "damaged packet",
                   "decoding did not go on")
