@@ -47,18 +47,18 @@ void Decode(benchmark::State &state, const std::vector<Bytes> &prime,
             const std::vector<Bytes> &timed, size_t outBytes) {
   SubdecHostSetLogLevel(0);
   PgsEpochDecoder *h = nullptr;
-  if (PgsEpochDecCreate(&h) != 0) {
-    state.SkipWithError("PgsEpochDecCreate failed");
+  if (PgsEpochCreate(&h) != 0) {
+    state.SkipWithError("PgsEpochCreate failed");
     return;
   }
   PgsDisplaySet ds;
   for (const Bytes &s : prime) PgsEpochDecode(h, s.data(), uint32_t(s.size()), 0, &ds);
   int32_t last = 0;
   for (const Bytes &s : timed) last = PgsEpochDecode(h, s.data(), uint32_t(s.size()), 0, &ds);
-  if (last != 2 || ds.picture_count != 1 ||
+  if (last != SUBDEC_RESULT_OUTPUT || ds.picture_count != 1 ||
       size_t(ds.pictures[0].width) * ds.pictures[0].height != outBytes) {
     state.SkipWithError("display set does not decode whole");
-    PgsEpochDecDelete(h);
+    PgsEpochDelete(h);
     return;
   }
   bench::Reporter rep(state);
@@ -67,7 +67,7 @@ void Decode(benchmark::State &state, const std::vector<Bytes> &prime,
     benchmark::DoNotOptimize(ds.pictures[0].pixels);
   }
   rep.Finish(double(timed.size()), double(outBytes));
-  PgsEpochDecDelete(h);
+  PgsEpochDelete(h);
 }
 
 void BM_PgsEpoch_TwoLines_1920x1080(benchmark::State &state) {

@@ -289,14 +289,15 @@ class Pgs1Side : public Side {
 // each finished display set, pixels lent by the handle.
 class Pgs2Side : public Side {
  public:
-  bool Open(const Stream &) override { return PgsEpochDecCreate(&dec_) == 0; }
+  bool Open(const Stream &) override { return PgsEpochCreate(&dec_) == 0; }
   void Close() override {
-    PgsEpochDecDelete(dec_);
+    PgsEpochDelete(dec_);
     dec_ = nullptr;
   }
   bool Decode(const Packet &p, Frame *keep) override {
     PgsDisplaySet ds;
-    if (PgsEpochDecode(dec_, p.subdec.data(), uint32_t(p.subdec.size()), p.pts, &ds) != 2)
+    if (PgsEpochDecode(dec_, p.subdec.data(), uint32_t(p.subdec.size()), p.pts, &ds) !=
+        SUBDEC_RESULT_OUTPUT)
       return false;
     for (uint32_t i = 0; keep != nullptr && i < ds.picture_count; ++i) {
       const PgsEpochPicture &pic = ds.pictures[i];

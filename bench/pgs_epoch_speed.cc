@@ -77,13 +77,13 @@ struct Subdec {
   PgsEpochDecoder *h = nullptr;
   bool copy;
   std::vector<uint8_t> buffer;
-  explicit Subdec(bool c) : copy(c) { PgsEpochDecCreate(&h); }
-  ~Subdec() { PgsEpochDecDelete(h); }
+  explicit Subdec(bool c) : copy(c) { PgsEpochCreate(&h); }
+  ~Subdec() { PgsEpochDelete(h); }
   int Pass(const std::vector<Bytes> &packets) {
     int sets = 0;
     PgsDisplaySet ds;
     for (const Bytes &p : packets) {
-      if (PgsEpochDecode(h, p.data(), uint32_t(p.size()), 0, &ds) != 2) continue;
+      if (PgsEpochDecode(h, p.data(), uint32_t(p.size()), 0, &ds) != SUBDEC_RESULT_OUTPUT) continue;
       ++sets;
       for (uint32_t i = 0; copy && i < ds.picture_count; ++i) {
         const PgsEpochPicture &pic = ds.pictures[i];

@@ -52,7 +52,7 @@ void CheckDisplaySet(const PgsDisplaySet &ds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SubdecFuzzArmAllocFailure(data, size);
   PgsEpochDecoder *handle = nullptr;
-  if (PgsEpochDecCreate(&handle) != 0) return 0;
+  if (PgsEpochCreate(&handle) != 0) return 0;
   size_t at = 0;
   int64_t pts = 0;
   while (at + 3 <= size) {
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t len = (size_t{data[at + 1]} << 8) | data[at + 2];
     at += 3;
     if (len > size - at) len = size - at;
-    if (reset && PgsEpochDecReset(handle) != 0) abort();
+    if (reset && PgsEpochReset(handle) != 0) abort();
     uint8_t *packet = static_cast<uint8_t *>(malloc(len == 0 ? 1 : len));
     if (packet == nullptr) break;
     if (len != 0) memcpy(packet, data + at, len);
@@ -70,15 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         PgsEpochDecode(handle, len == 0 ? nullptr : packet, static_cast<uint32_t>(len), pts,
                        withRecord ? &ds : nullptr);
     free(packet);
-    if (result == 2) {
+    if (result == SUBDEC_RESULT_OUTPUT) {
       if (!withRecord) abort();
       CheckDisplaySet(ds);
-    } else if (result != 0 && result != 1) {
+    } else if (result != SUBDEC_RESULT_NONE && !(result == SUBDEC_RESULT_BAD_ARGUMENT && len < 3)) {
       abort();
     }
     at += len;
     pts += 3600;
   }
-  if (PgsEpochDecDelete(handle) != 0) abort();
+  PgsEpochDelete(handle);
   return 0;
 }

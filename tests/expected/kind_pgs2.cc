@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // pgs2: one epoch decoder handle per track, every packet in stream order with
-// the command's time stamp. An event is a call that returned 2; one row per
+// the command's time stamp. An event is a call that returned SUBDEC_RESULT_OUTPUT; one row per
 // display set with the palette's hash, then one row per picture.
 #include "subdec/pgs_epoch.h"
 #include "tests/expected/kinds.h"
@@ -9,7 +9,7 @@ namespace expected {
 
 void RunPgs2(const player::Track &track, Rows *rows) {
   PgsEpochDecoder *handle = nullptr;
-  if (PgsEpochDecCreate(&handle) != 0 || handle == nullptr) {
+  if (PgsEpochCreate(&handle) != 0 || handle == nullptr) {
     rows->Add("track create-failed");
     return;
   }
@@ -21,7 +21,7 @@ void RunPgs2(const player::Track &track, Rows *rows) {
     const int32_t rc = PgsEpochDecode(handle, pkt.data.data(),
                                       static_cast<uint32_t>(pkt.data.size()), pkt.pts_ms, &ds);
     results.Add(rc);
-    if (rc != 2) continue;
+    if (rc != SUBDEC_RESULT_OUTPUT) continue;
     Hash palette;
     for (uint32_t c = 0; c < 256; ++c) palette.U32(ds.palette[c]);
     rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
@@ -42,7 +42,7 @@ void RunPgs2(const player::Track &track, Rows *rows) {
                 " cropped=" + std::to_string(pic.cropped) + " pix=" + pixels.Hex());
     }
   }
-  PgsEpochDecDelete(handle);
+  PgsEpochDelete(handle);
   rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
             LogSummary());
 }

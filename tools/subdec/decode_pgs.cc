@@ -42,7 +42,7 @@ Picture ToPicture(const PgsEpochPicture &p, const uint32_t *palette) {
 bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
   if (ctx.legacy) return DecodePgsLegacy(track, ctx, error);
   PgsEpochDecoder *handle = nullptr;
-  if (PgsEpochDecCreate(&handle) != 0 || handle == nullptr) {
+  if (PgsEpochCreate(&handle) != 0 || handle == nullptr) {
     *error = "cannot create the PGS decoder";
     return false;
   }
@@ -56,7 +56,7 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
                        packet->pts_ms, &ds);
     std::vector<LogLine> lines = ctx.log->End();
     pending.insert(pending.end(), lines.begin(), lines.end());
-    if (result != 2) continue;
+    if (result != SUBDEC_RESULT_OUTPUT) continue;
     Event ev;
     ev.result = result;
     ev.log = std::move(pending);
@@ -71,7 +71,7 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
     if (Event *previous = ctx.Last()) previous->end_ms = ev.start_ms;
     ctx.Emit(std::move(ev));
   }
-  PgsEpochDecDelete(handle);
+  PgsEpochDelete(handle);
   return true;
 }
 
