@@ -3,7 +3,6 @@
 // player would drive it, and writes pictures, a timeline and a review page.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "player/demux.h"
 #include "progress.h"
 #include "report.h"
+#include "stop_signal.h"
 #include "subdec/default_host.h"
 
 extern "C" {
@@ -32,16 +32,6 @@ using namespace tool;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
-
-volatile sig_atomic_t g_interrupted = 0;
-
-// The first Ctrl-C stops the run cleanly (its working folder removed); a
-// second one ends the program at once.
-void OnSignal(int sig) {
-  g_interrupted = 1;
-  signal(sig, SIG_DFL);
-}
 
 int Usage(const CommandDoc *command, const std::string &problem) {
   fprintf(stderr, "subdec: %s\n", problem.c_str());
@@ -95,10 +85,10 @@ int RunInfo(const ParsedArgs &args) {
     Packet packet;
     int first = 0;
     int64_t count = 0;
-    while (!g_interrupted && demuxer.Next(&first, &packet))
+    while (!StopRequested() && demuxer.Next(&first, &packet))
       if ((++count & 63) == 0) bar.Update(demuxer.position(), demuxer.size(), count);
     bar.Finish();
-    if (g_interrupted) return kExitInterrupted;
+    if (StopRequested()) return StopExitCode();
     const std::vector<Track> &tracks = demuxer.tracks();
     if (tracks.empty()) {
       Fail(file + ": no subtitle stream");
@@ -144,7 +134,7 @@ class DemuxSource : public PacketSource {
   DemuxSource(player::Demuxer *demuxer, const Track *track, Progress *bar)
       : demuxer_(demuxer), track_(track), bar_(bar) {}
   const Packet *Next() override {
-    if (g_interrupted || !demuxer_->NextOf(*track_, &packet_)) return nullptr;
+    if (StopRequested() || !demuxer_->NextOf(*track_, &packet_)) return nullptr;
     ++count_;
     bar_->Update(demuxer_->position(), demuxer_->size(), count_);
     return &packet_;
@@ -263,10 +253,10 @@ int RunDecode(const ParsedArgs &args) {
   ctx.legacy = args.Has("--legacy");
   const bool ok = DecodeTrack(*track, ctx, &error);
   bar.Finish();
-  if (g_interrupted) {
+  if (StopRequested()) {
     out.Abandon();
-    fprintf(stderr, "subdec: interrupted; %s left as it was\n", out_dir.c_str());
-    return kExitInterrupted;
+    fprintf(stderr, "subdec: %s; %s left as it was\n", StopText(), out_dir.c_str());
+    return StopExitCode();
   }
   if (!ok) return Fail(where + ": " + error);
 
@@ -330,8 +320,7 @@ int main(int argc, char **argv) {
     fputs(CommandHelp(*doc).c_str(), stdout);
     return 0;
   }
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
+  CatchStopSignals();
   av_log_set_level(AV_LOG_QUIET);
   if (command == "convert") return conv::RunConvert(args);
   if (command == "ocr") return conv::RunOcr(args);

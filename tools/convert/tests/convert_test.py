@@ -6,6 +6,9 @@
       folders into .sup, .idx and .xml, each read back by subdec_roundtrip
       (library and FFmpeg); prints the table, fails on any failed check
   convert_test.py errors TOOL EXAMPLES_DIR         bad input and output paths
+  convert_test.py signals TOOL EXAMPLES_DIR        SIGINT, SIGTERM and SIGHUP
+      (and a second one during the clean-up) stop convert, ocr and decode:
+      exit 128 + the signal, nothing half-written left, an earlier output kept
   convert_test.py ocr TOOL                         OCR test tracks from known
       text: character error rate per track, italics, line breaks; fails when
       Tesseract or its data is missing
@@ -17,6 +20,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 FAILURES = []
@@ -112,12 +116,93 @@ def errors(tool, examples):
                "cannot write", [os.path.join(out, "full.idx"), os.path.join(out, "full.sub")],
                preexec_fn=small_disk)
         srt = os.path.join(out, "x.srt")
-        expect("unknown language", ["ocr", sup, "--lang", "xyz", "-o", srt], 2,
+        expect("unknown language", ["ocr", sup, "--ocr-lang", "xyz", "-o", srt], 2,
                "unknown OCR language 'xyz'", [srt])
-        expect("language data missing", ["ocr", sup, "--lang", "yor", "-o", srt], 1,
+        expect("language data missing", ["ocr", sup, "--ocr-lang", "yor", "-o", srt], 1,
                "apt-get install tesseract-ocr-yor", [srt])
         expect("ocr of a text track", ["ocr", os.path.join(examples, "ass", "dialogue.ass"), "-o",
                                        srt], 1, "only text streams", [srt])
+
+
+def signals(tool, examples):
+    top = os.path.dirname(os.path.dirname(os.path.dirname(here)))
+    with tempfile.TemporaryDirectory() as out:
+        # 1,800 HD pictures: far more than any command is through with when
+        # its first output bytes appear.
+        long_sup = os.path.join(out, "long.sup")
+        r = run([sys.executable, os.path.join(top, "bench", "long_sup.py"),
+                 os.path.join(examples, "pgs", "subdec-hd.sup"), long_sup, "600"])
+        if r.returncode != 0:
+            fail("long stream", r.stderr)
+            return
+
+        def part(name):
+            return lambda pid: os.path.join(out, ".%s.part-%d" % (name, pid))
+
+        # (name, arguments, what was at the target before, the file whose
+        # growth shows the run is under way)
+        cases = [
+            ("convert .sup", ["convert", long_sup, "-o", os.path.join(out, "t.sup")],
+             ["t.sup"], part("t.sup")),
+            ("convert .idx", ["convert", long_sup, "-o", os.path.join(out, "t.idx")],
+             ["t.idx", "t.sub"], part("t.sub")),
+            ("convert .xml", ["convert", long_sup, "-o", os.path.join(out, "t.xml")],
+             ["t.xml", "t_0001.png"], part("t_0002.png")),
+            ("ocr", ["ocr", long_sup, "--ocr-lang", "eng", "-o", os.path.join(out, "t.srt")],
+             ["t.srt"], part("t.srt")),
+            ("decode", ["decode", long_sup, "-o", os.path.join(out, "d")], ["d/events.json"],
+             lambda pid: os.path.join(out, ".d.subdec-%d" % pid, "events.json")),
+        ]
+        plan = []
+        for i, case in enumerate(cases):
+            for j, sig in enumerate((signal.SIGINT, signal.SIGTERM, signal.SIGHUP)):
+                plan.append((case, sig, (i + j) % 3 == 0))  # some with a second signal
+        for (name, args, earlier, marker), sig, twice in plan:
+            where = "%s, %s%s" % (name, signal.Signals(sig).name, " twice" if twice else "")
+            os.makedirs(os.path.join(out, "d"), exist_ok=True)
+            for e in earlier:
+                with open(os.path.join(out, e), "w") as f:
+                    f.write("earlier " + e)
+            p = subprocess.Popen([tool] + args + ["--force", "-q"], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE)
+            path = marker(p.pid)
+            deadline = time.time() + 120
+            while p.poll() is None and time.time() < deadline:
+                if os.path.exists(path) and os.path.getsize(path) > 0:
+                    break
+                time.sleep(0.01)
+            if p.poll() is not None:
+                fail(where, "ended (exit %d) before its first output: %s" %
+                     (p.returncode, p.stderr.read().decode().strip()))
+                continue
+            sent = time.time()
+            p.send_signal(sig)
+            if twice:
+                time.sleep(0.005)
+                p.send_signal(sig)
+            try:
+                p.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+                fail(where, "still running a minute after the signal")
+                continue
+            took = time.time() - sent
+            message = p.stderr.read().decode().strip()
+            if p.returncode != 128 + sig:
+                fail(where, "exit %d, wanted %d (%s)" % (p.returncode, 128 + sig, message))
+            for e in earlier:
+                with open(os.path.join(out, e)) as f:
+                    if f.read() != "earlier " + e:
+                        fail(where, "the earlier %s changed" % e)
+            left = [n for n in os.listdir(out) if ".part-" in n or ".subdec-" in n]
+            left += [n for n in os.listdir(os.path.join(out, "d")) if n not in ("events.json",)]
+            if left:
+                fail(where, "left behind: %s" % left)
+            for n in os.listdir(out):
+                if n.startswith("t_") and n != "t_0001.png":
+                    fail(where, "left behind: %s" % n)
+            print("%-24s exit %d after %.2f s: %s" % (where, p.returncode, took, message))
 
 
 def distance(a, b):
@@ -149,7 +234,7 @@ def ocr(tool):
         for track, cues in expected.items():
             srt = os.path.join(out, track + ".srt")
             lang = "fra" if track.startswith("fr") else "eng"
-            r = run([tool, "ocr", "-q", os.path.join(out, track), "--lang", lang, "-o", srt])
+            r = run([tool, "ocr", "-q", os.path.join(out, track), "--ocr-lang", lang, "-o", srt])
             if r.returncode != 0:
                 fail(track, "ocr exit %d: %s" % (r.returncode, r.stderr.strip()))
                 continue
@@ -183,6 +268,8 @@ def main():
         roundtrip(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif mode == "errors" and len(sys.argv) == 4:
         errors(sys.argv[2], sys.argv[3])
+    elif mode == "signals" and len(sys.argv) == 4:
+        signals(sys.argv[2], sys.argv[3])
     elif mode == "ocr" and len(sys.argv) == 3:
         ocr(sys.argv[2])
     else:
