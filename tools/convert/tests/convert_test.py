@@ -9,7 +9,7 @@
   convert_test.py signals TOOL EXAMPLES_DIR        SIGINT, SIGTERM and SIGHUP
       (and a second one during the clean-up) stop convert, ocr and decode:
       exit 128 + the signal, nothing half-written left, an earlier output kept
-  convert_test.py ocr TOOL                         OCR test tracks from known
+  convert_test.py ocr TOOL [TRACKS]                OCR test tracks from known
       text: character error rate per track, italics, line breaks; fails when
       Tesseract or its data is missing
 """
@@ -216,50 +216,100 @@ def distance(a, b):
 
 
 def read_srt(path):
+    """(start time as written, lines) per cue."""
     cues = []
     for block in open(path, encoding="utf-8").read().strip().split("\n\n"):
         lines = block.split("\n")
         if len(lines) >= 3:
-            cues.append(lines[2:])
+            cues.append((lines[1].split(" --> ")[0], lines[2:]))
     return cues
 
 
-def ocr(tool):
+def ocr(tool, tracks=None):
     with tempfile.TemporaryDirectory() as out:
-        r = run([sys.executable, os.path.join(here, "make_ocr_tracks.py"), out])
-        if r.returncode != 0:
-            fail("make tracks", r.stderr)
-            return
+        if tracks:
+            out = tracks  # made before by make_ocr_tracks.py
+        else:
+            r = run([sys.executable, os.path.join(here, "make_ocr_tracks.py"), out])
+            if r.returncode != 0:
+                fail("make tracks", r.stderr)
+                return
         expected = json.load(open(os.path.join(out, "expected.json"), encoding="utf-8"))
         for track, cues in expected.items():
+            source = os.path.join(out, track)
+            if track.endswith(".idx") and not os.path.exists(source):
+                # A DVD track made of the same captions by the converter.
+                r = run([tool, "convert", "-q", source[:-4] + ".sup", "-o", source])
+                if r.returncode != 0:
+                    fail(track, "convert exit %d: %s" % (r.returncode, r.stderr.strip()))
+                    continue
             srt = os.path.join(out, track + ".srt")
-            lang = "fra" if track.startswith("fr") else "eng"
-            r = run([tool, "ocr", "-q", os.path.join(out, track), "--ocr-lang", lang, "-o", srt])
+            lang = "fra" if "fr" in track else "deu" if "de" in track else "eng"
+            started = time.time()
+            r = run([tool, "ocr", "-q", source, "--ocr-lang", lang, "--threads", "1", "--force", "-o", srt])
+            took = time.time() - started
             if r.returncode != 0:
                 fail(track, "ocr exit %d: %s" % (r.returncode, r.stderr.strip()))
                 continue
             got = read_srt(srt)
-            if len(got) != len(cues):
-                fail(track, "%d cues for %d pictures" % (len(got), len(cues)))
-                continue
-            errors = chars = italic_right = breaks_right = 0
-            for want, lines in zip(cues, got):
+            # Each cue found by its start time: a picture that gave no text
+            # is a cue missing, not a shift of every later one.
+            # A muxer may move every time by the same amount (spumux's DVD
+            # start): the commonest offset is taken out.
+            starts = [w["start"] for w in cues]
+            deltas = sorted(srt_seconds(at) - min(starts, key=lambda s: abs(srt_seconds(at) - s))
+                            for at, _ in got)
+            offset = deltas[len(deltas) // 2] if deltas else 0
+
+            def near(start):
+                for at, lines in got:
+                    if abs(srt_seconds(at) - offset - start) < 0.25:
+                        return lines
+                return None
+
+            errors = chars = italic_right = breaks_right = missing = 0
+            for want in cues:
+                text = "\n".join(want["lines"])
+                chars += len(text)
+                lines = near(want["start"])
+                if lines is None:
+                    missing += 1
+                    errors += len(text)
+                    print("  %s: no cue at %s (%r)" % (track, srt_time(want["start"]), text))
+                    continue
                 italic = all(l.startswith("<i>") and l.endswith("</i>") for l in lines)
                 plain = "\n".join(l.replace("<i>", "").replace("</i>", "") for l in lines)
-                text = "\n".join(want["lines"])
-                errors += distance(plain, text)
-                chars += len(text)
+                d = distance(plain, text)
+                if d:
+                    print("  %s: %r read as %r" % (track, text, plain))
+                errors += d
                 italic_right += italic == want["italic"]
                 breaks_right += len(lines) == len(want["lines"])
             cer = 100.0 * errors / chars
-            print("%s (%s): %d cues, character error rate %.2f %% (%d of %d), italics right %d/%d, "
-                  "line breaks right %d/%d" % (track, lang, len(cues), cer, errors, chars, italic_right,
-                                               len(cues), breaks_right, len(cues)))
-            # The figures are the result; this bound only catches a broken pipeline.
-            if cer > 10:
+            print("%s (%s): %d pictures, %d cues, character error rate %.2f %% (%d of %d), "
+                  "pictures left out %d, italics right %d/%d, line breaks right %d/%d, "
+                  "%.1f pictures/s on one thread" %
+                  (track, lang, len(cues), len(got), cer, errors, chars, missing, italic_right,
+                   len(cues), breaks_right, len(cues), len(cues) / took))
+            # The figures are the result; these bounds only catch a broken
+            # pipeline (the targets are 0.1 % at 1080p, 0.5 % at 576p).
+            if cer > 3:
                 fail(track, "character error rate %.2f %%" % cer)
+            if missing > 0:
+                fail(track, "%d picture(s) gave no cue" % missing)
             if italic_right < len(cues) - 1 or breaks_right < len(cues) - 1:
                 fail(track, "italics or line breaks lost")
+
+
+def srt_seconds(text):
+    h, m, rest = text.split(":")
+    s, ms = rest.split(",")
+    return int(h) * 3600 + int(m) * 60 + int(s) + int(ms) / 1000.0
+
+
+def srt_time(seconds):
+    ms = int(round(seconds * 1000))
+    return "%02d:%02d:%02d,%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
 
 
 def main():
@@ -270,8 +320,8 @@ def main():
         errors(sys.argv[2], sys.argv[3])
     elif mode == "signals" and len(sys.argv) == 4:
         signals(sys.argv[2], sys.argv[3])
-    elif mode == "ocr" and len(sys.argv) == 3:
-        ocr(sys.argv[2])
+    elif mode == "ocr" and len(sys.argv) in (3, 4):
+        ocr(sys.argv[2], sys.argv[3] if len(sys.argv) == 4 else None)
     else:
         sys.exit(__doc__)
     if FAILURES:
