@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "bench/bench_common.h"
+#include "player/driver_dvd.h"
 #include "player/spu_writer.h"
 #include "subdec/host.h"
 #include "subdec/idxsub.h"
-#include "subdec/idxsub_decoder.h"
 
 namespace {
 
@@ -66,28 +66,23 @@ void Decode(benchmark::State &state, const Input &in, bool bound) {
 // buffer is grown once, before the timing), the .idx palette.
 void DecodeDisc(benchmark::State &state, const Input &in) {
   SubdecHostSetLogLevel(0);
-  uint32_t palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = kColours[i] >> 8;
-  IdxsubDecoder *dec = nullptr;
-  IdxsubUnit unit{};
-  unit.pu8Data = in.spu.data();
-  unit.u32Len = uint32_t(in.spu.size());
-  unit.pu32Palette = palette;
-  IdxsubPicture pic;
-  if (in.spu.empty() || IdxsubDecoderCreate(&dec) != 0 ||
-      IdxsubDecoderDecode(dec, &unit, &pic) != 0) {
+  player::IdxHeader header;
+  header.has_palette = true;
+  for (int i = 0; i < 16; ++i) header.palette[i] = kColours[i] >> 8;
+  player::IdxsubDecoderDriver driver(header);
+  if (in.spu.empty() || !driver.ok() ||
+      !player::IdxsubDecoderDriver::Output(driver.Decode(in.spu, 0))) {
     state.SkipWithError("sub-picture does not decode");
-    IdxsubDecoderDelete(dec);
     return;
   }
+  const IdxsubPicture &pic = driver.picture();
   const double outBytes = double(pic.s32Width) * pic.s32Height;
   bench::Reporter rep(state);
   for (auto _ : state) {
-    IdxsubDecoderDecode(dec, &unit, &pic);
+    driver.Decode(in.spu, 0);
     benchmark::DoNotOptimize(pic.pu8Pixels);
   }
   rep.Finish(1, outBytes, size_t(outBytes));
-  IdxsubDecoderDelete(dec);
 }
 
 void BM_IdxsubDecoder_FullFrame_720x576(benchmark::State &state) {

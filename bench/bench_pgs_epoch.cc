@@ -5,8 +5,8 @@
 // epoch holds: there the decoder should cost a few hundred nanoseconds
 // whatever the picture's size, with no allocation.
 #include "bench/bench_common.h"
+#include "player/driver_pgs.h"
 #include "player/pgs_writer.h"
-#include "subdec/pgs_epoch.h"
 
 namespace {
 
@@ -46,28 +46,26 @@ Input Make(int w, int h, bool full) {
 void Decode(benchmark::State &state, const std::vector<Bytes> &prime,
             const std::vector<Bytes> &timed, size_t outBytes) {
   SubdecHostSetLogLevel(0);
-  PgsEpochDecoder *h = nullptr;
-  if (PgsEpochDecCreate(&h) != 0) {
-    state.SkipWithError("PgsEpochDecCreate failed");
+  player::PgsEpochDriver driver;
+  if (!driver.ok()) {
+    state.SkipWithError("the epoch decoder cannot be created");
     return;
   }
-  PgsDisplaySet ds;
-  for (const Bytes &s : prime) PgsEpochDecode(h, s.data(), uint32_t(s.size()), 0, &ds);
+  const PgsDisplaySet &ds = driver.display_set();
+  for (const Bytes &s : prime) driver.Decode(s, 0);
   int32_t last = 0;
-  for (const Bytes &s : timed) last = PgsEpochDecode(h, s.data(), uint32_t(s.size()), 0, &ds);
-  if (last != 2 || ds.picture_count != 1 ||
+  for (const Bytes &s : timed) last = driver.Decode(s, 0);
+  if (!player::PgsEpochDriver::Output(last) || ds.picture_count != 1 ||
       size_t(ds.pictures[0].width) * ds.pictures[0].height != outBytes) {
     state.SkipWithError("display set does not decode whole");
-    PgsEpochDecDelete(h);
     return;
   }
   bench::Reporter rep(state);
   for (auto _ : state) {
-    for (const Bytes &s : timed) PgsEpochDecode(h, s.data(), uint32_t(s.size()), 0, &ds);
+    for (const Bytes &s : timed) driver.Decode(s, 0);
     benchmark::DoNotOptimize(ds.pictures[0].pixels);
   }
   rep.Finish(double(timed.size()), double(outBytes));
-  PgsEpochDecDelete(h);
 }
 
 void BM_PgsEpoch_TwoLines_1920x1080(benchmark::State &state) {

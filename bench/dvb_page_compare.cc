@@ -30,9 +30,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "player/driver_dvb.h"
+#include "player/dvb_payload.h"
 #include "subdec/default_host.h"
-#include "subdec/dvb.h"
-#include "subdec/dvb_page.h"
 
 namespace {
 
@@ -66,15 +66,14 @@ int64_t To90k(int64_t ts, AVRational tb) {
 
 // Segments from the first sync byte on: offset of the data field.
 size_t FieldStart(const std::vector<uint8_t> &d, size_t size) {
-  return size >= 2 && d[0] == 0x20 && d[1] == 0x00 ? 2 : 0;
+  return player::DvbDataFieldStart(d.data(), size);
 }
 
+// The page of the first page composition, else 1 (as player::DvbTrackPage).
 int FirstPage(const Service &s) {
   for (const Payload &p : s.payloads) {
-    for (size_t at = FieldStart(p.peer, p.size); at + 6 <= p.size && p.peer[at] == 0x0F;
-         at += 6 + (p.peer[at + 4] << 8 | p.peer[at + 5])) {
-      if (p.peer[at + 1] == 0x10) return p.peer[at + 2] << 8 | p.peer[at + 3];
-    }
+    const int page = player::DvbFirstCompositionPage(p.peer.data(), p.size);
+    if (page >= 0) return page;
   }
   return 1;
 }
@@ -135,10 +134,7 @@ std::vector<Service> Demux(const std::string &path) {
         p.size = static_cast<size_t>(pkt->size);
         p.peer.assign(pkt->data, pkt->data + pkt->size);
         p.peer.resize(p.size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        size_t start = 0;
-        if (p.size >= 2 && pkt->data[0] == 0x20 && pkt->data[1] == 0x00) start = 2;
-        p.gen1.assign(pkt->data + start, pkt->data + pkt->size);
-        if (p.gen1.empty() || p.gen1.back() != 0xFF) p.gen1.push_back(0xFF);
+        p.gen1 = player::DvbPayload(std::vector<uint8_t>(pkt->data, pkt->data + pkt->size), -1, -1);
         int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         p.pts = To90k(ts, fmt->streams[pkt->stream_index]->time_base);
         out[si].payloads.push_back(std::move(p));
@@ -163,13 +159,6 @@ std::vector<Service> Demux(const std::string &path) {
     }
   }
   return out;
-}
-
-const uint8_t *Body(const Payload &p, size_t *len) {
-  // Both sides take the data field from the first sync byte on.
-  size_t start = p.size >= 2 && p.peer[0] == 0x20 && p.peer[1] == 0x00 ? 2 : 0;
-  *len = p.size - start;
-  return p.peer.data() + start;
 }
 
 AVCodecContext *OpenPeer(const Service &s) {
@@ -228,11 +217,11 @@ bool PeerDecode(AVCodecContext *c, const Payload &p, std::vector<Rect> *rects) {
   return true;
 }
 
-bool PageDecode(DvbsubtPageHandle *h, const Payload &p, std::vector<Rect> *rects) {
-  size_t len = 0;
-  const uint8_t *data = Body(p, &len);
-  DvbsubtPage page;
-  if (DvbsubtPageDecode(h, data, static_cast<uint32_t>(len), p.pts, &page) != 1) return false;
+// The page handle takes the data field from the first sync byte on (the
+// driver strips the data identifier).
+bool PageDecode(player::DvbPageDriver *driver, const Payload &p, std::vector<Rect> *rects) {
+  if (!player::DvbPageDriver::Output(driver->Decode90k(p.peer.data(), p.size, p.pts))) return false;
+  const DvbsubtPage &page = driver->page();
   if (rects != nullptr) {
     rects->clear();
     for (uint32_t i = 0; i < page.u32RegionNum; ++i) {
@@ -277,12 +266,11 @@ bool PaletteClose(const Rect &a, const Rect &b) {
 Tally Compare(const Service &s, bool quiet) {
   Tally t;
   AVCodecContext *c = OpenPeer(s);
-  DvbsubtPageHandle *h =
-      DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
+  player::DvbPageDriver driver(s.composition, s.ancillary);
   for (size_t i = 0; i < s.payloads.size(); ++i) {
     std::vector<Rect> a, b;
     const bool gotPeer = c != nullptr && PeerDecode(c, s.payloads[i], &a);
-    const bool gotOurs = PageDecode(h, s.payloads[i], &b);
+    const bool gotOurs = PageDecode(&driver, s.payloads[i], &b);
     ++t.payloads;
     t.peerPages += gotPeer;
     t.ourPages += gotOurs;
@@ -356,7 +344,6 @@ Tally Compare(const Service &s, bool quiet) {
     }
     t.pagesAgree += agree;
   }
-  DvbsubtPageDelete(h);
   avcodec_free_context(&c);
   return t;
 }
@@ -364,12 +351,6 @@ Tally Compare(const Service &s, bool quiet) {
 // ---------------------------------------------------------------- timing
 
 enum class Side { kPeer, kPage, kGen1 };
-
-int32_t DropCallbackBitmap(DvbsubtOutput *out) {
-  free(out->pu8Data);
-  out->pu8Data = nullptr;
-  return 0;
-}
 
 // One pass of one side over every payload; nanoseconds in all.
 double Pass(const Service &s, Side side) {
@@ -382,20 +363,14 @@ double Pass(const Service &s, Side side) {
     ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
     avcodec_free_context(&c);
   } else if (side == Side::kPage) {
-    DvbsubtPageHandle *h =
-        DvbsubtPageCreate(static_cast<uint16_t>(s.composition), static_cast<uint16_t>(s.ancillary));
+    player::DvbPageDriver driver(s.composition, s.ancillary);
     const auto t0 = Clock::now();
-    for (const Payload &p : s.payloads) PageDecode(h, p, nullptr);
+    for (const Payload &p : s.payloads) PageDecode(&driver, p, nullptr);
     ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-    DvbsubtPageDelete(h);
   } else {
-    DvbsubtOutput out;
-    memset(&out, 0, sizeof out);
+    player::DvbDecodeDriver driver;
     const auto t0 = Clock::now();
-    for (const Payload &p : s.payloads) {
-      DvbsubtDecode(p.gen1.data(), static_cast<uint32_t>(p.gen1.size()), &out);
-      DropCallbackBitmap(&out);
-    }
+    for (const Payload &p : s.payloads) driver.Decode(p.gen1.data(), p.gen1.size());
     ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
   }
   return ns / static_cast<double>(s.payloads.size());

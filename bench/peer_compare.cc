@@ -49,16 +49,13 @@ extern "C" {
 #include <vector>
 
 #include "player/demux.h"
+#include "player/driver_dvb.h"
+#include "player/driver_dvd.h"
+#include "player/driver_pgs.h"
 #include "player/dvb_payload.h"
 #include "player/idx_header.h"
 #include "player/packet_scan.h"
 #include "subdec/default_host.h"
-#include "subdec/dvb.h"
-#include "subdec/dvb_page.h"
-#include "subdec/idxsub.h"
-#include "subdec/idxsub_decoder.h"
-#include "subdec/pgs.h"
-#include "subdec/pgs_epoch.h"
 
 extern char **environ;
 
@@ -95,16 +92,18 @@ struct Stream {
   AVCodecParameters *par = nullptr;
   AVRational timeBase{1, 1000};
   std::vector<Packet> packets;
-  uint32_t dvdColours[16] = {};
   player::IdxHeader dvdHeader;  // its palette as the .idx writes it, for the disc-picture side
   int dvbSubstream = -1;        // the service's index for libavcodec, -1: its default
   int dvbPage = -1, dvbAncillary = -1;  // the service's page ids, -1: the whole PID
+  // The service the page handle decodes: those pages, else the track's first
+  // page composition (player::DvbTrackPage).
+  int dvbServicePage = -1, dvbServiceAncillary = -1;
 };
 
 // ---------------------------------------------------------------- input
 
 // The packets come from the command's own demuxer and are cut as the command
-// cuts them (player::DemuxFile, player::DvbPayload, player::IdxDecoderColours),
+// cuts them (player::DemuxFile, then the drivers of player/driver_*.h),
 // so the figures are for exactly what `subdec decode` feeds the library.
 bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
   player::Demuxed d = player::DemuxFile(path, true, nullptr);
@@ -139,6 +138,10 @@ bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
   const player::Bytes &extra = track->extradata;
   s.dvbPage = track->composition_page;
   s.dvbAncillary = track->ancillary_page;
+  s.dvbServicePage = s.dvbPage;
+  s.dvbServiceAncillary = s.dvbAncillary;
+  if (s.family == Family::kDvb && s.dvbPage < 0)
+    s.dvbServicePage = s.dvbServiceAncillary = player::DvbTrackPage(*track);
   if (s.family == Family::kDvb && track->composition_page >= 0) {
     // One service of a shared PID: libavcodec picks it by its place among the
     // 5-byte service entries of the extradata (its dvb_substream option).
@@ -159,7 +162,6 @@ bool ReadStream(const char *path, int want, Stream &s, std::string &err) {
   if (s.family == Family::kDvd) {
     s.dvdHeader =
         player::ParseIdxHeader(std::string(track->extradata.begin(), track->extradata.end()));
-    player::IdxDecoderColours(s.dvdHeader, s.dvdColours);
   }
   for (const player::Packet &pkt : track->packets) {
     if (pkt.data.empty()) continue;
@@ -250,54 +252,43 @@ class PeerSide : public Side {
 class Pgs1Side : public Side {
  public:
   bool Open(const Stream &) override {
-    out_ = PgsSubData{};
-    return PgsSubDecCreate(&pgs_) == 0;
+    driver_ = std::make_unique<player::PgsSubDriver>();
+    return driver_->ok();
   }
-  void Close() override {
-    if (pgs_ != nullptr) PgsSubDecDelete(pgs_);
-    pgs_ = nullptr;
-  }
+  void Close() override { driver_.reset(); }
   bool Decode(const Packet &p, Frame *keep) override {
-    int32_t r = PgsSubDecode(pgs_, p.subdec.data(), uint32_t(p.subdec.size()), p.pts, &out_);
-    bool pic = false;
-    if (r == 2) {
-      pic = out_.data.pixels != nullptr && out_.data.size > 0;
-      if (pic && keep != nullptr) {
-        Pic o;
-        o.x = int(out_.format.x);
-        o.y = int(out_.format.y);
-        o.w = int(out_.format.width);
-        o.h = int(out_.format.height);
-        o.colours = 256;
-        o.px.assign(out_.data.pixels, out_.data.pixels + out_.data.size);
-        keep->rects.push_back(std::move(o));
-      }
-      free(out_.data.pixels);
-      free(out_.format.palette);
-      out_.data.pixels = nullptr;
-      out_.format.palette = nullptr;
+    if (driver_->Decode(p.subdec, p.pts) != 2) return false;
+    const PgsSubData &out = driver_->output();
+    const bool pic = out.data.pixels != nullptr && out.data.size > 0;
+    if (pic && keep != nullptr) {
+      Pic o;
+      o.x = int(out.format.x);
+      o.y = int(out.format.y);
+      o.w = int(out.format.width);
+      o.h = int(out.format.height);
+      o.colours = 256;
+      o.px.assign(out.data.pixels, out.data.pixels + out.data.size);
+      keep->rects.push_back(std::move(o));
     }
     return pic;
   }
 
  private:
-  PGSDecode_Handle *pgs_ = nullptr;
-  PgsSubData out_{};
+  std::unique_ptr<player::PgsSubDriver> driver_;
 };
 
 // PgsEpochDecode: one handle per pass, a picture per composition object of
 // each finished display set, pixels lent by the handle.
 class Pgs2Side : public Side {
  public:
-  bool Open(const Stream &) override { return PgsEpochDecCreate(&dec_) == 0; }
-  void Close() override {
-    PgsEpochDecDelete(dec_);
-    dec_ = nullptr;
+  bool Open(const Stream &) override {
+    driver_ = std::make_unique<player::PgsEpochDriver>();
+    return driver_->ok();
   }
+  void Close() override { driver_.reset(); }
   bool Decode(const Packet &p, Frame *keep) override {
-    PgsDisplaySet ds;
-    if (PgsEpochDecode(dec_, p.subdec.data(), uint32_t(p.subdec.size()), p.pts, &ds) != 2)
-      return false;
+    if (!player::PgsEpochDriver::Output(driver_->Decode(p.subdec, p.pts))) return false;
+    const PgsDisplaySet &ds = driver_->display_set();
     for (uint32_t i = 0; keep != nullptr && i < ds.picture_count; ++i) {
       const PgsEpochPicture &pic = ds.pictures[i];
       Pic o;
@@ -315,19 +306,19 @@ class Pgs2Side : public Side {
   }
 
  private:
-  PgsEpochDecoder *dec_ = nullptr;
+  std::unique_ptr<player::PgsEpochDriver> driver_;
 };
 
-// DvbsubtDecode: stateless, one composed bitmap per payload.
+// DvbsubtDecode: stateless, one composed bitmap per payload (cut before the
+// timing by the driver's own rule, player::DvbPayload).
 class Dvb1Side : public Side {
  public:
   bool Open(const Stream &) override { return true; }
   void Close() override {}
   bool Decode(const Packet &p, Frame *keep) override {
-    DvbsubtOutput out;
-    memset(&out, 0, sizeof out);
-    int32_t r = DvbsubtDecode(p.subdec.data(), uint32_t(p.subdec.size()), &out);
-    bool pic = r == 0 && out.pu8Data != nullptr && out.u32Width > 0 && out.u32Height > 0;
+    const int32_t r = driver_.Decode(p.subdec.data(), p.subdec.size());
+    const DvbsubtOutput &out = driver_.output();
+    const bool pic = r == 0 && out.pu8Data != nullptr && out.u32Width > 0 && out.u32Height > 0;
     if (pic && keep != nullptr) {
       Pic o;
       o.x = int(out.u32X);
@@ -338,9 +329,11 @@ class Dvb1Side : public Side {
       o.px.assign(out.pu8Data, out.pu8Data + size_t(o.w) * size_t(o.h));
       keep->rects.push_back(std::move(o));
     }
-    free(out.pu8Data);
     return pic;
   }
+
+ private:
+  player::DvbDecodeDriver driver_;
 };
 
 // The page-keeping handle: one handle per pass for the stream's service (the
@@ -349,31 +342,14 @@ class Dvb1Side : public Side {
 class Dvb2Side : public Side {
  public:
   bool Open(const Stream &s) override {
-    int page = s.dvbPage, ancillary = s.dvbAncillary;
-    for (size_t i = 0; page < 0 && i < s.packets.size(); ++i) {
-      const Packet &p = s.packets[i];
-      for (size_t at = Start(p); at + 6 <= p.peerSize && p.peer[at] == 0x0F;
-           at += 6 + (size_t(p.peer[at + 4]) << 8 | p.peer[at + 5])) {
-        if (p.peer[at + 1] == 0x10) {
-          page = ancillary = p.peer[at + 2] << 8 | p.peer[at + 3];
-          break;
-        }
-      }
-    }
-    if (page < 0) page = ancillary = 1;
-    h_ = DvbsubtPageCreate(uint16_t(page), uint16_t(ancillary));
-    return h_ != nullptr;
+    driver_ = std::make_unique<player::DvbPageDriver>(s.dvbServicePage, s.dvbServiceAncillary);
+    return true;
   }
-  void Close() override {
-    DvbsubtPageDelete(h_);
-    h_ = nullptr;
-  }
+  void Close() override { driver_.reset(); }
   bool Decode(const Packet &p, Frame *keep) override {
-    const size_t at = Start(p);
-    DvbsubtPage page;
-    if (DvbsubtPageDecode(h_, p.peer.data() + at, uint32_t(p.peerSize - at), p.pts * 90, &page) !=
-        1)
+    if (!player::DvbPageDriver::Output(driver_->Decode(p.peer.data(), p.peerSize, p.pts)))
       return false;
+    const DvbsubtPage &page = driver_->page();
     if (keep != nullptr) {
       for (uint32_t i = 0; i < page.u32RegionNum; ++i) {
         const DvbsubtPageRegion &r = page.pstRegion[i];
@@ -393,10 +369,7 @@ class Dvb2Side : public Side {
   }
 
  private:
-  static size_t Start(const Packet &p) {
-    return p.peerSize >= 2 && p.peer[0] == 0x20 && p.peer[1] == 0x00 ? 2 : 0;
-  }
-  DvbsubtPageHandle *h_ = nullptr;
+  std::unique_ptr<player::DvbPageDriver> driver_;
 };
 
 // IdxsubDecode: stateless, the .idx colours, no duration limit. The decoder
@@ -405,20 +378,13 @@ class Dvb2Side : public Side {
 class Dvd1Side : public Side {
  public:
   bool Open(const Stream &s) override {
-    colours_ = s.dvdColours;
+    driver_ = std::make_unique<player::IdxsubDriver>(s.dvdHeader);
     return true;
   }
-  void Close() override {}
+  void Close() override { driver_.reset(); }
   bool Decode(const Packet &p, Frame *keep) override {
-    IdxPacket in;
-    memset(&in, 0, sizeof in);
-    in.u32Len = uint32_t(p.subdec.size());
-    in.pu8Addr = p.subdec.data();
-    in.u64Pts = uint64_t(p.pts);
-    in.u32Duration = 0xFFFFFFFFu;
-    IdxSubInfo out;
-    memset(&out, 0, sizeof out);
-    bool pic = IdxsubDecode(&in, &out, colours_) == 0 && out.pu8PicData != nullptr;
+    const IdxSubInfo &out = driver_->output();
+    const bool pic = driver_->Decode(p.subdec, p.pts) == 0 && out.pu8PicData != nullptr;
     if (pic && keep != nullptr) {
       Pic o;
       player::SpuControl c = player::ScanSpuControl(p.subdec);
@@ -430,12 +396,11 @@ class Dvd1Side : public Side {
       o.px.assign(out.pu8PicData, out.pu8PicData + out.u32PicSize);
       keep->rects.push_back(std::move(o));
     }
-    free(out.pu8PicData);
     return pic;
   }
 
  private:
-  const uint32_t *colours_ = nullptr;
+  std::unique_ptr<player::IdxsubDriver> driver_;
 };
 
 // IdxsubDecoder: one handle per pass, the .idx palette (none without one),
@@ -443,22 +408,13 @@ class Dvd1Side : public Side {
 class Dvd2Side : public Side {
  public:
   bool Open(const Stream &s) override {
-    palette_ = s.dvdHeader.has_palette ? s.dvdHeader.palette : nullptr;
-    return IdxsubDecoderCreate(&dec_) == 0;
+    driver_ = std::make_unique<player::IdxsubDecoderDriver>(s.dvdHeader);
+    return driver_->ok();
   }
-  void Close() override {
-    IdxsubDecoderDelete(dec_);
-    dec_ = nullptr;
-  }
+  void Close() override { driver_.reset(); }
   bool Decode(const Packet &p, Frame *keep) override {
-    IdxsubUnit in;
-    memset(&in, 0, sizeof in);
-    in.pu8Data = p.subdec.data();
-    in.u32Len = uint32_t(p.subdec.size());
-    in.u64Pts = uint64_t(p.pts);
-    in.pu32Palette = palette_;
-    IdxsubPicture out;
-    const bool pic = IdxsubDecoderDecode(dec_, &in, &out) == 0;
+    const bool pic = player::IdxsubDecoderDriver::Output(driver_->Decode(p.subdec, p.pts));
+    const IdxsubPicture &out = driver_->picture();
     if (pic && keep != nullptr) {
       Pic o;
       o.x = out.s32X;
@@ -473,8 +429,7 @@ class Dvd2Side : public Side {
   }
 
  private:
-  IdxsubDecoder *dec_ = nullptr;
-  const uint32_t *palette_ = nullptr;
+  std::unique_ptr<player::IdxsubDecoderDriver> driver_;
 };
 
 struct SideKind {

@@ -25,9 +25,9 @@
 
 #include "pgs_input.h"
 #include "player/demux.h"
+#include "player/driver_pgs.h"
 #include "player/pgs_writer.h"
 #include "subdec/default_host.h"
-#include "subdec/pgs_epoch.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -74,22 +74,21 @@ bool Load(const std::string &input, std::vector<Bytes> *packets) {
 // One pass over the packets; returns the display sets seen (to check both
 // sides decode the same stream).
 struct Subdec {
-  PgsEpochDecoder *h = nullptr;
+  player::PgsEpochDriver driver;
   bool copy;
   std::vector<uint8_t> buffer;
-  explicit Subdec(bool c) : copy(c) { PgsEpochDecCreate(&h); }
-  ~Subdec() { PgsEpochDecDelete(h); }
+  explicit Subdec(bool c) : copy(c) {}
   int Pass(const std::vector<Bytes> &packets) {
     int sets = 0;
-    PgsDisplaySet ds;
+    const PgsDisplaySet &ds = driver.display_set();
     for (const Bytes &p : packets) {
-      if (PgsEpochDecode(h, p.data(), uint32_t(p.size()), 0, &ds) != 2) continue;
+      if (!player::PgsEpochDriver::Output(driver.Decode(p, 0))) continue;
       ++sets;
       for (uint32_t i = 0; copy && i < ds.picture_count; ++i) {
         const PgsEpochPicture &pic = ds.pictures[i];
         const size_t n = size_t(pic.width) * pic.height;
         if (buffer.size() < n) buffer.resize(n);
-        PgsEpochCopyPicture(&pic, buffer.data(), pic.width, uint32_t(buffer.size()));
+        driver.CopyPicture(i, buffer.data(), pic.width, uint32_t(buffer.size()));
       }
     }
     return sets;

@@ -2,41 +2,41 @@
 // gives the video size, the first object's position, the object count and
 // whether the display set only updates the subtitle on screen.
 #include "host/log.h"
-#include "pgs/cursor.h"
 #include "pgs/decoder.h"
 
 namespace subdec {
 namespace pgs {
 namespace {
 
-constexpr uint32_t kFirstObjectOffset = 11;
+// The first object's position is read by this generation's own rule (a
+// segment cut inside it reads the missing bytes as 0); every object after
+// it through the format core's composition reader.
+constexpr uint32_t kFirstObjectOffset = kPresentationFixedLen;
 constexpr uint32_t kObjectIdsLen = 4;  // object id, window id, cropped flag
-constexpr uint32_t kCompositionObjectLen = 8;
-constexpr uint32_t kCropLen = 8;  // follows a composition object whose cropped flag is set
-constexpr uint32_t kCroppedFlag = 0x80;
 
 // Keeps which object each composition object shows and where, for as many
-// as lie whole in the segment (up to PGS_COMPOSITION_OBJECTS_KEPT).
+// as lie whole in the segment (up to PGS_COMPOSITION_OBJECTS_KEPT). A
+// position outside the video becomes 0, 0, as for the first object; window
+// ids, flags and crop rectangles are not used by this generation.
 void KeepCompositionObjects(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len) {
   PgsKept *k = &hsnd->kept;
   k->composition_count = 0;
   if (len < kFirstObjectOffset) return;
-  Cursor c = MakeCursor(payload, len);
-  CursorSkip(&c, kFirstObjectOffset);
+  ByteReader r = MakeReader(payload, len);
+  ReaderSkip(&r, kFirstObjectOffset);
   for (uint32_t i = 0; i < hsnd->pgs_data.object_count && i < PGS_COMPOSITION_OBJECTS_KEPT; ++i) {
-    if (CursorRemaining(c) < kCompositionObjectLen) return;
+    PgsCompositionFields f;
+    // A crop rectangle cut off by the segment's end ends the walk after it.
+    if (PgsReadComposition(&r, &f) == PgsCompositionRead::kCut) return;
     PgsCompositionObject *o = &k->composition[k->composition_count];
-    o->object_id = CursorReadBe16(&c);
-    CursorSkip(&c, 1);  // window id
-    const uint32_t flags = CursorReadByte(&c);
-    o->x = CursorReadBe16(&c);
-    o->y = CursorReadBe16(&c);
+    o->object_id = f.object_id;
+    o->x = f.x;
+    o->y = f.y;
     if (o->x > hsnd->cur_format.video_width || o->y > hsnd->cur_format.video_height) {
       o->x = 0;
       o->y = 0;
     }
     ++k->composition_count;
-    if ((flags & kCroppedFlag) != 0) CursorSkip(&c, kCropLen);
   }
 }
 
@@ -54,25 +54,25 @@ int32_t PgssubParsePresentationSegment(PGSDecode_Handle *hsnd, const uint8_t *pa
   hsnd->last_data.pts = hsnd->pts;
 
   // A segment shorter than its fixed fields reads the missing bytes as 0.
-  Cursor c = MakeCursor(payload, len);
-  hsnd->cur_format.video_width = CursorReadBe16(&c);
-  hsnd->cur_format.video_height = CursorReadBe16(&c);
-  CursorSkip(&c, 1);         // frame rate
-  (void)CursorReadBe16(&c);  // composition number
-  uint32_t compositionState = CursorReadByte(&c);
+  ByteReader r = MakeReader(payload, len);
+  hsnd->cur_format.video_width = ReadBe16(&r);
+  hsnd->cur_format.video_height = ReadBe16(&r);
+  ReaderSkip(&r, 1);   // frame rate
+  (void)ReadBe16(&r);  // composition number
+  uint32_t compositionState = ReadU8(&r);
   if (compositionState != 0) {
-    CursorSkip(&c, 2);
+    ReaderSkip(&r, 2);
   } else {
-    (void)CursorReadByte(&c);  // palette update flag
-    (void)CursorReadByte(&c);  // palette id
+    (void)ReadU8(&r);  // palette update flag
+    (void)ReadU8(&r);  // palette id
     hsnd->last_data_flag = 2;
   }
-  hsnd->pgs_data.object_count = CursorReadByte(&c);
+  hsnd->pgs_data.object_count = ReadU8(&r);
 
   if (hsnd->pgs_data.object_count != 0 && kFirstObjectOffset < len) {
-    CursorSkip(&c, kObjectIdsLen);
-    uint32_t x = CursorReadBe16(&c);
-    uint32_t y = CursorReadBe16(&c);
+    ReaderSkip(&r, kObjectIdsLen);
+    uint32_t x = ReadBe16(&r);
+    uint32_t y = ReadBe16(&r);
     if (x > hsnd->cur_format.video_width || y > hsnd->cur_format.video_height) {
       x = 0;
       y = 0;

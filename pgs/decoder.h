@@ -11,6 +11,7 @@
 // bitmaps, palettes and the caller's copies) comes from subdec::PlainMalloc,
 // the library's allocation seam, so tests and fuzzers can refuse any of them.
 #include "host/plain_alloc.h"
+#include "pgs/core_format.h"
 #include "pgs/rle.h"
 #include "subdec/pgs.h"
 
@@ -19,12 +20,6 @@ static_assert(std::atomic<int32_t>::is_always_lock_free, "32-bit atomics must be
 
 namespace subdec {
 namespace pgs {
-
-constexpr uint32_t PGS_PALETTE_SEGMENT = 0x14;
-constexpr uint32_t PGS_PICTURE_SEGMENT = 0x15;
-constexpr uint32_t PGS_PRESENTATION_SEGMENT = 0x16;
-constexpr uint32_t PGS_WINDOW_SEGMENT = 0x17;
-constexpr uint32_t PGS_DISPLAY_SEGMENT = 0x80;
 
 // Largest run-length data length of one object accepted (10 MiB).
 constexpr uint32_t PGS_RLE_DATA_LEN_MAX = 0xA00000;

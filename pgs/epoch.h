@@ -6,6 +6,9 @@
 
 #include <stdint.h>
 
+#include "host/byte_reader.h"
+#include "host/work_meter.h"
+#include "pgs/core_format.h"
 #include "subdec/pgs_epoch.h"
 
 namespace subdec {
@@ -13,17 +16,24 @@ namespace pgs {
 
 constexpr uint32_t kEpochColours = 256;
 
+// An object keeps its coded data until a delivered display set shows it;
+// only then are its pixels written, once. So an object replaced, or shown
+// by display sets no one receives, costs its bytes and nothing more.
 struct EpochObject {
-  bool used;     // holds an object of this epoch
-  bool decoded;  // pixels are there (data complete and decoded)
+  bool used;      // holds an object of this epoch
+  bool complete;  // its data is all there (it may be shown)
+  bool pending;   // complete, and its pixels not yet written from coded
   uint32_t id;
   uint32_t version;
   uint32_t width;
   uint32_t height;
-  uint8_t *pixels;         // width * height palette indices
-  uint32_t capacity;       // bytes at pixels; kept when the slot is freed, for reuse
-  uint32_t decode_serial;  // the handle's serial when last decoded
-  uint32_t lent_call;      // the call whose output points into pixels (0: none)
+  uint8_t *pixels;          // width * height palette indices, once written
+  uint32_t capacity;        // bytes at pixels; kept when the slot is freed, for reuse
+  uint8_t *coded;           // the run-length data, as it arrived
+  uint32_t coded_len;       // bytes of it
+  uint32_t coded_capacity;  // bytes at coded; kept for reuse
+  uint32_t data_serial;     // the handle's serial when its data was completed
+  uint32_t lent_call;       // the call whose output points into pixels (0: none)
 };
 
 struct EpochWindow {
@@ -38,15 +48,7 @@ struct EpochPalette {
   uint32_t colours[kEpochColours];
 };
 
-struct EpochComposition {
-  uint32_t object_id;
-  uint32_t window_id;
-  uint32_t flags;  // 0x80 cropped, 0x40 forced
-  uint32_t x, y;
-  uint32_t crop_x, crop_y, crop_width, crop_height;
-};
-
-// The object whose segments are being gathered.
+// The object whose segments are being gathered (into its own coded buffer).
 struct EpochGather {
   bool active;
   uint32_t id;
@@ -54,8 +56,6 @@ struct EpochGather {
   uint32_t width, height;
   uint32_t expected;  // coded bytes the first segment announced
   uint32_t received;
-  uint8_t *data;  // coded bytes; kept between objects for reuse
-  uint32_t capacity;
 };
 
 struct EpochPresentation {
@@ -67,7 +67,7 @@ struct EpochPresentation {
   uint32_t palette_update;
   uint32_t palette_id;
   uint32_t count;
-  EpochComposition objects[PGS_EPOCH_PICTURES_MAX];
+  PgsCompositionFields objects[PGS_EPOCH_PICTURES_MAX];
 };
 
 }  // namespace pgs
@@ -80,25 +80,28 @@ struct PgsEpochDecoder {
   subdec::pgs::EpochWindow windows[PGS_EPOCH_WINDOWS_MAX];
   subdec::pgs::EpochPalette palettes[PGS_EPOCH_PALETTES];
   subdec::pgs::EpochGather gather;
-  uint32_t pixels_held;    // sum of the object buffers' capacities
-  uint32_t decode_serial;  // raised by every object decoded
-  uint32_t shown_serial;   // decode_serial when the last display set was delivered
-  // Segments after an end segment may replace an object whose pixels the
-  // same call's output lends: its buffer is kept here until the next call.
-  uint32_t call_serial;  // raised by every call
-  uint8_t *retired[PGS_EPOCH_PICTURES_MAX];
-  uint32_t retired_bytes[PGS_EPOCH_PICTURES_MAX];
+  uint32_t pixels_held;   // sum of the pixel buffers' capacities
+  uint32_t coded_held;    // sum of the coded buffers' capacities
+  uint32_t data_serial;   // raised by every object whose data is completed
+  uint32_t shown_serial;  // data_serial when a display set was last delivered
+  // Pixels are written only for the first display set a call delivers, so
+  // nothing written later in the call can touch what that output lends.
+  uint32_t call_serial;                               // raised by every call
   uint32_t lent_palette[subdec::pgs::kEpochColours];  // what the last output's palette points to
+  subdec::WorkMeter meter;                            // what the current (or last) call did
 };
+
+static_assert(sizeof(PgsEpochDecoder) <= PGS_EPOCH_HANDLE_MAX, "the handle's stated size");
 
 namespace subdec {
 namespace pgs {
 
 // Segment handlers; each logs what it refuses and leaves the handle sound.
-void PgsEpochParsePresentation(PgsEpochDecoder *h, const uint8_t *p, uint32_t len, int64_t pts);
-void PgsEpochParseWindows(PgsEpochDecoder *h, const uint8_t *p, uint32_t len);
-void PgsEpochParsePalette(PgsEpochDecoder *h, const uint8_t *p, uint32_t len);
-void PgsEpochParseObject(PgsEpochDecoder *h, const uint8_t *p, uint32_t len);
+// Each reads its segment's payload through @p r.
+void PgsEpochParsePresentation(PgsEpochDecoder *h, ByteReader *r, int64_t pts);
+void PgsEpochParseWindows(PgsEpochDecoder *h, ByteReader *r);
+void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r);
+void PgsEpochParseObject(PgsEpochDecoder *h, ByteReader *r);
 
 // The end segment: true when a display set was finished (and @p out filled,
 // when given).
@@ -106,12 +109,20 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out);
 
 // Objects of the epoch.
 EpochObject *PgsEpochFindObject(PgsEpochDecoder *h, uint32_t id);
+// Writes the pixels of @p o from its coded data when they are pending;
+// false (logged) when the handle cannot hold them (the object is dropped).
+bool PgsEpochDecodePixels(PgsEpochDecoder *h, EpochObject *o);
 // Drops every object, palette and window (buffers stay for reuse).
 void PgsEpochForget(PgsEpochDecoder *h);
 // Releases every buffer of the handle.
 void PgsEpochRelease(PgsEpochDecoder *h);
 // At the start of every call: what the last call lent is no longer used.
 void PgsEpochNewCall(PgsEpochDecoder *h);
+
+// For tests (not exported): the work of the last call, and the bytes the
+// handle holds from the host now (the handle itself included).
+const WorkMeter &PgsEpochLastWork(const PgsEpochDecoder *h);
+uint64_t PgsEpochBytesHeld(const PgsEpochDecoder *h);
 
 }  // namespace pgs
 }  // namespace subdec

@@ -4,63 +4,57 @@
 
 #include "host/checked.h"
 #include "host/log.h"
-#include "pgs/cursor.h"
+#include "pgs/core_format.h"
 #include "pgs/epoch.h"
 
 namespace subdec {
 namespace pgs {
 namespace {
 
-constexpr uint32_t kSegmentHeaderLen = 3;
-constexpr uint32_t kPaletteSegment = 0x14;
-constexpr uint32_t kObjectSegment = 0x15;
-constexpr uint32_t kPresentationSegment = 0x16;
-constexpr uint32_t kWindowSegment = 0x17;
-constexpr uint32_t kEndSegment = 0x80;
-
 // Every whole segment of the payload in order; true when an end segment
 // finished a display set (the first one wins the output record).
 bool PgsEpochParseSegments(PgsEpochDecoder *h, const uint8_t *data, uint32_t len, int64_t pts,
                            PgsDisplaySet *out) {
   bool finished = false;
-  uint32_t pos = 0;
-  while (len - pos >= kSegmentHeaderLen) {
-    const uint8_t *at = data + pos;
-    const uint32_t type = PgsBinaryReadByte(&at);
-    const uint32_t length = PgsBinaryReadBe16(&at);
-    const uint32_t left = len - pos - kSegmentHeaderLen;
-    if (length > left) {
+  uint32_t cutHeader = 0;  // the header of a segment cut off, still unread
+  ByteReader payload = MakeReader(data, len);
+  PgsSegmentHeader s;
+  while (PgsReadSegmentHeader(&payload, &s)) {
+    if (s.length > s.left) {
       SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseSegments",
                  "segment 0x%x declares %u bytes, only %u left: rest of the payload dropped\n",
-                 type, length, left);
+                 s.type, s.length, s.left);
+      cutHeader = kSegmentHeaderLen;
       break;
     }
-    switch (type) {
-      case kPresentationSegment:
-        PgsEpochParsePresentation(h, at, length, pts);
+    ByteReader seg = ReadSub(&payload, s.length);
+    MeterSegment(&h->meter);
+    MeterBytes(&h->meter, kSegmentHeaderLen + s.length);
+    switch (s.type) {
+      case PGS_PRESENTATION_SEGMENT:
+        PgsEpochParsePresentation(h, &seg, pts);
         break;
-      case kWindowSegment:
-        PgsEpochParseWindows(h, at, length);
+      case PGS_WINDOW_SEGMENT:
+        PgsEpochParseWindows(h, &seg);
         break;
-      case kPaletteSegment:
-        PgsEpochParsePalette(h, at, length);
+      case PGS_PALETTE_SEGMENT:
+        PgsEpochParsePalette(h, &seg);
         break;
-      case kObjectSegment:
-        PgsEpochParseObject(h, at, length);
+      case PGS_PICTURE_SEGMENT:
+        PgsEpochParseObject(h, &seg);
         break;
-      case kEndSegment:
+      case PGS_DISPLAY_SEGMENT:
         if (PgsEpochFinishDisplaySet(h, finished ? nullptr : out)) finished = true;
         break;
       default:
         SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseSegments",
-                   "unknown segment type 0x%x (%u bytes) skipped\n", type, length);
+                   "unknown segment type 0x%x (%u bytes) skipped\n", s.type, s.length);
         break;
     }
-    pos += kSegmentHeaderLen + length;
   }
-  if (pos < len) {
+  if (!ReaderAtEnd(payload) || cutHeader != 0) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseSegments", "%u bytes after the last segment\n",
-               len - pos);
+               ReaderLeft(payload) + cutHeader);
   }
   return finished;
 }

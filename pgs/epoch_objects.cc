@@ -1,12 +1,15 @@
 // The epoch decoder's objects: segments gathered per object (a first
-// segment with the size, then continuations, possibly over many payloads),
-// decoded once when complete and kept by id for the rest of the epoch.
+// segment with the size, then continuations, possibly over many payloads)
+// into the object's own coded buffer, and kept by id for the rest of the
+// epoch. Pixels are written from the coded data only when a delivered
+// display set shows the object (PgsEpochDecodePixels), once per version.
 // Buffers outlive the objects in them, so a new epoch reuses them.
 #include <stdlib.h>
+#include <string.h>
 
 #include "host/checked.h"
 #include "host/log.h"
-#include "pgs/cursor.h"
+#include "pgs/core_format.h"
 #include "pgs/epoch.h"
 #include "pgs/rle.h"
 
@@ -14,64 +17,75 @@ namespace subdec {
 namespace pgs {
 namespace {
 
-constexpr uint32_t kObjectHeaderLen = 4;  // id, version, sequence flags
-constexpr uint32_t kFirstHeaderLen = 11;  // ... data length, width, height
-constexpr uint32_t kSizeFieldsLen = 4;    // width and height count in the data length
-constexpr uint32_t kFirstInSequence = 0x80;
-constexpr uint32_t kLastInSequence = 0x40;
-
 // The most coded bytes a w x h object can need: four per pixel (the longest
 // code, 00 Cx xx c, used for a run of one) and two per line end, with a
 // little slack.
 uint64_t CodedLimit(uint32_t w, uint32_t hgt) { return 4ull * w * hgt + 2ull * hgt + 16; }
 
-// The buffer of @p o is lent by this call's output: set it aside until the
-// next call, so @p o gets a fresh one.
-void RetireIfLent(PgsEpochDecoder *h, EpochObject *o) {
-  if (o->pixels == nullptr || o->lent_call != h->call_serial) return;
-  for (uint32_t i = 0; i < PGS_EPOCH_PICTURES_MAX; ++i) {
-    if (h->retired[i] != nullptr) continue;
-    h->retired[i] = o->pixels;
-    h->retired_bytes[i] = o->capacity;  // still counted in pixels_held
-    o->pixels = nullptr;
-    o->capacity = 0;
-    o->lent_call = 0;
-    return;
+// Pixel bytes the objects of the epoch other than @p id will need.
+uint64_t PixelsWanted(const PgsEpochDecoder *h, uint32_t id) {
+  uint64_t sum = 0;
+  for (const EpochObject &o : h->objects) {
+    if (o.used && o.id != id) sum += uint64_t{o.width} * o.height;
   }
+  return sum;
 }
 
-// Frees the buffers of slots that hold no object, to make room.
-void ReleaseUnused(PgsEpochDecoder *h) {
-  for (EpochObject &o : h->objects) {
-    if (o.used || o.pixels == nullptr || o.lent_call == h->call_serial) continue;
-    h->pixels_held -= o.capacity;
-    free(o.pixels);
-    o.pixels = nullptr;
-    o.capacity = 0;
-  }
-}
-
-// The slot for object @p id: its own, else a free one (one whose buffer is
-// already large enough when there is such), else null.
+// The slot for object @p id: its own, else the free one whose pixel buffer
+// fits @p need most closely, else the free one with the largest buffer,
+// else null.
 EpochObject *SlotFor(PgsEpochDecoder *h, uint32_t id, uint32_t need) {
   EpochObject *own = PgsEpochFindObject(h, id);
   if (own != nullptr) return own;
-  EpochObject *any = nullptr;
+  EpochObject *fit = nullptr, *largest = nullptr;
   for (EpochObject &o : h->objects) {
     if (o.used) continue;
-    if (o.capacity >= need) return &o;
-    if (any == nullptr || o.capacity > any->capacity) any = &o;
+    if (o.capacity >= need && (fit == nullptr || o.capacity < fit->capacity)) fit = &o;
+    if (largest == nullptr || o.capacity > largest->capacity) largest = &o;
   }
-  return any;
+  return fit != nullptr ? fit : largest;
 }
 
-// Gives @p o a buffer of at least @p need bytes within the handle's pixel
-// budget; false (logged) when that is not possible.
+void FreePixels(PgsEpochDecoder *h, EpochObject *o) {
+  h->pixels_held -= o->capacity;
+  free(o->pixels);
+  o->pixels = nullptr;
+  o->capacity = 0;
+}
+
+void FreeCoded(PgsEpochDecoder *h, EpochObject *o) {
+  h->coded_held -= o->coded_capacity;
+  free(o->coded);
+  o->coded = nullptr;
+  o->coded_capacity = 0;
+  o->coded_len = 0;
+}
+
+// Frees the pixel buffers no one needs now, to make room for @p keep's:
+// those of free slots and of objects whose pixels are still to be written,
+// but none that this call's output lends.
+void ReleaseIdlePixels(PgsEpochDecoder *h, const EpochObject *keep) {
+  for (EpochObject &o : h->objects) {
+    if (&o == keep || o.pixels == nullptr || o.lent_call == h->call_serial) continue;
+    if (!o.used || o.pending || !o.complete) FreePixels(h, &o);
+  }
+}
+
+// Frees the coded buffers no one needs now: those of free slots and of
+// objects whose pixels are written.
+void ReleaseIdleCoded(PgsEpochDecoder *h, const EpochObject *keep) {
+  for (EpochObject &o : h->objects) {
+    if (&o == keep || o.coded == nullptr) continue;
+    if (!o.used || (o.complete && !o.pending)) FreeCoded(h, &o);
+  }
+}
+
+// Gives @p o a pixel buffer of at least @p need bytes within the handle's
+// pixel cap, freeing before it allocates; false (logged) when it cannot.
 bool EnsurePixels(PgsEpochDecoder *h, EpochObject *o, uint32_t need) {
   if (o->capacity >= need) return true;
-  const uint32_t others = h->pixels_held - o->capacity;
-  if (need > PGS_EPOCH_PIXELS_MAX - others) {
-    ReleaseUnused(h);
+  if (need > PGS_EPOCH_PIXELS_MAX - (h->pixels_held - o->capacity)) {
+    ReleaseIdlePixels(h, o);
     if (need > PGS_EPOCH_PIXELS_MAX - (h->pixels_held - o->capacity)) {
       SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
                  "object %u refused: %u more pixel bytes would pass the handle's %u\n", o->id, need,
@@ -79,68 +93,79 @@ bool EnsurePixels(PgsEpochDecoder *h, EpochObject *o, uint32_t need) {
       return false;
     }
   }
-  h->pixels_held -= o->capacity;
-  free(o->pixels);
-  o->capacity = 0;
+  FreePixels(h, o);
   o->pixels = static_cast<uint8_t *>(PlayerMallocZ(need));
   if (o->pixels == nullptr) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject", "cannot allocate %u bytes for object %u\n",
                need, o->id);
     return false;
   }
+  MeterPixels(&h->meter, need);  // the host clears it
   o->capacity = need;
   h->pixels_held += need;
   return true;
 }
 
-bool EnsureCoded(PgsEpochDecoder *h, uint32_t need) {
-  EpochGather &g = h->gather;
-  if (g.capacity >= need) return true;
-  free(g.data);
-  g.capacity = 0;
-  g.data = static_cast<uint8_t *>(PlayerMallocZ(need));
-  if (g.data == nullptr) {
+// Gives @p o a coded buffer of at least @p need bytes, keeping its first
+// @p keep bytes; it grows by doubling up to @p most, so an object's bytes
+// are copied a bounded number of times however it is split. Within the
+// handle's coded cap; false (logged) when that is not possible.
+bool EnsureCoded(PgsEpochDecoder *h, EpochObject *o, uint32_t need, uint32_t keep, uint32_t most) {
+  if (o->coded_capacity >= need) return true;
+  uint64_t grown = uint64_t{o->coded_capacity} * 2;
+  if (grown > most) grown = most;
+  uint32_t want = grown > need ? static_cast<uint32_t>(grown) : need;
+  const uint32_t others = h->coded_held - o->coded_capacity;
+  if (want > PGS_EPOCH_CODED_MAX - others) {
+    ReleaseIdleCoded(h, o);
+    const uint32_t room = PGS_EPOCH_CODED_MAX - (h->coded_held - o->coded_capacity);
+    if (need > room) {
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                 "object %u refused: %u coded bytes would pass the handle's %u\n", o->id, need,
+                 static_cast<uint32_t>(PGS_EPOCH_CODED_MAX));
+      return false;
+    }
+    if (want > room) want = room;
+  }
+  uint8_t *grownBlock = nullptr;
+  if (keep != 0) {
+    grownBlock = static_cast<uint8_t *>(PlayerReallocS(o->coded, o->coded_capacity, want));
+  } else {
+    free(o->coded);
+    grownBlock = static_cast<uint8_t *>(PlayerMallocZ(want));
+  }
+  // Either way the old block is gone.
+  h->coded_held -= o->coded_capacity;
+  o->coded = grownBlock;
+  o->coded_capacity = 0;
+  if (grownBlock == nullptr) {
+    o->coded_len = 0;
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-               "cannot allocate %u bytes for the data of object %u\n", need, g.id);
+               "cannot allocate %u bytes for the data of object %u\n", want, o->id);
     return false;
   }
-  g.capacity = need;
+  MeterPixels(&h->meter, want);  // cleared or copied by the host
+  o->coded_capacity = want;
+  h->coded_held += want;
   return true;
 }
 
-// Decodes @p len coded bytes of the object being gathered into its slot.
-void DecodeObject(PgsEpochDecoder *h, const uint8_t *data, uint32_t len) {
-  EpochGather &g = h->gather;
-  g.active = false;
-  EpochObject *o = PgsEpochFindObject(h, g.id);
-  if (o == nullptr) return;  // the epoch was dropped meanwhile
-  const uint32_t need = g.width * g.height;
-  RetireIfLent(h, o);
-  if (!EnsurePixels(h, o, need)) {
-    o->used = false;
-    return;
-  }
-  const PgsRleResult r = PgsRleDecode(data, len, o->pixels, g.width, g.height, nullptr, nullptr);
-  if ((r.status & PGS_RLE_LINE_OVERFLOW) != 0) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
-               "object %u: a line ends off its width %u, later lines shifted\n", g.id, g.width);
-  }
-  if (r.pixels < need) {
-    // What no run reached is transparent, whatever the buffer held before.
-    SUBDEC_MEMSET_S("PgsEpochParseObject", o->pixels + r.pixels, need - r.pixels, 0,
-                    need - r.pixels);
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
-               "object %u: %u of %u pixels decoded, the rest left transparent\n", g.id, r.pixels,
-               need);
-  }
-  o->width = g.width;
-  o->height = g.height;
-  o->version = g.version;
-  o->decoded = true;
-  o->decode_serial = ++h->decode_serial;
+void DropObject(EpochObject *o) {
+  o->used = false;
+  o->complete = false;
+  o->pending = false;
+  o->coded_len = 0;
 }
 
-void DecodeGathered(PgsEpochDecoder *h) { DecodeObject(h, h->gather.data, h->gather.received); }
+// The object being gathered has all its data (or its last segment came).
+void Complete(PgsEpochDecoder *h, EpochObject *o) {
+  EpochGather &g = h->gather;
+  g.active = false;
+  o->coded_len = g.received;
+  o->complete = true;
+  o->pending = true;
+  o->data_serial = ++h->data_serial;
+}
 
 void DropGather(PgsEpochDecoder *h, const char *why) {
   EpochGather &g = h->gather;
@@ -149,12 +174,13 @@ void DropGather(PgsEpochDecoder *h, const char *why) {
              g.id, g.received, g.expected, why);
   g.active = false;
   EpochObject *o = PgsEpochFindObject(h, g.id);
-  if (o != nullptr) o->used = false;
+  if (o != nullptr) DropObject(o);
 }
 
-// Appends @p n bytes; true when the object is complete (or its last
-// segment came), and decodes it then.
-void Append(PgsEpochDecoder *h, const uint8_t *bytes, uint32_t n, uint32_t sequence) {
+// Appends @p n coded bytes to the object being gathered; completes it when
+// they are all there (or its last segment came).
+void Append(PgsEpochDecoder *h, EpochObject *o, const uint8_t *bytes, uint32_t n,
+            uint32_t sequence) {
   EpochGather &g = h->gather;
   const uint32_t room = g.expected - g.received;
   if (n > room) {
@@ -162,32 +188,39 @@ void Append(PgsEpochDecoder *h, const uint8_t *bytes, uint32_t n, uint32_t seque
                "object %u: %u bytes beyond its declared %u ignored\n", g.id, n - room, g.expected);
     n = room;
   }
-  if (n != 0) SUBDEC_MEMCPY_S("PgsEpochParseObject", g.data + g.received, room, bytes, n);
+  if (n != 0) {
+    if (!EnsureCoded(h, o, g.received + n, g.received, g.expected)) {
+      g.active = false;
+      DropObject(o);
+      return;
+    }
+    SUBDEC_MEMCPY_S("PgsEpochParseObject", o->coded + g.received, o->coded_capacity - g.received,
+                    bytes, n);
+    MeterPixels(&h->meter, n);
+  }
   g.received += n;
   if (g.received == g.expected) {
-    DecodeGathered(h);
+    Complete(h, o);
   } else if ((sequence & kLastInSequence) != 0) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
                "object %u: last segment after %u of %u declared bytes\n", g.id, g.received,
                g.expected);
-    DecodeGathered(h);
+    Complete(h, o);
   }
 }
 
-void FirstSegment(PgsEpochDecoder *h, const uint8_t *p, uint32_t len, uint32_t id, uint32_t version,
-                  uint32_t sequence) {
+void FirstSegment(PgsEpochDecoder *h, ByteReader *r, const PgsObjectHeader &head) {
+  const uint32_t id = head.id;
   DropGather(h, "a new object began");
-  if (len < kFirstHeaderLen) {
+  if (ReaderLeft(*r) < kFirstHeaderLen - kObjectHeaderLen) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-               "first segment of object %u has %u bytes, needs %u: ignored\n", id, len,
-               kFirstHeaderLen);
+               "first segment of object %u has %u bytes, needs %u: ignored\n", id,
+               ReaderLeft(*r) + kObjectHeaderLen, kFirstHeaderLen);
     return;
   }
-  Cursor c = MakeCursor(p, len);
-  CursorSkip(&c, kObjectHeaderLen);
-  const uint32_t declared = CursorReadBe24(&c);
-  const uint32_t w = CursorReadBe16(&c);
-  const uint32_t hgt = CursorReadBe16(&c);
+  const uint32_t declared = ReadBe24(r);
+  const uint32_t w = ReadBe16(r);
+  const uint32_t hgt = ReadBe16(r);
   const uint32_t vw = h->set.open ? h->set.video_width : h->video_width;
   const uint32_t vh = h->set.open ? h->set.video_height : h->video_height;
   const char *why = nullptr;
@@ -209,10 +242,19 @@ void FirstSegment(PgsEpochDecoder *h, const uint8_t *p, uint32_t len, uint32_t i
                vh, declared, why);
     // A refused new version leaves no stale picture behind.
     EpochObject *old = PgsEpochFindObject(h, id);
-    if (old != nullptr) old->used = false;
+    if (old != nullptr) DropObject(old);
     return;
   }
-  EpochObject *o = SlotFor(h, id, w * hgt);
+  const uint32_t need = w * hgt;
+  if (need > PGS_EPOCH_PIXELS_MAX - PixelsWanted(h, id)) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+               "object %u refused: %u more pixel bytes would pass the handle's %u\n", id, need,
+               static_cast<uint32_t>(PGS_EPOCH_PIXELS_MAX));
+    EpochObject *old = PgsEpochFindObject(h, id);
+    if (old != nullptr) DropObject(old);
+    return;
+  }
+  EpochObject *o = SlotFor(h, id, need);
   if (o == nullptr) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
                "object %u refused: an epoch holds at most %u objects\n", id,
@@ -220,33 +262,23 @@ void FirstSegment(PgsEpochDecoder *h, const uint8_t *p, uint32_t len, uint32_t i
     return;
   }
   o->used = true;
-  o->decoded = false;
+  o->complete = false;
+  o->pending = false;
   o->id = id;
+  o->version = head.version;
+  o->width = w;
+  o->height = hgt;
+  o->coded_len = 0;
   EpochGather &g = h->gather;
+  g.active = true;
   g.id = id;
-  g.version = version;
+  g.version = head.version;
   g.width = w;
   g.height = hgt;
   g.expected = declared - kSizeFieldsLen;
   g.received = 0;
-  const uint32_t here = len - kFirstHeaderLen;
-  if (here >= g.expected) {
-    // Whole in this segment, as most objects are: decoded from the payload.
-    if (here > g.expected) {
-      SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
-                 "object %u: %u bytes beyond its declared %u ignored\n", id, here - g.expected,
-                 g.expected);
-    }
-    g.received = g.expected;
-    DecodeObject(h, p + kFirstHeaderLen, g.expected);
-    return;
-  }
-  if (!EnsureCoded(h, g.expected)) {
-    o->used = false;
-    return;
-  }
-  g.active = true;
-  Append(h, p + kFirstHeaderLen, len - kFirstHeaderLen, sequence);
+  const uint32_t here = ReaderLeft(*r);
+  Append(h, o, ReadSpan(r, here), here, head.sequence);
 }
 
 }  // namespace
@@ -258,34 +290,57 @@ EpochObject *PgsEpochFindObject(PgsEpochDecoder *h, uint32_t id) {
   return nullptr;
 }
 
-void PgsEpochParseObject(PgsEpochDecoder *h, const uint8_t *p, uint32_t len) {
-  if (len <= kObjectHeaderLen) {
+bool PgsEpochDecodePixels(PgsEpochDecoder *h, EpochObject *o) {
+  if (!o->pending) return true;
+  const uint32_t need = o->width * o->height;
+  if (!EnsurePixels(h, o, need)) {
+    DropObject(o);
+    return false;
+  }
+  o->pending = false;
+  const PgsRleResult r =
+      PgsRleDecode(o->coded, o->coded_len, o->pixels, o->width, o->height, nullptr, nullptr);
+  MeterPixels(&h->meter, need);  // the runs, then the clear of the rest
+  o->coded_len = 0;
+  if ((r.status & PGS_RLE_LINE_OVERFLOW) != 0) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
+               "object %u: a line ends off its width %u, later lines shifted\n", o->id, o->width);
+  }
+  if (r.pixels < need) {
+    // What no run reached is transparent, whatever the buffer held before.
+    SUBDEC_MEMSET_S("PgsEpochParseObject", o->pixels + r.pixels, need - r.pixels, 0,
+                    need - r.pixels);
+    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
+               "object %u: %u of %u pixels decoded, the rest left transparent\n", o->id, r.pixels,
+               need);
+  }
+  return true;
+}
+
+void PgsEpochParseObject(PgsEpochDecoder *h, ByteReader *r) {
+  if (ReaderLeft(*r) <= kObjectHeaderLen) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject", "object segment of %u bytes: ignored\n",
-               len);
+               ReaderLeft(*r));
     return;
   }
-  Cursor c = MakeCursor(p, len);
-  const uint32_t id = CursorReadBe16(&c);
-  const uint32_t version = CursorReadByte(&c);
-  const uint32_t sequence = CursorReadByte(&c);
-  if ((sequence & kFirstInSequence) != 0) {
-    FirstSegment(h, p, len, id, version, sequence);
+  const PgsObjectHeader head = PgsReadObjectHeader(r);
+  if ((head.sequence & kFirstInSequence) != 0) {
+    FirstSegment(h, r, head);
     return;
   }
   EpochGather &g = h->gather;
-  if (!g.active || g.id != id) {
+  EpochObject *o = g.active && g.id == head.id ? PgsEpochFindObject(h, head.id) : nullptr;
+  if (o == nullptr) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-               "continuation of object %u, which is not being gathered: ignored\n", id);
+               "continuation of object %u, which is not being gathered: ignored\n", head.id);
     return;
   }
-  Append(h, p + kObjectHeaderLen, len - kObjectHeaderLen, sequence);
+  const uint32_t n = ReaderLeft(*r);
+  Append(h, o, ReadSpan(r, n), n, head.sequence);
 }
 
 void PgsEpochForget(PgsEpochDecoder *h) {
-  for (EpochObject &o : h->objects) {
-    o.used = false;
-    o.decoded = false;
-  }
+  for (EpochObject &o : h->objects) DropObject(&o);
   for (EpochWindow &w : h->windows) w.used = false;
   for (EpochPalette &p : h->palettes) p.defined = false;
   h->gather.active = false;
@@ -294,26 +349,20 @@ void PgsEpochForget(PgsEpochDecoder *h) {
 void PgsEpochNewCall(PgsEpochDecoder *h) {
   ++h->call_serial;
   if (h->call_serial == 0) h->call_serial = 1;  // 0 marks a buffer lent by no call
-  for (uint32_t i = 0; i < PGS_EPOCH_PICTURES_MAX; ++i) {
-    if (h->retired[i] == nullptr) continue;
-    free(h->retired[i]);
-    h->pixels_held -= h->retired_bytes[i];
-    h->retired[i] = nullptr;
-    h->retired_bytes[i] = 0;
-  }
+  MeterStart(&h->meter);
 }
 
 void PgsEpochRelease(PgsEpochDecoder *h) {
-  PgsEpochNewCall(h);
   for (EpochObject &o : h->objects) {
-    free(o.pixels);
-    o.pixels = nullptr;
-    o.capacity = 0;
+    FreePixels(h, &o);
+    FreeCoded(h, &o);
   }
-  h->pixels_held = 0;
-  free(h->gather.data);
-  h->gather.data = nullptr;
-  h->gather.capacity = 0;
+}
+
+const WorkMeter &PgsEpochLastWork(const PgsEpochDecoder *h) { return h->meter; }
+
+uint64_t PgsEpochBytesHeld(const PgsEpochDecoder *h) {
+  return sizeof(PgsEpochDecoder) + uint64_t{h->pixels_held} + h->coded_held;
 }
 
 }  // namespace pgs

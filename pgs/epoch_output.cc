@@ -2,14 +2,12 @@
 // points into its object's pixels (cropping is an offset and a stride), so a
 // display set costs no copy of pixels.
 #include "host/log.h"
+#include "pgs/core_format.h"
 #include "pgs/epoch.h"
 
 namespace subdec {
 namespace pgs {
 namespace {
-
-constexpr uint32_t kCroppedFlag = 0x80;
-constexpr uint32_t kForcedFlag = 0x40;
 
 // Shown when a composition names a palette the epoch lacks: nothing visible.
 constexpr uint32_t kTransparent[kEpochColours] = {};
@@ -23,15 +21,17 @@ bool FindWindow(const PgsEpochDecoder *h, uint32_t id) {
 
 // Fills @p pic from composition @p c; false (logged) when nothing of it can
 // be shown.
-bool MakePicture(PgsEpochDecoder *h, const EpochComposition &c, PgsEpochPicture *pic) {
+bool MakePicture(PgsEpochDecoder *h, const PgsCompositionFields &c, PgsEpochPicture *pic) {
   const EpochPresentation &set = h->set;
   EpochObject *o = PgsEpochFindObject(h, c.object_id);
-  if (o == nullptr || !o->decoded) {
+  if (o == nullptr || !o->complete) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
                "display set %u shows object %u, which the epoch does not hold\n", set.number,
                c.object_id);
     return false;
   }
+  // Written here, once, however many pictures show it.
+  if (!PgsEpochDecodePixels(h, o)) return false;
   if (!FindWindow(h, c.window_id)) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
                "display set %u shows object %u in window %u, which is not defined\n", set.number,
@@ -74,7 +74,7 @@ bool MakePicture(PgsEpochDecoder *h, const EpochComposition &c, PgsEpochPicture 
   pic->window_id = c.window_id;
   pic->forced = (c.flags & kForcedFlag) != 0 ? 1 : 0;
   pic->cropped = (c.flags & kCroppedFlag) != 0 ? 1 : 0;
-  pic->new_pixels = o->decode_serial > h->shown_serial ? 1 : 0;
+  pic->new_pixels = o->data_serial > h->shown_serial ? 1 : 0;
   o->lent_call = h->call_serial;
   return true;
 }
@@ -97,10 +97,9 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
     EpochObject *o = PgsEpochFindObject(h, h->gather.id);
     if (o != nullptr) o->used = false;
   }
-  if (out == nullptr) {
-    h->shown_serial = h->decode_serial;
-    return true;
-  }
+  // Not delivered: nothing is written, and what the caller last saw stays
+  // what new_pixels compares with.
+  if (out == nullptr) return true;
   out->pts = set.pts;
   out->video_width = set.video_width;
   out->video_height = set.video_height;
@@ -117,6 +116,7 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
     for (uint32_t i = 0; i < kEpochColours; ++i) {
       h->lent_palette[i] = h->palettes[set.palette_id].colours[i];
     }
+    MeterPixels(&h->meter, kEpochColours);
   }
   out->palette = havePalette ? h->lent_palette : kTransparent;
   if (!havePalette && set.count != 0) {
@@ -131,7 +131,7 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
   for (uint32_t i = out->picture_count; i < PGS_EPOCH_PICTURES_MAX; ++i) {
     out->pictures[i] = PgsEpochPicture{};
   }
-  h->shown_serial = h->decode_serial;
+  h->shown_serial = h->data_serial;
   return true;
 }
 

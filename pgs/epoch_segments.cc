@@ -3,62 +3,38 @@
 // palettes are kept by id for the whole epoch.
 #include "host/log.h"
 #include "pgs/colour.h"
-#include "pgs/cursor.h"
+#include "pgs/core_format.h"
 #include "pgs/epoch.h"
 
 namespace subdec {
 namespace pgs {
 namespace {
 
-constexpr uint32_t kPresentationFixedLen = 11;
-constexpr uint32_t kCompositionObjectLen = 8;
-constexpr uint32_t kCropLen = 8;
-constexpr uint32_t kCroppedFlag = 0x80;
-constexpr uint32_t kPaletteUpdateFlag = 0x80;
 constexpr uint32_t kWindowLen = 9;
-constexpr uint32_t kPaletteEntryLen = 5;
-
-// Reads one composition object; false when the payload ends inside it.
-bool ReadComposition(Cursor *c, EpochComposition *o) {
-  if (CursorRemaining(*c) < kCompositionObjectLen) return false;
-  o->object_id = CursorReadBe16(c);
-  o->window_id = CursorReadByte(c);
-  o->flags = CursorReadByte(c);
-  o->x = CursorReadBe16(c);
-  o->y = CursorReadBe16(c);
-  o->crop_x = o->crop_y = o->crop_width = o->crop_height = 0;
-  if ((o->flags & kCroppedFlag) == 0) return true;
-  if (CursorRemaining(*c) < kCropLen) return false;
-  o->crop_x = CursorReadBe16(c);
-  o->crop_y = CursorReadBe16(c);
-  o->crop_width = CursorReadBe16(c);
-  o->crop_height = CursorReadBe16(c);
-  return true;
-}
 
 }  // namespace
 
-void PgsEpochParsePresentation(PgsEpochDecoder *h, const uint8_t *p, uint32_t len, int64_t pts) {
+void PgsEpochParsePresentation(PgsEpochDecoder *h, ByteReader *r, int64_t pts) {
   EpochPresentation &set = h->set;
   if (set.open) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParsePresentation",
                "display set %u ended without an end segment: dropped\n", set.number);
     set.open = false;
   }
-  if (len < kPresentationFixedLen) {
+  if (ReaderLeft(*r) < kPresentationFixedLen) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
-               "presentation segment of %u bytes, needs %u: ignored\n", len, kPresentationFixedLen);
+               "presentation segment of %u bytes, needs %u: ignored\n", ReaderLeft(*r),
+               kPresentationFixedLen);
     return;
   }
-  Cursor c = MakeCursor(p, len);
-  const uint32_t videoWidth = CursorReadBe16(&c);
-  const uint32_t videoHeight = CursorReadBe16(&c);
-  CursorSkip(&c, 1);  // frame rate
-  const uint32_t number = CursorReadBe16(&c);
-  const uint32_t state = CursorReadByte(&c);
-  const uint32_t update = CursorReadByte(&c);
-  const uint32_t paletteId = CursorReadByte(&c);
-  const uint32_t count = CursorReadByte(&c);
+  const uint32_t videoWidth = ReadBe16(r);
+  const uint32_t videoHeight = ReadBe16(r);
+  ReaderSkip(r, 1);  // frame rate
+  const uint32_t number = ReadBe16(r);
+  const uint32_t state = ReadU8(r);
+  const uint32_t update = ReadU8(r);
+  const uint32_t paletteId = ReadU8(r);
+  const uint32_t count = ReadU8(r);
   if (videoWidth == 0 || videoHeight == 0) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
                "presentation %u gives a video of %u x %u: ignored\n", number, videoWidth,
@@ -89,7 +65,7 @@ void PgsEpochParsePresentation(PgsEpochDecoder *h, const uint8_t *p, uint32_t le
   }
   const uint32_t wanted = count < PGS_EPOCH_PICTURES_MAX ? count : PGS_EPOCH_PICTURES_MAX;
   while (set.count < wanted) {
-    if (!ReadComposition(&c, &set.objects[set.count])) {
+    if (PgsReadComposition(r, &set.objects[set.count]) != PgsCompositionRead::kWhole) {
       SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
                  "presentation %u is cut inside composition object %u\n", number, set.count);
       break;
@@ -98,21 +74,20 @@ void PgsEpochParsePresentation(PgsEpochDecoder *h, const uint8_t *p, uint32_t le
   }
 }
 
-void PgsEpochParseWindows(PgsEpochDecoder *h, const uint8_t *p, uint32_t len) {
-  Cursor c = MakeCursor(p, len);
-  const uint32_t count = CursorReadByte(&c);
+void PgsEpochParseWindows(PgsEpochDecoder *h, ByteReader *r) {
+  const uint32_t count = ReadU8(r);
   for (uint32_t i = 0; i < count; ++i) {
-    if (CursorRemaining(c) < kWindowLen) {
+    if (ReaderLeft(*r) < kWindowLen) {
       SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseWindows",
                  "window segment announces %u windows, holds %u\n", count, i);
       return;
     }
-    const uint32_t id = CursorReadByte(&c);
+    const uint32_t id = ReadU8(r);
     EpochWindow w{true, id, 0, 0, 0, 0};
-    w.x = CursorReadBe16(&c);
-    w.y = CursorReadBe16(&c);
-    w.width = CursorReadBe16(&c);
-    w.height = CursorReadBe16(&c);
+    w.x = ReadBe16(r);
+    w.y = ReadBe16(r);
+    w.width = ReadBe16(r);
+    w.height = ReadBe16(r);
     EpochWindow *slot = nullptr;
     for (EpochWindow &k : h->windows) {
       if (k.used && k.id == id) slot = &k;
@@ -130,11 +105,11 @@ void PgsEpochParseWindows(PgsEpochDecoder *h, const uint8_t *p, uint32_t len) {
   }
 }
 
-void PgsEpochParsePalette(PgsEpochDecoder *h, const uint8_t *p, uint32_t len) {
-  Cursor c = MakeCursor(p, len);
-  const uint32_t id = CursorReadByte(&c);
-  const uint32_t version = CursorReadByte(&c);
-  if (len < 2 || id >= PGS_EPOCH_PALETTES) {
+void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r) {
+  const uint32_t len = ReaderLeft(*r);
+  const uint32_t id = ReadU8(r);
+  const uint32_t version = ReadU8(r);
+  if (len < kPaletteHeaderLen || id >= PGS_EPOCH_PALETTES) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParsePalette",
                "palette segment (id %u, %u bytes) refused: ids run from 0 to %u\n", id, len,
                static_cast<uint32_t>(PGS_EPOCH_PALETTES - 1));
@@ -147,18 +122,14 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, const uint8_t *p, uint32_t len) {
   // may update a few); the epoch's first definition starts from transparent.
   if (!pal.defined) {
     for (uint32_t &colour : pal.colours) colour = 0;
+    MeterPixels(&h->meter, kEpochColours);
   }
-  while (CursorRemaining(c) >= kPaletteEntryLen) {
-    const uint32_t index = CursorReadByte(&c);
-    const uint32_t y = CursorReadByte(&c);
-    const uint32_t cr = CursorReadByte(&c);
-    const uint32_t cb = CursorReadByte(&c);
-    const uint32_t alpha = CursorReadByte(&c);
-    pal.colours[index] = PgsYcbcrToArgb(m, y, cr, cb, alpha);
-  }
-  if (CursorRemaining(c) != 0) {
+  const uint32_t rest = PgsForEachPaletteEntry(r, [&](const PgsPaletteEntry &e) {
+    pal.colours[e.index] = PgsYcbcrToArgb(m, e.y, e.cr, e.cb, e.alpha);
+  });
+  if (rest != 0) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParsePalette",
-               "palette %u: %u bytes after the last whole entry ignored\n", id, CursorRemaining(c));
+               "palette %u: %u bytes after the last whole entry ignored\n", id, rest);
   }
   pal.defined = true;
   pal.version = version;

@@ -7,24 +7,24 @@
 
 #include "host/checked.h"
 #include "host/log.h"
-#include "pgs/cursor.h"
+#include "pgs/core_format.h"
 #include "pgs/decoder.h"
 
 namespace subdec {
 namespace pgs {
 namespace {
 
-constexpr uint32_t kObjectHeaderLen = 4;  // object id, version, sequence flags
-constexpr uint32_t kFirstHeaderLen = 11;  // ... then data length, width, height
-constexpr uint32_t kSizeFieldsLen = 4;    // width and height, counted in the data length
-constexpr uint32_t kFirstInSequence = 0x80;
+// The segment's layout (object id, version, sequence flags; a first segment
+// then the data length, which counts the width and height, the width and
+// the height) is the format core's. This generation checks the object's
+// size and gathers its data by its own rules.
 
 enum class Gathered { kFail, kWait, kComplete };
 
 // Takes the object's size; false when it is over PGS_OBJECT_SIZE_MAX.
-bool PgsSubGetBmpSize(PGSDecode_Handle *hsnd, Cursor *c) {
-  uint32_t width = CursorReadBe16(c);
-  uint32_t height = CursorReadBe16(c);
+bool PgsSubGetBmpSize(PGSDecode_Handle *hsnd, ByteReader *c) {
+  uint32_t width = ReadBe16(c);
+  uint32_t height = ReadBe16(c);
   if (width > PGS_OBJECT_SIZE_MAX || height > PGS_OBJECT_SIZE_MAX) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "PgsSubGetBmpSize",
                "Error: Bitmap dimensions(%u * %u) larger than %u * %u, object refused.\n", width,
@@ -79,8 +79,8 @@ bool PgsSubCheckDataValid(PGSDecode_Handle *hsnd, const uint8_t *data) {
   return true;
 }
 
-Gathered GatherFirstSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len, Cursor *c,
-                            const uint8_t **whole) {
+Gathered GatherFirstSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint32_t len,
+                            ByteReader *c, const uint8_t **whole) {
   PgsData *d = &hsnd->pgs_data;
   if (len < kFirstHeaderLen) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, "DoParsePictureSegment",
@@ -89,7 +89,7 @@ Gathered GatherFirstSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, uint
     return Gathered::kFail;
   }
   // A data length under 4 wraps to a huge value and is refused below.
-  d->rleDataLen = CursorReadBe24(c) - kSizeFieldsLen;
+  d->rleDataLen = ReadBe24(c) - kSizeFieldsLen;
   uint32_t inSegment = len - kFirstHeaderLen;
   if (d->rleDataLen <= inSegment) {
     d->rle_recv_len = d->rleDataLen;
@@ -145,10 +145,10 @@ Gathered DoParsePictureSegment(PGSDecode_Handle *hsnd, const uint8_t *payload, u
                "Error: the length(%u) of picture segment(header) is illegal!\n", len);
     return Gathered::kFail;
   }
-  Cursor c = MakeCursor(payload, len);
-  const uint32_t objectId = CursorReadBe16(&c);
-  CursorSkip(&c, 1);  // version
-  uint32_t sequence = CursorReadByte(&c);
+  ByteReader c = MakeReader(payload, len);
+  const PgsObjectHeader head = PgsReadObjectHeader(&c);
+  const uint32_t objectId = head.id;  // the version is not looked at
+  uint32_t sequence = head.sequence;
   // The last-in-sequence bit is not needed: the byte count says when the
   // object is complete.
   *data = hsnd->pgs_data.rle;

@@ -1,5 +1,5 @@
 // The exported big-endian cursor readers. They check nothing: callers
-// guarantee the bytes exist (the decoder goes through its bounded Cursor).
+// guarantee the bytes exist (the decoder reads through host/byte_reader.h).
 #include "subdec/pgs.h"
 
 SUBDEC_API uint32_t PgsBinaryReadByte(const uint8_t **cursor) {

@@ -17,7 +17,7 @@ const SegmentEntry g_pgsSegmentTable[5] = {
 
 namespace {
 
-constexpr uint32_t kSegmentHeaderLen = 3;
+// Segment headers are read by the format core (pgs/core_format.h).
 
 // True when the decode may go on; decoding_count is then raised by one. On a
 // refusal the count is as it was. Once the count has been lowered again the
@@ -55,17 +55,16 @@ bool CheckParaValid(PGSDecode_Handle *hsnd, const uint8_t *data, uint32_t len) {
 // decodes an object at once only when no other follows in the packet.
 uint32_t CountFirstObjectSegments(const uint8_t *data, uint32_t len) {
   uint32_t count = 0;
-  uint32_t pos = 0;
-  while (pos < len && len - pos >= kSegmentHeaderLen) {
-    const uint32_t type = data[pos];
-    const uint32_t length = (uint32_t{data[pos + 1]} << 8) | data[pos + 2];
-    const uint32_t remaining = len - pos - kSegmentHeaderLen;
-    if (type != PGS_DISPLAY_SEGMENT && length > remaining) break;
-    if (type == PGS_PICTURE_SEGMENT && length > 4 &&
-        (data[pos + kSegmentHeaderLen + 3] & 0x80) != 0)
+  ByteReader r = MakeReader(data, len);
+  PgsSegmentHeader s;
+  while (PgsReadSegmentHeader(&r, &s)) {
+    if (s.type != PGS_DISPLAY_SEGMENT && s.length > s.left) break;
+    ByteReader seg = MakeReader(s.payload, s.length < s.left ? s.length : s.left);
+    if (s.type == PGS_PICTURE_SEGMENT && s.length > kObjectHeaderLen &&
+        (ReaderByteAt(&seg, 3) & kFirstInSequence) != 0)
       ++count;
-    if (length >= remaining) break;
-    pos += kSegmentHeaderLen + length;
+    if (s.length >= s.left) break;
+    ReaderSkip(&r, s.length);
   }
   return count;
 }
@@ -74,12 +73,13 @@ uint32_t CountFirstObjectSegments(const uint8_t *data, uint32_t len) {
 // handler that ran (0 when none did).
 int32_t PgssubParseSegment(PGSDecode_Handle *hsnd, const uint8_t *data, uint32_t len) {
   int32_t result = 0;
-  uint32_t pos = 0;
-  while (pos < len && len - pos >= kSegmentHeaderLen) {
-    const uint8_t *cursor = data + pos;
-    uint32_t type = PgsBinaryReadByte(&cursor);
-    uint32_t length = PgsBinaryReadBe16(&cursor);
-    uint32_t remaining = len - pos - kSegmentHeaderLen;
+  ByteReader r = MakeReader(data, len);
+  PgsSegmentHeader s;
+  while (PgsReadSegmentHeader(&r, &s)) {
+    const uint8_t *cursor = s.payload;
+    uint32_t type = s.type;
+    uint32_t length = s.length;
+    uint32_t remaining = s.left;
     if (type == PGS_DISPLAY_SEGMENT) {
       // The end segment carries nothing that is read, so its length is not
       // held against the packet.
@@ -97,7 +97,7 @@ int32_t PgssubParseSegment(PGSDecode_Handle *hsnd, const uint8_t *data, uint32_t
       }
     }
     if (length >= remaining) break;  // the cursor reaches the packet's end
-    pos += kSegmentHeaderLen + length;
+    ReaderSkip(&r, length);
   }
   return result;
 }

@@ -5,6 +5,8 @@
 # of a release build's compile_commands.json, the tree's own headers
 # included). Fails on the first kind of finding it meets.
 # Usage: scripts/lint.sh   (builds into build/lint)
+# Outside CI, clang-tidy looks only at the sources changed since the branch
+# left main (SUBDEC_LINT_ALL=1 for every file); CI always checks them all.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -32,8 +34,19 @@ if ! { cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_E
 fi
 echo "clang-tidy: $(clang-tidy --version | grep -m1 version)"
 # Only the tree's own files: not the generated header checks of the build.
-if ! run-clang-tidy -p "$build" -j "$jobs" -quiet \
-    "^$top/(ass|pgs|dvb|idxsub|host|fuzz|tests|tools|bench)/" >"$log" 2>&1; then
+scope="^$top/(ass|pgs|dvb|idxsub|host|fuzz|tests|tools|bench)/"
+if [ "${CI:-}" != true ] && [ -z "${SUBDEC_LINT_ALL:-}" ] &&
+   base=$(git merge-base HEAD main 2>/dev/null) && [ "$base" != "$(git rev-parse HEAD)" ]; then
+  mapfile -t changed < <({ git diff --name-only "$base" -- '*.cc'; git ls-files --others --exclude-standard '*.cc'; } |
+    grep -E '^(ass|pgs|dvb|idxsub|host|fuzz|tests|tools|bench)/' | sort -u || true)
+  if [ ${#changed[@]} -eq 0 ]; then
+    echo "clang-tidy: no source changed since main (SUBDEC_LINT_ALL=1 checks every file)"
+    exit 0
+  fi
+  scope="^$top/($(printf '%s|' "${changed[@]}" | sed 's/[.]/[.]/g; s/|$//'))\$"
+  echo "clang-tidy: the ${#changed[@]} sources changed since main"
+fi
+if ! run-clang-tidy -p "$build" -j "$jobs" -quiet "$scope" >"$log" 2>&1; then
   grep -E '(warning|error):' "$log" | sed 's/\x1b\[[0-9;]*m//g' | sort -u | head -n 60
   echo "clang-tidy: findings above (checks in .clang-tidy)" >&2
   exit 1

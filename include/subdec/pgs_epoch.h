@@ -23,10 +23,23 @@
  * Limits: a handle keeps at most PGS_EPOCH_OBJECTS_MAX objects,
  * PGS_EPOCH_PALETTES palettes (ids 0..7) and PGS_EPOCH_WINDOWS_MAX windows,
  * objects of at most PGS_EPOCH_SIDE_MAX pixels a side and never larger than
- * the video, PGS_EPOCH_PIXELS_MAX bytes of object pixels in all and at most
- * PGS_EPOCH_CODED_MAX bytes of coded data for the object being gathered:
- * at most 32 MiB plus about 13 KiB for the handle itself. Anything beyond is
+ * the video, PGS_EPOCH_PIXELS_MAX bytes of object pixels and
+ * PGS_EPOCH_CODED_MAX bytes of coded object data in all. Anything beyond is
  * refused with a log line and the handle goes on with the rest.
+ *
+ * Memory: a handle never holds more than PGS_EPOCH_MEMORY_MAX bytes from the
+ * host (33,570,816: the two caps above and 16 KiB for the handle itself), at
+ * any moment of any call: a buffer is freed before a larger one is taken.
+ * Buffers are kept across display sets, epochs and resets for reuse.
+ *
+ * Work: an object's pixels are written only when a display set delivered to
+ * the caller shows it, once per version however many pictures show it; an
+ * object replaced, or shown only by display sets no record receives, costs
+ * its bytes alone. So one call writes at most PGS_EPOCH_WORK_PER_BYTE bytes
+ * (pixels, coded data, palette words) per payload byte, plus the pixels of
+ * one delivered display set twice over (cleared when first allocated, then
+ * decoded: at most 2 x PGS_EPOCH_PIXELS_MAX) and one palette copy; each
+ * segment costs at most a walk over the PGS_EPOCH_OBJECTS_MAX slots.
  *
  * Threads: one handle is used by one thread at a time; different handles
  * may be used on different threads at once (they share constant tables only).
@@ -48,7 +61,12 @@ extern "C" {
 #define PGS_EPOCH_WINDOWS_MAX 2          /**< windows kept in one epoch */
 #define PGS_EPOCH_SIDE_MAX 4096          /**< largest object width or height */
 #define PGS_EPOCH_PIXELS_MAX (16u << 20) /**< object pixel bytes a handle holds */
-#define PGS_EPOCH_CODED_MAX (16u << 20)  /**< coded bytes of the object being gathered */
+#define PGS_EPOCH_CODED_MAX (16u << 20)  /**< coded object bytes a handle holds */
+#define PGS_EPOCH_HANDLE_MAX (16u << 10) /**< the handle's own block, at most */
+/** Everything a handle holds from the host, at most. */
+#define PGS_EPOCH_MEMORY_MAX (PGS_EPOCH_PIXELS_MAX + PGS_EPOCH_CODED_MAX + PGS_EPOCH_HANDLE_MAX)
+/** Bytes written per payload byte, at most, beside one display set's pixels. */
+#define PGS_EPOCH_WORK_PER_BYTE 16
 
 /** Composition states of a presentation segment. */
 #define PGS_EPOCH_STATE_NORMAL 0x00      /**< uses what the epoch holds */
@@ -68,7 +86,8 @@ typedef struct PgsEpochPicture {
   uint32_t window_id;    /**< the window it is shown in */
   uint32_t forced;       /**< 1: forced on (shown even when subtitles are off) */
   uint32_t cropped;      /**< 1: the composition crops the object */
-  uint32_t new_pixels;   /**< 1: the object was decoded since the last delivered display set */
+  uint32_t new_pixels;   /**< 1: pixels the caller has not had: the object or its version is
+                              new since the last display set delivered to a record */
 } PgsEpochPicture;
 
 /** A finished display set. Everything it points to is lent (see above). */

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// ass1: one parse handle per track; every packet goes to StartParse with the
-// script header as the Dialogue line the command rebuilds
-// (player::AssDialogueLine), and a delivered list is flattened with
-// GetDialogText. An event is a call that returned 0 with a list.
-#include <cstdlib>
+// ass1: the command's driver (player::AssDriver): one parse handle per track,
+// every packet as the Dialogue line the command rebuilds, a delivered list
+// flattened with GetDialogText. An event is a call that returned 0 with a list.
 #include <cstring>
 #include <string>
 
-#include "player/ass_packet.h"
-#include "subdec/ass.h"
+#include "player/driver_ass.h"
 #include "tests/expected/kinds.h"
 
 namespace expected {
@@ -39,8 +36,8 @@ std::string ScriptInfoHash(const AssParseHand *hand) {
 }  // namespace
 
 void RunAss1(const player::Track &track, Rows *rows) {
-  AssParseHand *hand = nullptr;
-  if (ZQ_SO_SUBTITLE_ASS_InitParseHand(&hand) != 0 || hand == nullptr) {
+  player::AssDriver driver(track.extradata);
+  if (!driver.ok()) {
     rows->Add("track create-failed");
     return;
   }
@@ -48,39 +45,23 @@ void RunAss1(const player::Track &track, Rows *rows) {
   int events = 0;
   for (size_t i = 0; i < track.packets.size(); ++i) {
     const player::Packet &pkt = track.packets[i];
-    const int64_t end = pkt.pts_ms != player::kNoTime && pkt.duration_ms != player::kNoTime
-                            ? pkt.pts_ms + pkt.duration_ms
-                            : player::kNoTime;
-    const std::string line =
-        player::AssDialogueLine(std::string(pkt.data.begin(), pkt.data.end()), pkt.pts_ms, end);
-    AssInput in;
-    memset(&in, 0, sizeof in);
-    in.uiType = 2;
-    in.uiDataLen = static_cast<uint32_t>(line.size());
-    in.pszData = line.c_str();
-    in.uiExtraDataLen = static_cast<uint32_t>(track.extradata.size());
-    in.pExtraData = track.extradata.data();
-    AssDialog *dialog = nullptr;
-    const int32_t rc = ZQ_SO_SUBTITLE_ASS_StartParse(&in, &dialog, hand);
+    const int32_t rc = driver.Decode(pkt);
     results.Add(rc);
-    if (rc == 0 && dialog != nullptr) {
-      char *text = nullptr;
-      int text_len = 0;
-      const int32_t trc = ZQ_SO_SUBTITLE_ASS_GetDialogText(dialog, &text, &text_len);
+    if (rc == 0 && driver.dialog() != nullptr) {
+      const int32_t trc = driver.text_result();
       int records = 0;
-      const std::string list = ListHash(dialog, &records);
+      const std::string list = ListHash(driver.dialog(), &records);
       rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
-                " t=" + Ms(pkt.pts_ms) + " end=" + Ms(end) + " records=" + std::to_string(records) +
-                " list=" + list + " text_rc=" + std::to_string(trc) +
-                " text=" + std::to_string(text_len) + "/" +
-                (trc == 0 && text != nullptr ? HashOf(text, static_cast<size_t>(text_len)) : "-"));
-      free(text);
-      ZQ_SO_SUBTITLE_ASS_FreeDialog(&dialog);
+                " t=" + Ms(pkt.pts_ms) + " end=" + Ms(driver.end_ms()) + " records=" +
+                std::to_string(records) + " list=" + list + " text_rc=" + std::to_string(trc) +
+                " text=" + std::to_string(driver.text_length()) + "/" +
+                (driver.text() != nullptr
+                     ? HashOf(driver.text(), static_cast<size_t>(driver.text_length()))
+                     : "-"));
     }
   }
   rows->Add("track " + results.Summary() + " events=" + std::to_string(events) +
-            " info=" + ScriptInfoHash(hand) + " " + LogSummary());
-  ZQ_SO_SUBTITLE_ASS_DeinitParseHand(hand);
+            " info=" + ScriptInfoHash(driver.hand()) + " " + LogSummary());
 }
 
 }  // namespace expected

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // dvb1: DvbsubtDecode once per packet, on the payload the command cuts
-// (player::DvbPayload with the track's pages). An event is a call whose
+// (player::DvbDecodeDriver with the track's pages). An event is a call whose
 // callback ran (the bit depth is set).
-#include <cstdlib>
-#include <cstring>
 
-#include "player/dvb_payload.h"
-#include "subdec/dvb.h"
+#include "player/driver_dvb.h"
 #include "tests/expected/kinds.h"
 
 namespace expected {
@@ -14,15 +11,13 @@ namespace expected {
 void RunDvb1(const player::Track &track, Rows *rows) {
   Results results;
   int events = 0;
+  player::DvbDecodeDriver driver;
   for (size_t i = 0; i < track.packets.size(); ++i) {
     const player::Packet &pkt = track.packets[i];
-    const player::Bytes payload =
-        player::DvbPayload(pkt.data, track.composition_page, track.ancillary_page);
-    DvbsubtOutput out;
-    memset(&out, 0, sizeof out);
-    const int32_t rc = DvbsubtDecode(payload.data(), static_cast<uint32_t>(payload.size()), &out);
+    const int32_t rc = driver.DecodePacket(pkt.data, track.composition_page, track.ancillary_page);
     results.Add(rc);
-    if (out.u32BitDepth != 0) {
+    const DvbsubtOutput &out = driver.output();
+    if (driver.delivered()) {
       const size_t n = static_cast<size_t>(out.u32Width) * out.u32Height;
       rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
                 " t=" + Ms(pkt.pts_ms) + " dur=" + std::to_string(out.u32Duration) +
@@ -34,7 +29,6 @@ void RunDvb1(const player::Track &track, Rows *rows) {
                 " pal=" + HashOf(out.au8Palette, sizeof out.au8Palette) +
                 " pix=" + HashOf(out.pu8Data, n));
     }
-    free(out.pu8Data);
   }
   rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
             LogSummary());

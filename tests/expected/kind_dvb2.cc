@@ -4,46 +4,24 @@
 // a page output: the page row, then one row per region.
 #include <string>
 
-#include "subdec/dvb_page.h"
+#include "player/driver_dvb.h"
+#include "player/dvb_payload.h"
 #include "tests/expected/kinds.h"
 
 namespace expected {
 
-namespace {
-
-size_t FieldStart(const player::Bytes &d) {
-  return d.size() >= 2 && d[0] == 0x20 && d[1] == 0x00 ? 2 : 0;
-}
-
-int FirstPage(const player::Track &track) {
-  for (const player::Packet &pkt : track.packets) {
-    const player::Bytes &d = pkt.data;
-    for (size_t at = FieldStart(d); at + 6 <= d.size() && d[at] == 0x0F;
-         at += 6 + (static_cast<size_t>(d[at + 4]) << 8 | d[at + 5])) {
-      if (d[at + 1] == 0x10) return d[at + 2] << 8 | d[at + 3];
-    }
-  }
-  return 1;
-}
-
-}  // namespace
-
 void RunDvb2(const player::Track &track, Rows *rows) {
   int composition = track.composition_page, ancillary = track.ancillary_page;
-  if (composition < 0) composition = ancillary = FirstPage(track);
-  DvbsubtPageHandle *h =
-      DvbsubtPageCreate(static_cast<uint16_t>(composition), static_cast<uint16_t>(ancillary));
+  if (composition < 0) composition = ancillary = player::DvbTrackPage(track);
+  player::DvbPageDriver driver(composition, ancillary);
   Results results;
   int events = 0;
   for (size_t i = 0; i < track.packets.size(); ++i) {
     const player::Packet &pkt = track.packets[i];
-    const size_t start = FieldStart(pkt.data);
-    const int64_t pts = pkt.pts_ms == player::kNoTime ? DVBSUBT_PAGE_NO_PTS : pkt.pts_ms * 90;
-    DvbsubtPage page;
-    const int32_t rc = DvbsubtPageDecode(
-        h, pkt.data.data() + start, static_cast<uint32_t>(pkt.data.size() - start), pts, &page);
+    const int32_t rc = driver.Decode(pkt.data, pkt.pts_ms);
     results.Add(rc);
-    if (rc != 1) continue;
+    if (!player::DvbPageDriver::Output(rc)) continue;
+    const DvbsubtPage &page = driver.page();
     rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
               " t=" + Ms(pkt.pts_ms) + " timeout=" + std::to_string(page.u32TimeOutMs) +
               " disp=" + std::to_string(page.u16DisplayWidth) + "x" +
@@ -63,7 +41,6 @@ void RunDvb2(const player::Track &track, Rows *rows) {
                 " pal=" + HashOf(g.pu8Palette, 1024) + " pix=" + px.Hex());
     }
   }
-  DvbsubtPageDelete(h);
   rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
             LogSummary());
 }

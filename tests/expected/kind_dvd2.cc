@@ -5,8 +5,7 @@
 // the start, the colour changes and the pixels.
 #include <string>
 
-#include "player/idx_header.h"
-#include "subdec/idxsub_decoder.h"
+#include "player/driver_dvd.h"
 #include "tests/expected/kinds.h"
 
 namespace expected {
@@ -14,21 +13,16 @@ namespace expected {
 void RunDvd2(const player::Track &track, Rows *rows) {
   const player::IdxHeader header =
       player::ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
-  IdxsubDecoder *dec = nullptr;
+  player::IdxsubDecoderDriver driver(header);
   Results results;
   int events = 0;
-  if (IdxsubDecoderCreate(&dec) == 0) {
+  if (driver.ok()) {
     for (size_t i = 0; i < track.packets.size(); ++i) {
       const player::Packet &pkt = track.packets[i];
-      IdxsubUnit unit = {};
-      unit.pu8Data = pkt.data.data();
-      unit.u32Len = static_cast<uint32_t>(pkt.data.size());
-      unit.u64Pts = static_cast<uint64_t>(pkt.pts_ms);
-      unit.pu32Palette = header.has_palette ? header.palette : nullptr;
-      IdxsubPicture pic;
-      const int32_t rc = IdxsubDecoderDecode(dec, &unit, &pic);
+      const int32_t rc = driver.Decode(pkt.data, pkt.pts_ms);
       results.Add(rc);
-      if (rc != 0) continue;
+      if (!player::IdxsubDecoderDriver::Output(rc)) continue;
+      const IdxsubPicture &pic = driver.picture();
       Hash changes;
       for (uint32_t c = 0; c < pic.u32ChangeCount; ++c) {
         changes.U32(static_cast<uint32_t>(pic.astChange[c].s32AtMs));
@@ -43,7 +37,6 @@ void RunDvd2(const player::Track &track, Rows *rows) {
                 " changes=" + std::to_string(pic.u32ChangeCount) + "/" + changes.Hex() +
                 " pix=" + HashOf(pic.pu8Pixels, static_cast<size_t>(pic.s32Width) * pic.s32Height));
     }
-    IdxsubDecoderDelete(dec);
   }
   rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
             LogSummary());

@@ -2,29 +2,24 @@
 // pgs1: one PgsSubDecode handle per track, every packet in stream order with
 // the command's time stamp (milliseconds, 0 when the container has none). An
 // event is a call that returned 2.
-#include <cstdlib>
-#include <cstring>
-
-#include "subdec/pgs.h"
+#include "player/driver_pgs.h"
 #include "tests/expected/kinds.h"
 
 namespace expected {
 
 void RunPgs1(const player::Track &track, Rows *rows) {
-  PGSDecode_Handle *handle = nullptr;
-  if (PgsSubDecCreate(&handle) != 0 || handle == nullptr) {
+  player::PgsSubDriver driver;
+  if (!driver.ok()) {
     rows->Add("track create-failed");
     return;
   }
   Results results;
   int events = 0;
-  PgsSubData sub;
-  memset(&sub, 0, sizeof sub);
   for (size_t i = 0; i < track.packets.size(); ++i) {
     const player::Packet &pkt = track.packets[i];
-    const int32_t rc = PgsSubDecode(handle, pkt.data.data(), static_cast<uint32_t>(pkt.data.size()),
-                                    pkt.pts_ms == player::kNoTime ? 0 : pkt.pts_ms, &sub);
+    const int32_t rc = driver.Decode(pkt.data, pkt.pts_ms);
     results.Add(rc);
+    const PgsSubData &sub = driver.output();
     if (rc == 2) {
       const PgsBitmapFormat &f = sub.format;
       Hash palette;
@@ -40,12 +35,7 @@ void RunPgs1(const player::Track &track, Rows *rows) {
                 " pal=" + (f.palette != nullptr ? palette.Hex() : "-") +
                 " pix=" + HashOf(sub.data.pixels, sub.data.size));
     }
-    // The record's blocks are ours after a 2; nothing else is left in it.
-    free(sub.data.pixels);
-    free(sub.format.palette);
-    memset(&sub, 0, sizeof sub);
   }
-  PgsSubDecDelete(handle);
   rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
             LogSummary());
 }

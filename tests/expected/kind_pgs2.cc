@@ -2,14 +2,14 @@
 // pgs2: one epoch decoder handle per track, every packet in stream order with
 // the command's time stamp. An event is a call that returned 2; one row per
 // display set with the palette's hash, then one row per picture.
-#include "subdec/pgs_epoch.h"
+#include "player/driver_pgs.h"
 #include "tests/expected/kinds.h"
 
 namespace expected {
 
 void RunPgs2(const player::Track &track, Rows *rows) {
-  PgsEpochDecoder *handle = nullptr;
-  if (PgsEpochDecCreate(&handle) != 0 || handle == nullptr) {
+  player::PgsEpochDriver driver;
+  if (!driver.ok()) {
     rows->Add("track create-failed");
     return;
   }
@@ -17,11 +17,10 @@ void RunPgs2(const player::Track &track, Rows *rows) {
   int events = 0;
   for (size_t i = 0; i < track.packets.size(); ++i) {
     const player::Packet &pkt = track.packets[i];
-    PgsDisplaySet ds;
-    const int32_t rc = PgsEpochDecode(handle, pkt.data.data(),
-                                      static_cast<uint32_t>(pkt.data.size()), pkt.pts_ms, &ds);
+    const int32_t rc = driver.Decode(pkt.data, pkt.pts_ms);
     results.Add(rc);
-    if (rc != 2) continue;
+    if (!player::PgsEpochDriver::Output(rc)) continue;
+    const PgsDisplaySet &ds = driver.display_set();
     Hash palette;
     for (uint32_t c = 0; c < 256; ++c) palette.U32(ds.palette[c]);
     rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
@@ -42,7 +41,6 @@ void RunPgs2(const player::Track &track, Rows *rows) {
                 " cropped=" + std::to_string(pic.cropped) + " pix=" + pixels.Hex());
     }
   }
-  PgsEpochDecDelete(handle);
   rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
             LogSummary());
 }

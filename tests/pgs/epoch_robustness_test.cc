@@ -70,9 +70,10 @@ TEST(PgsEpochAllocSweep, EveryAllocationRefusedInTurn) {
     clean = rec::AllocCalls();
   }
   ASSERT_EQ(reference.results, (std::vector<int32_t>{2, 2, 2, 0, 0, 2}));
-  // The handle, two objects, the larger new version, the split object's
-  // coded data (its pixels reuse a buffer of the dropped epoch).
-  ASSERT_EQ(clean, 5) << rec::Dump();
+  // The handle; the coded data and then the pixels of two objects; the
+  // larger new version's coded data and pixels. The split object of the new
+  // epoch reuses the buffers of the dropped one.
+  ASSERT_EQ(clean, 7) << rec::Dump();
   for (int n = 1; n <= clean; ++n) {
     rec::Reset();
     rec::FailAllocAt(n);

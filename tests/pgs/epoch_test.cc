@@ -285,7 +285,8 @@ TEST(PgsEpoch, NoRecordStillKeepsTheEpoch) {
   ASSERT_EQ(
       d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 1)), End()})), 2);
   ASSERT_EQ(d.out.picture_count, 1u);
-  EXPECT_EQ(d.out.pictures[0].new_pixels, 0u);  // delivered to nobody, but decoded before
+  // Shown to the caller for the first time: new, though it came a call before.
+  EXPECT_EQ(d.out.pictures[0].new_pixels, 1u);
 }
 
 TEST(PgsEpoch, CopyPictureHonoursTheCallersStride) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "cli_options.h"
 #include "command_common.h"
 #include "commands.h"
 #include "input.h"
@@ -21,8 +22,8 @@ const tool::OptionDoc kStream = {"-s, --stream", "N",
                                  "the stream as `subdec info` numbers them (default: the "
                                  "first bitmap stream)"};
 const tool::OptionDoc kForcedOnly = {"--forced-only", nullptr, "only forced pictures"};
-const tool::OptionDoc kStart = {"--start", "TIME",
-                                "only pictures shown at or after TIME ([[H:]M:]S[.mmm])"};
+const tool::OptionDoc kStart = {
+    "--start", "TIME", "only pictures shown at or after TIME (S, M:S, H:M:S, 10.5s, 500ms, 2min)"};
 const tool::OptionDoc kEnd = {"--end", "TIME", "only pictures that start before TIME"};
 const tool::OptionDoc kShift = {"--shift", "TIME",
                                 "add TIME to every time; -TIME (or --shift=-TIME) moves "
@@ -64,7 +65,10 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
          "the output track's language (.idx id, BDN Language; default: the source's, und "
          "when unknown)"},
         {"--fps", "RATE", "BDN frame rate: 23.976, 24, 25, 29.97, 50 or 59.94"},
-        {"-f, --force", nullptr, "replace output files that exist"},
+        {"-f, --format", "FORMAT",
+         "sup, idx or xml: the format when the output's name does not say it"},
+        tool::kOptReplace,
+        tool::kOptNoReplace,
         kForcedOnly,
         kStart,
         kEnd,
@@ -91,7 +95,8 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
         {"-l, --lang", "LANG", "the stream in language LANG (refused when there is none)"},
         {"--ocr-lang", "LANG", "the OCR language (default: the stream's, else eng)"},
         kStream,
-        {"-f, --force", nullptr, "replace OUT.srt if it exists"},
+        tool::kOptReplace,
+        tool::kOptNoReplace,
         kForcedOnly,
         {"--mark-forced", nullptr, "start the text of forced pictures with \"[forced] \""},
         {"--threads", "N",
@@ -106,6 +111,8 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
 }
 
 bool ReadCommon(const tool::ParsedArgs &args, ReadOptions *in, std::string *problem) {
+  tool::Replace replace = tool::Replace::kDefault;
+  if (!tool::ReadReplace(args, &replace, problem)) return false;
   if (args.positional.size() != 1) {
     *problem = args.positional.empty() ? "needs a FILE" : "takes one FILE";
     return false;
@@ -126,11 +133,11 @@ bool ReadCommon(const tool::ParsedArgs &args, ReadOptions *in, std::string *prob
     in->stream = static_cast<int>(n);
   }
   if (args.Has("--start") && !tool::ParseTime(args.Get("--start"), &in->start_ms)) {
-    *problem = "--start needs a time: [[H:]M:]S[.mmm]";
+    *problem = std::string("--start needs a time: ") + tool::kTimeForms;
     return false;
   }
   if (args.Has("--end") && !tool::ParseTime(args.Get("--end"), &in->end_ms)) {
-    *problem = "--end needs a time: [[H:]M:]S[.mmm]";
+    *problem = std::string("--end needs a time: ") + tool::kTimeForms;
     return false;
   }
   if (in->start_ms != tool::kNoTime && in->end_ms != tool::kNoTime && in->end_ms <= in->start_ms) {
@@ -142,7 +149,8 @@ bool ReadCommon(const tool::ParsedArgs &args, ReadOptions *in, std::string *prob
     const bool minus = !v.empty() && v[0] == '-';
     int64_t ms = 0;
     if (!tool::ParseTime(minus ? v.substr(1) : v, &ms)) {
-      *problem = "--shift needs a time: [-][[H:]M:]S[.mmm]";
+      *problem =
+          std::string("--shift needs a time, - before it to move earlier: ") + tool::kTimeForms;
       return false;
     }
     in->captions.shift_ms = minus ? -ms : ms;

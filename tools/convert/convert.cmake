@@ -41,7 +41,7 @@ if(SUBDEC_TESTS)
   endif()
   target_link_libraries(subdec_roundtrip PRIVATE subdec_warnings)
   target_link_libraries(subdec_roundtrip PRIVATE subdec_convert subdec subdec_host
-    subdec_player_demux PkgConfig::SUBDEC_AV subdec_warnings)
+    subdec_player_demux subdec_player_drivers PkgConfig::SUBDEC_AV subdec_warnings)
 endif()
 
 if(SUBDEC_TESTS)

@@ -87,15 +87,28 @@ int RunConvert(const tool::ParsedArgs &args) {
   std::string problem;
   if (!ReadCommon(args, &in, &problem)) return Usage(problem);
   const std::string out = args.Get("--output");
+  // -y replaces; -n is what convert does anyway: an output that exists stops it.
   const bool force = args.Has("--force");
   if (out.empty()) return Usage("needs -o OUT.sup, OUT.idx or OUT.xml (or -o - for a .sup)");
   const size_t dot = out.rfind('.');
-  const std::string ext = out == "-"                 ? ".sup"
-                          : dot == std::string::npos ? ""
-                                                     : Lower(out.substr(dot));
+  const size_t slash = out.rfind('/');
+  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string named = out == "-" ? ".sup" : has_ext ? Lower(out.substr(dot)) : "";
+  // --format wins over the name's extension, as ffmpeg's -f does.
+  const std::string ext = args.Has("--format") ? "." + Lower(args.Get("--format")) : named;
   if (ext != ".sup" && ext != ".idx" && ext != ".sub" && ext != ".xml")
-    return Usage("the output must end in .sup, .idx (with .sub) or .xml, not " + out);
-  const std::string stem_path = out == "-" ? out : out.substr(0, dot);
+    return args.Has("--format")
+               ? Usage("--format takes sup, idx or xml, not " + args.Get("--format"))
+               : Usage(
+                     "the output must end in .sup, .idx (with .sub) or .xml (or name its "
+                     "format with -f), not " +
+                     out);
+  if (out == "-" && ext != ".sup") return Usage("-o - (standard output) is for a .sup only");
+  // The files are named by the output's stem (the .idx pair, BDN's PNGs);
+  // a name whose extension is not the format's is the stem as a whole.
+  const bool pair = ext == ".idx" || ext == ".sub";
+  const bool same = out != "-" && (named == ext || (pair && (named == ".idx" || named == ".sub")));
+  const std::string stem_path = same ? out.substr(0, dot) : out;
   FrameRate fps;
   const bool has_fps = args.Has("--fps");
   if (has_fps && !ParseFrameRate(args.Get("--fps"), &fps))
@@ -164,9 +177,11 @@ int RunConvert(const tool::ParsedArgs &args) {
              stats.palette_colours, stats.palette_worst);
     summary = line;
   } else {
-    const size_t slash = stem_path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : stem_path.substr(0, slash + 1);
-    const std::string stem = slash == std::string::npos ? stem_path : stem_path.substr(slash + 1);
+    const size_t last_slash = stem_path.rfind('/');
+    const std::string dir =
+        last_slash == std::string::npos ? "" : stem_path.substr(0, last_slash + 1);
+    const std::string stem =
+        last_slash == std::string::npos ? stem_path : stem_path.substr(last_slash + 1);
     BdnOut sink(&info, dir, stem, has_fps ? &fps : nullptr, force, &files);
     sink.writer.set_language(language);
     if (!StreamCaptions(in, &sink, &info, &stream, &notes, &error))

@@ -71,8 +71,11 @@ Bytes DvbPesPayload(const Bytes &pes) {
   const size_t len = Be16(pes, 4);
   if (len != 0 && 6 + len < end) end = 6 + len;  // drop TS stuffing after the packet
   const size_t data = 9u + pes[8];
-  if (data + 2 > end || pes[data] != 0x20 || pes[data + 1] != 0x00) return {};
-  return DvbPayload(Bytes(pes.begin() + data + 2, pes.begin() + end), -1, -1);
+  if (data > end) return {};
+  const Bytes field(pes.begin() + static_cast<std::ptrdiff_t>(data),
+                    pes.begin() + static_cast<std::ptrdiff_t>(end));
+  if (DvbDataFieldStart(field.data(), field.size()) == 0) return {};
+  return DvbPayload(field, -1, -1);
 }
 
 std::vector<Bytes> ProgramStreamSpus(const Bytes &ps) {

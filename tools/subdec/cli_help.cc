@@ -3,19 +3,13 @@
 
 #include <cstring>
 
+#include "cli_options.h"
 #include "commands.h"
 #include "subdec/version.h"
 
 namespace tool {
 
 namespace {
-
-const OptionDoc kQuiet = {"-q, --quiet", nullptr,
-                          "print errors only: no progress bar, no summary, no warnings"};
-const OptionDoc kVerbose = {"-v, --verbose", nullptr,
-                            "show every library log line as it comes (trace lines included) "
-                            "instead of the summary"};
-const OptionDoc kHelp = {"-h, --help", nullptr, "show this help"};
 
 std::vector<CommandDoc> MakeCommands() {
   std::vector<CommandDoc> commands;
@@ -32,8 +26,9 @@ std::vector<CommandDoc> MakeCommands() {
          "\"stream\", \"container_stream\", \"codec\", \"family\", \"language\", \"pid\", "
          "\"default\", \"forced\", \"width\", \"height\", \"video_width\", \"video_height\", "
          "\"packets\", \"first_ms\", \"last_ms\")"},
-        kQuiet,
-        kHelp}});
+        kOptQuiet,
+        kOptLogLevel,
+        kOptHelp}});
   commands.push_back(
       {"decode",
        "FILE [--stream N | --lang LANG] [-o DIR] [options]",
@@ -44,9 +39,11 @@ std::vector<CommandDoc> MakeCommands() {
        "in a browser: one event at a time, thumbnails, arrow keys) and, for ASS/SSA, "
        "subtitles.srt (italic, bold, underline and line breaks kept). Pictures are written as "
        "they are decoded, so memory stays small whatever the file's length.\n\n"
-       "DIR must be missing, empty or an earlier subdec output, which is replaced as a whole; "
-       "the new output is built beside it and renamed into place, so DIR never holds a mix "
-       "of two runs, nor a half-written one.\n\n"
+       "DIR must be missing, empty or an earlier subdec output, which is replaced as a whole "
+       "(-n keeps it and stops instead); the new output is built beside it and renamed into "
+       "place, so DIR never holds a mix of two runs, nor a half-written one. A folder that "
+       "holds anything subdec did not write is never emptied, not even with -y: the command "
+       "stops before any work and names what is there.\n\n"
        "A .sub file is read with the .idx beside it (its palette and size). FILE - reads "
        "standard input.\n\n"
        "Exit status: 0 when something was decoded (damaged packets are counted in a "
@@ -56,19 +53,21 @@ std::vector<CommandDoc> MakeCommands() {
         {"-l, --lang", "LANG",
          "decode the first stream in language LANG (ISO 639: fra, fre and fr are one)"},
         {"-o, --output", "DIR", "the output folder (default ./subdec-out)"},
-        {"-f, --force", nullptr,
-         "replace DIR as a whole even when it holds files that are not an earlier output"},
+        kOptReplace,
+        kOptNoReplace,
         {"--no-images", nullptr, "write no PNG files, only the timeline and the page"},
         {"--forced-only", nullptr,
          "keep only forced pictures (PGS forced objects, DVD forced sub-pictures)"},
         {"--start", "TIME",
-         "keep events shown at or after TIME ([[H:]M:]S[.mmm]); times stay those of the file"},
+         "keep events shown at or after TIME (S, M:S, H:M:S, with . or , before the "
+         "milliseconds; or 10.5s, 500ms, 2min); times stay those of the file"},
         {"--end", "TIME", "keep events that start before TIME; reading stops there"},
         {"--legacy", nullptr,
          "drive the family's first-generation entry point, to compare the two"},
-        kQuiet,
-        kVerbose,
-        kHelp}});
+        kOptQuiet,
+        kOptVerbose,
+        kOptLogLevel,
+        kOptHelp}});
   conv::AddConvertCommands(&commands);
   return commands;
 }
@@ -272,8 +271,10 @@ bool ParseArgs(const CommandDoc &command, int argc, char **argv, int first, Pars
     for (const OptionDoc &o : command.options)
       for (const std::string &n : Spellings(o.names))
         if (n == a) found = &o;
+    // -f meant --force before it named a format, as in ffmpeg.
+    const char *hint = a == "-f" ? " (-y or --force replaces the output)" : "";
     if (found == nullptr) {
-      *error = "unknown option " + a + " for " + command.name;
+      *error = "unknown option " + a + " for " + command.name + hint;
       return false;
     }
     const std::string key = Key(*found);
@@ -290,8 +291,8 @@ bool ParseArgs(const CommandDoc &command, int argc, char **argv, int first, Pars
       continue;
     }
     if (!has_value) {
-      if (i + 1 >= argc) {
-        *error = a + " needs " + found->arg;
+      if (i + 1 >= argc || (*hint && argv[i + 1][0] == '-')) {
+        *error = a + " needs " + found->arg + hint;
         return false;
       }
       value = argv[++i];

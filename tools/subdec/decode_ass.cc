@@ -7,8 +7,7 @@
 #include <string>
 
 #include "decoders.h"
-#include "player/ass_packet.h"
-#include "subdec/ass.h"
+#include "player/driver_ass.h"
 
 namespace tool {
 
@@ -37,8 +36,8 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::string *error) {
     *error = "the ASS stream has no script header";
     return false;
   }
-  AssParseHand *hand = nullptr;
-  if (ZQ_SO_SUBTITLE_ASS_InitParseHand(&hand) != 0 || hand == nullptr) {
+  player::AssDriver driver(track.extradata);
+  if (!driver.ok()) {
     *error = "cannot create the ASS parser";
     return false;
   }
@@ -47,32 +46,17 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::string *error) {
     Event ev;
     ev.is_text = true;
     ev.start_ms = pkt.pts_ms;
-    if (pkt.pts_ms != kNoTime && pkt.duration_ms != kNoTime)
-      ev.end_ms = pkt.pts_ms + pkt.duration_ms;
     ev.display_width = track.video_width;
     ev.display_height = track.video_height;
-    std::string packet_text(pkt.data.begin(), pkt.data.end());
-    ev.raw = player::AssDialogueLine(packet_text, ev.start_ms, ev.end_ms);
 
-    AssInput in;
-    memset(&in, 0, sizeof in);
-    in.uiType = 2;
-    in.uiDataLen = static_cast<uint32_t>(ev.raw.size());
-    in.pszData = const_cast<char *>(ev.raw.c_str());  // zero-terminated at uiDataLen
-    in.uiExtraDataLen = static_cast<uint32_t>(track.extradata.size());
-    in.pExtraData = const_cast<uint8_t *>(track.extradata.data());
-
-    AssDialog *dialog = nullptr;
-    char *text = nullptr;
-    int text_len = 0;
     ctx.log->Begin();
-    ev.result = ZQ_SO_SUBTITLE_ASS_StartParse(&in, &dialog, hand);
-    int text_result = -1;
-    if (ev.result == 0 && dialog != nullptr)
-      text_result = ZQ_SO_SUBTITLE_ASS_GetDialogText(dialog, &text, &text_len);
+    ev.result = driver.Decode(pkt);
     ev.log = ctx.log->End();
     ev.damaged = ev.result != 0 || HasErrorLine(ev.log);
+    ev.end_ms = driver.end_ms();
+    ev.raw = driver.line();
 
+    const AssDialog *dialog = driver.dialog();
     if (dialog != nullptr) {
       for (int f = 0; f < 9; ++f) {
         const char *slot = dialog->aszField[f];
@@ -91,6 +75,7 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::string *error) {
       ev.effect = Trimmed(dialog->aszField[8]);
     }
     // The script's PlayResX/PlayResY (script-info keys 12 and 11) size the canvas.
+    const AssParseHand *hand = driver.hand();
     if (hand->ppszScriptInfo != nullptr) {
       const char *res_x = hand->ppszScriptInfo[12], *res_y = hand->ppszScriptInfo[11];
       if (res_x != nullptr && res_y != nullptr && atoi(res_x) > 0 && atoi(res_y) > 0) {
@@ -98,12 +83,10 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::string *error) {
         ev.display_height = atoi(res_y);
       }
     }
-    if (text_result == 0 && text != nullptr) ev.text.assign(text, static_cast<size_t>(text_len));
-    free(text);  // also the empty string a failed flattening leaves behind
-    if (dialog != nullptr) ZQ_SO_SUBTITLE_ASS_FreeDialog(&dialog);
+    if (driver.text() != nullptr)
+      ev.text.assign(driver.text(), static_cast<size_t>(driver.text_length()));
     ctx.Emit(std::move(ev));
   }
-  ZQ_SO_SUBTITLE_ASS_DeinitParseHand(hand);
   return true;
 }
 

@@ -2,13 +2,11 @@
 // DVB subtitles with --legacy: one DvbsubtDecode per PES payload; the page
 // comes back through DvbsubtCallback into a DvbsubtOutput. Without the option
 // the page-keeping handle runs (decode_dvb_page.cc).
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "decoders.h"
-#include "player/dvb_payload.h"
-#include "subdec/dvb.h"
+#include "player/driver_dvb.h"
 
 namespace tool {
 
@@ -35,25 +33,23 @@ bool IsDefaultPalette(const uint8_t *palette) {
 bool DecodeDvb(const Track &track, DecodeContext &ctx, std::string *error) {
   // The page-keeping handle unless --legacy asks for DvbsubtDecode.
   if (!ctx.legacy) return DecodeDvbPage(track, ctx, error);
+  player::DvbDecodeDriver driver;
   while (const Packet *packet = ctx.NextPacket()) {
     const Packet &pkt = *packet;
-    std::vector<uint8_t> payload =
-        player::DvbPayload(pkt.data, track.composition_page, track.ancillary_page);
     Event ev;
     ev.start_ms = pkt.pts_ms;
 
-    DvbsubtOutput out;
-    memset(&out, 0, sizeof out);
     ctx.log->Begin();
-    ev.result = DvbsubtDecode(payload.data(), static_cast<uint32_t>(payload.size()), &out);
+    ev.result = driver.DecodePacket(pkt.data, track.composition_page, track.ancillary_page);
     ev.log = ctx.log->End();
+    const DvbsubtOutput &out = driver.output();
     ev.damaged = ev.result != 0 || HasErrorLine(ev.log);
 
     ev.display_width = static_cast<int>(out.u32DisplayWidth);
     ev.display_height = static_cast<int>(out.u32DisplayHeight);
     // DvbsubtCallback always writes the bit depth: zero means the decoder
     // delivered nothing for this payload (an empty page it does not report).
-    const bool delivered = out.u32BitDepth != 0;
+    const bool delivered = driver.delivered();
     if (ev.start_ms != kNoTime && delivered)
       ev.end_ms = ev.start_ms + static_cast<int64_t>(out.u32Duration);
     if (out.pu8Data != nullptr && out.u32Width > 0 && out.u32Height > 0 && out.u32Width <= 8192 &&
@@ -76,7 +72,6 @@ bool DecodeDvb(const Track &track, DecodeContext &ctx, std::string *error) {
         px[3] = stored_t ? static_cast<uint8_t>(255 - entry[3]) : entry[3];
       }
     }
-    free(out.pu8Data);
     ctx.Emit(std::move(ev));
   }
   return true;

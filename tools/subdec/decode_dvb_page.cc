@@ -9,24 +9,11 @@
 #include <vector>
 
 #include "decoders.h"
-#include "subdec/dvb_page.h"
+#include "player/driver_dvb.h"
 
 namespace tool {
 
 namespace {
-
-// The PES data field from the first sync byte on.
-size_t FieldStart(const Bytes &d) { return d.size() >= 2 && d[0] == 0x20 && d[1] == 0x00 ? 2 : 0; }
-
-// Page id of the first page composition segment, or -1.
-int PageOfFirstComposition(const Bytes &d) {
-  size_t at = FieldStart(d);
-  while (at + 6 <= d.size() && d[at] == 0x0F) {
-    if (d[at + 1] == 0x10) return d[at + 2] << 8 | d[at + 3];
-    at += 6 + (static_cast<size_t>(d[at + 4]) << 8 | d[at + 5]);
-  }
-  return -1;
-}
 
 Picture ToPicture(const DvbsubtPageRegion &r) {
   Picture pic;
@@ -59,35 +46,20 @@ void EndAt(Event *ev, int64_t ms) {
 }  // namespace
 
 bool DecodeDvbPage(const Track &track, DecodeContext &ctx, std::string *error) {
-  int composition = track.composition_page;
-  int ancillary = track.ancillary_page;
-  DvbsubtPageHandle *handle = nullptr;
+  player::DvbPageDriver driver(track.composition_page, track.ancillary_page);
   bool shown = false;  // the last emitted event shows a page
   std::vector<LogLine> pending;
   while (const Packet *pkt = ctx.NextPacket()) {
-    if (handle == nullptr) {
-      if (composition < 0) {
-        // No subtitling descriptor: the service of the first page composition.
-        composition = ancillary = PageOfFirstComposition(pkt->data);
-        if (composition < 0) continue;
-      }
-      handle =
-          DvbsubtPageCreate(static_cast<uint16_t>(composition), static_cast<uint16_t>(ancillary));
-      if (handle == nullptr) {
-        *error = "cannot create a DVB page handle";
-        return false;
-      }
-    }
-    const size_t start = FieldStart(pkt->data);
-    const int64_t pts = pkt->pts_ms == kNoTime ? DVBSUBT_PAGE_NO_PTS : pkt->pts_ms * 90;
-    DvbsubtPage page;
     ctx.log->Begin();
-    const int32_t rc =
-        DvbsubtPageDecode(handle, pkt->data.data() + start,
-                          static_cast<uint32_t>(pkt->data.size() - start), pts, &page);
+    const int32_t rc = driver.Decode(pkt->data, pkt->pts_ms);
     std::vector<LogLine> log = ctx.log->End();
     pending.insert(pending.end(), log.begin(), log.end());
-    if (rc != 1) continue;
+    if (driver.create_failed()) {
+      *error = "cannot create a DVB page handle";
+      return false;
+    }
+    if (!player::DvbPageDriver::Output(rc)) continue;
+    const DvbsubtPage &page = driver.page();
 
     const int64_t end = pkt->pts_ms == kNoTime ? kNoTime : pkt->pts_ms + page.u32TimeOutMs;
     if (page.u32RegionNum != 0 && !page.bChanged && shown) {
@@ -117,7 +89,6 @@ bool DecodeDvbPage(const Track &track, DecodeContext &ctx, std::string *error) {
     shown = !ev.pictures.empty();
     ctx.Emit(std::move(ev));
   }
-  DvbsubtPageDelete(handle);
   return true;
 }
 

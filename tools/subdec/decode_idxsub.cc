@@ -10,8 +10,8 @@
 
 #include "decoders.h"
 #include "idxsub_display.h"
+#include "player/driver_dvd.h"
 #include "player/idx_header.h"
-#include "subdec/idxsub_decoder.h"
 
 namespace tool {
 
@@ -44,33 +44,28 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
       player::ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
   int display_w = 0, display_h = 0;
   IdxsubDisplaySize(header, track, &display_w, &display_h);
-  IdxsubDecoder *dec = nullptr;
-  if (IdxsubDecoderCreate(&dec) != 0) {
+  player::IdxsubDecoderDriver driver(header);
+  if (!driver.ok()) {
     *error = "cannot create the DVD decoder";
     return false;
   }
   while (const Packet *packet = ctx.NextPacket()) {
-    IdxsubUnit unit;
-    memset(&unit, 0, sizeof unit);
-    unit.pu8Data = packet->data.data();
-    unit.u32Len = static_cast<uint32_t>(packet->data.size());
-    unit.u64Pts = static_cast<uint64_t>(packet->pts_ms);
-    unit.pu32Palette = header.has_palette ? header.palette : nullptr;
-    IdxsubPicture pic;
     ctx.log->Begin();
-    const int32_t rc = IdxsubDecoderDecode(dec, &unit, &pic);
+    const int32_t rc = driver.Decode(packet->data, packet->pts_ms);
+    const bool output = player::IdxsubDecoderDriver::Output(rc);
+    const IdxsubPicture &pic = driver.picture();
     Event ev;
     ev.log = ctx.log->End();
     ev.result = rc;
-    ev.damaged = rc != 0 || HasErrorLine(ev.log);
+    ev.damaged = !output || HasErrorLine(ev.log);
     ev.display_width = display_w;
     ev.display_height = display_h;
     const int64_t base = packet->pts_ms == kNoTime ? 0 : packet->pts_ms;
-    ev.start_ms = rc == 0 ? base + pic.s32StartMs : packet->pts_ms;
+    ev.start_ms = output ? base + pic.s32StartMs : packet->pts_ms;
     // Without a stop command a picture lasts until the next one.
     Event *previous = ctx.Last();
     if (previous != nullptr && previous->end_ms == kNoTime) previous->end_ms = ev.start_ms;
-    if (rc != 0) {
+    if (!output) {
       ctx.Emit(std::move(ev));
       continue;
     }
@@ -92,7 +87,6 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
       ctx.Emit(std::move(ev));
     }
   }
-  IdxsubDecoderDelete(dec);
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "decoders.h"
-#include "subdec/pgs_epoch.h"
+#include "player/driver_pgs.h"
 
 namespace tool {
 
@@ -41,22 +41,20 @@ Picture ToPicture(const PgsEpochPicture &p, const uint32_t *palette) {
 
 bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
   if (ctx.legacy) return DecodePgsLegacy(track, ctx, error);
-  PgsEpochDecoder *handle = nullptr;
-  if (PgsEpochDecCreate(&handle) != 0 || handle == nullptr) {
+  player::PgsEpochDriver driver;
+  if (!driver.ok()) {
     *error = "cannot create the PGS decoder";
     return false;
   }
   std::vector<LogLine> pending;  // lines of the packets of the display set being gathered
   while (const Packet *packet = ctx.NextPacket()) {
     ctx.log->Begin();
-    PgsDisplaySet ds;
     // The time stamp goes through the decoder unchanged, kNoTime included.
-    const int result =
-        PgsEpochDecode(handle, packet->data.data(), static_cast<uint32_t>(packet->data.size()),
-                       packet->pts_ms, &ds);
+    const int result = driver.Decode(packet->data, packet->pts_ms);
     std::vector<LogLine> lines = ctx.log->End();
     pending.insert(pending.end(), lines.begin(), lines.end());
-    if (result != 2) continue;
+    if (!player::PgsEpochDriver::Output(result)) continue;
+    const PgsDisplaySet &ds = driver.display_set();
     Event ev;
     ev.result = result;
     ev.log = std::move(pending);
@@ -71,7 +69,6 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
     if (Event *previous = ctx.Last()) previous->end_ms = ev.start_ms;
     ctx.Emit(std::move(ev));
   }
-  PgsEpochDecDelete(handle);
   return true;
 }
 

@@ -2,25 +2,21 @@
 // PGS with the first-generation entry point (--legacy): packets go into one
 // PgsSubDecode handle in stream order; a result of 2 hands over a finished
 // display set as one bitmap.
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "decoders.h"
+#include "player/driver_pgs.h"
 #include "player/packet_scan.h"
-#include "subdec/pgs.h"
 
 namespace tool {
 
 bool DecodePgsLegacy(const Track &track, DecodeContext &ctx, std::string *error) {
   (void)track;
-  PGSDecode_Handle *handle = nullptr;
-  if (PgsSubDecCreate(&handle) != 0 || handle == nullptr) {
+  player::PgsSubDriver driver;
+  if (!driver.ok()) {
     *error = "cannot create the PGS decoder";
     return false;
   }
-  PgsSubData sub;
-  memset(&sub, 0, sizeof sub);
   bool in_set = false;           // a presentation segment was seen, its set not yet over
   bool forced = false;           // of the display set being gathered
   bool fresh = false;            // that set claims new content (epoch start, acquisition)
@@ -37,8 +33,8 @@ bool DecodePgsLegacy(const Track &track, DecodeContext &ctx, std::string *error)
     }
 
     ctx.log->Begin();
-    int result = PgsSubDecode(handle, pkt.data.data(), static_cast<uint32_t>(pkt.data.size()),
-                              pkt.pts_ms == kNoTime ? 0 : pkt.pts_ms, &sub);
+    const int result = driver.Decode(pkt.data, pkt.pts_ms);
+    const PgsSubData &sub = driver.output();
     std::vector<LogLine> lines = ctx.log->End();
     pending.insert(pending.end(), lines.begin(), lines.end());
     if (result == 2 || (in_set && scan.has_end)) {
@@ -88,12 +84,7 @@ bool DecodePgsLegacy(const Track &track, DecodeContext &ctx, std::string *error)
       in_set = false;
       forced = false;
     }
-    // The record's blocks are ours after a 2; nothing else is left in it.
-    free(sub.data.pixels);
-    free(sub.format.palette);
-    memset(&sub, 0, sizeof sub);
   }
-  PgsSubDecDelete(handle);
   return true;
 }
 

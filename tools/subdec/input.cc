@@ -105,43 +105,70 @@ const Track *SelectTrack(const std::vector<Track> &tracks, int stream, const std
   return &tracks[static_cast<size_t>(stream)];
 }
 
+namespace {
+
+// Digits at @p *at (at most 9 of them, so no sum can overflow); false
+// when there is none.
+bool Digits(const std::string &text, size_t *at, int64_t *value, int *count) {
+  const size_t start = *at;
+  *value = 0;
+  while (*at < text.size() && isdigit(static_cast<unsigned char>(text[*at]))) {
+    if (*at - start == 9) return false;
+    *value = *value * 10 + (text[(*at)++] - '0');
+  }
+  *count = static_cast<int>(*at - start);
+  return *count > 0;
+}
+
+}  // namespace
+
 bool ParseTime(const std::string &text, int64_t *ms) {
-  if (text.empty()) return false;
-  int64_t parts[3] = {0, 0, 0};
-  int count = 0;
+  // Whole fields split by ':' (hours, minutes, seconds), the last one with
+  // an optional fraction after '.' or ',' (SubRip writes a comma), and,
+  // for a single field, an optional unit.
+  int64_t fields[3] = {0, 0, 0};
+  int count = 0, digits = 0;
   size_t at = 0;
   int64_t fraction = 0;
+  int fraction_digits = 0;
   while (true) {
-    size_t start = at;
-    int64_t v = 0;
-    while (at < text.size() && isdigit(static_cast<unsigned char>(text[at])) && at - start < 9)
-      v = v * 10 + (text[at++] - '0');
-    if (at == start || count == 3) return false;
-    parts[count++] = v;
-    if (at == text.size()) break;
-    if (text[at] == ':') {
+    if (count == 3 || !Digits(text, &at, &fields[count], &digits)) return false;
+    ++count;
+    if (at < text.size() && text[at] == ':') {
       ++at;
       continue;
     }
-    if (text[at] != '.') return false;
-    ++at;
-    int digits = 0;
-    while (at < text.size() && isdigit(static_cast<unsigned char>(text[at]))) {
-      if (digits < 3) fraction = fraction * 10 + (text[at] - '0');
-      ++digits;
-      ++at;
-    }
-    if (digits == 0 || at != text.size()) return false;
-    for (; digits < 3; ++digits) fraction *= 10;
     break;
   }
-  int64_t seconds = 0;
+  if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+    ++at;
+    if (!Digits(text, &at, &fraction, &fraction_digits)) return false;
+  }
+  const std::string unit = text.substr(at);
+  int64_t unit_ms = 1000;
+  if (!unit.empty()) {
+    if (count > 1) return false;  // "1:30s" says its unit twice
+    if (unit == "ms")
+      unit_ms = 1;
+    else if (unit == "s")
+      unit_ms = 1000;
+    else if (unit == "min")
+      unit_ms = 60000;
+    else if (unit == "h")
+      unit_ms = 3600000;
+    else
+      return false;
+  }
+  int64_t whole = 0;
   for (int i = 0; i < count; ++i) {
     // Minutes and seconds after the first field stay below 60.
-    if (i > 0 && parts[i] >= 60) return false;
-    seconds = seconds * 60 + parts[i];
+    if (i > 0 && fields[i] >= 60) return false;
+    whole = whole * 60 + fields[i];
   }
-  *ms = seconds * 1000 + fraction;
+  int64_t scale = 1;
+  for (int i = 0; i < fraction_digits; ++i) scale *= 10;
+  // Below the millisecond the time is cut, not rounded, as before.
+  *ms = whole * unit_ms + fraction * unit_ms / scale;
   return true;
 }
 

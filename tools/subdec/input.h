@@ -29,7 +29,9 @@ bool SameLanguage(const std::string &a, const std::string &b);
 const Track *SelectTrack(const std::vector<Track> &tracks, int stream, const std::string &lang,
                          const std::string &input, std::string *error);
 
-// "[[H:]M:]S[.fff]" in milliseconds; false when it is not one.
+// A time in milliseconds: "S", "M:S" or "H:M:S" with an optional fraction
+// after "." or "," (00:00:10,000 as SubRip writes it), or one number with a
+// unit: "10.5s", "500ms", "2min", "1h". False when it is none of them.
 bool ParseTime(const std::string &text, int64_t *ms);
 
 }  // namespace tool

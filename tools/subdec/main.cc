@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli_help.h"
+#include "cli_options.h"
 #include "commands.h"
 #include "decoders.h"
 #include "input.h"
@@ -32,6 +33,8 @@ using namespace tool;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// -loglevel quiet silences even the failure line: the exit status says it.
+Verbosity g_verbosity = Verbosity::kInfo;
 
 int Usage(const CommandDoc *command, const std::string &problem) {
   fprintf(stderr, "subdec: %s\n", problem.c_str());
@@ -44,11 +47,12 @@ int Usage(const CommandDoc *command, const std::string &problem) {
 }
 
 int Fail(const std::string &message) {
-  fprintf(stderr, "subdec: %s\n", message.c_str());
+  if (g_verbosity != Verbosity::kQuiet) fprintf(stderr, "subdec: %s\n", message.c_str());
   return kExitFailure;
 }
 
-bool ShowProgress(bool quiet) { return !quiet && isatty(2); }
+bool ShowProgress() { return g_verbosity >= Verbosity::kInfo && isatty(2); }
+bool ShowWarnings() { return g_verbosity >= Verbosity::kWarning; }
 
 std::string SizeText(int w, int h) {
   return w > 0 && h > 0 ? std::to_string(w) + "x" + std::to_string(h) : "-";
@@ -64,7 +68,7 @@ bool ParseCount(const std::string &text, int *value) {
 
 // ------------------------------------------------------------------ info
 int RunInfo(const ParsedArgs &args) {
-  const bool quiet = args.Has("--quiet"), json = args.Has("--json");
+  const bool json = args.Has("--json");
   int status = 0;
   nlohmann::json files = nlohmann::json::array();
   for (const std::string &file : args.positional) {
@@ -74,14 +78,15 @@ int RunInfo(const ParsedArgs &args) {
       status = kExitFailure;
       continue;
     }
-    if (!warning.empty() && !quiet) fprintf(stderr, "subdec: warning: %s\n", warning.c_str());
+    if (!warning.empty() && ShowWarnings())
+      fprintf(stderr, "subdec: warning: %s\n", warning.c_str());
     player::Demuxer demuxer;
     if (!demuxer.Open(open_path, &error)) {
       Fail(error);
       status = kExitFailure;
       continue;
     }
-    Progress bar(ShowProgress(quiet), "reading");
+    Progress bar(ShowProgress(), "reading");
     Packet packet;
     int first = 0;
     int64_t count = 0;
@@ -192,8 +197,10 @@ int RunDecode(const ParsedArgs &args) {
   if (args.positional.size() != 1)
     return Usage(doc, args.positional.empty() ? "decode needs a FILE" : "decode takes one FILE");
   const std::string file = args.positional[0];
-  const bool quiet = args.Has("--quiet"), verbose = args.Has("--verbose");
-  if (quiet && verbose) return Usage(doc, "--quiet and --verbose exclude each other");
+  std::string problem;
+  Replace replace = Replace::kDefault;
+  if (!ReadReplace(args, &replace, &problem)) return Usage(doc, problem);
+  const bool verbose = g_verbosity >= Verbosity::kVerbose;
   int stream = 0;
   if (args.Has("--stream") && !ParseCount(args.Get("--stream"), &stream))
     return Usage(doc, "--stream needs a stream number");
@@ -204,9 +211,9 @@ int RunDecode(const ParsedArgs &args) {
   EventFilterOptions filter;
   filter.forced_only = args.Has("--forced-only");
   if (args.Has("--start") && !ParseTime(args.Get("--start"), &filter.start_ms))
-    return Usage(doc, "--start needs a time: [[H:]M:]S[.mmm]");
+    return Usage(doc, std::string("--start needs a time: ") + kTimeForms);
   if (args.Has("--end") && !ParseTime(args.Get("--end"), &filter.end_ms))
-    return Usage(doc, "--end needs a time: [[H:]M:]S[.mmm]");
+    return Usage(doc, std::string("--end needs a time: ") + kTimeForms);
   if (filter.start_ms != kNoTime && filter.end_ms != kNoTime && filter.end_ms <= filter.start_ms)
     return Usage(doc, "--end must come after --start");
   const std::string out_dir = args.Has("--output") ? args.Get("--output") : "subdec-out";
@@ -218,11 +225,13 @@ int RunDecode(const ParsedArgs &args) {
                         : verbose               ? SUBDEC_LOG_TRACE
                                                 : SUBDEC_LOG_WARN);
   // libavformat speaks only with -v: a failure is the one line of our own.
-  av_log_set_level(verbose ? AV_LOG_WARNING : AV_LOG_QUIET);
+  av_log_set_level(g_verbosity == Verbosity::kDebug ? AV_LOG_DEBUG
+                   : verbose                        ? AV_LOG_WARNING
+                                                    : AV_LOG_QUIET);
 
   std::string open_path, error, warning;
   if (!ResolveInput(file, &open_path, &error, &warning)) return Fail(error);
-  if (!warning.empty() && !quiet) fprintf(stderr, "subdec: warning: %s\n", warning.c_str());
+  if (!warning.empty() && ShowWarnings()) fprintf(stderr, "subdec: warning: %s\n", warning.c_str());
   player::Demuxer demuxer;
   if (!demuxer.Open(open_path, &error)) return Fail(error);
   const Track *track = SelectTrack(demuxer.tracks(), stream, args.Get("--lang"), file, &error);
@@ -236,7 +245,7 @@ int RunDecode(const ParsedArgs &args) {
                 "keep nothing");
 
   OutputDir out;
-  if (!out.Prepare(out_dir, args.Has("--force"), file, &error)) return Fail(error);
+  if (!out.Prepare(out_dir, replace, file, &error)) return Fail(error);
   TrackSummary summary{file, track};
   OutputWriter writer(&out, summary, !args.Has("--no-images"));
   if (!writer.Begin()) return Fail(writer.error());
@@ -244,7 +253,7 @@ int RunDecode(const ParsedArgs &args) {
   Tally tally(&filtered);
 
   LogCapture capture(verbose);
-  Progress bar(ShowProgress(quiet), "decoding");
+  Progress bar(ShowProgress(), "decoding");
   DemuxSource source(&demuxer, track, &bar);
   DecodeContext ctx;
   ctx.log = &capture;
@@ -260,7 +269,7 @@ int RunDecode(const ParsedArgs &args) {
   }
   if (!ok) return Fail(where + ": " + error);
 
-  if (!quiet && !verbose) PrintLogSummary(capture);
+  if (g_verbosity == Verbosity::kInfo) PrintLogSummary(capture);
   if (tally.shown == 0 && tally.damaged > 0 && tally.damaged == tally.events)
     return Fail(where + ": every packet failed to decode (" + std::to_string(track->packet_count) +
                 " packets, " + std::to_string(tally.events) + " events, all damaged)");
@@ -272,9 +281,10 @@ int RunDecode(const ParsedArgs &args) {
                 std::to_string(tally.events) + ")");
   if (!writer.End()) return Fail(writer.error());
   if (!out.Commit(&error)) return Fail(error);
-  if (!quiet) {
+  if (g_verbosity >= Verbosity::kInfo)
     fprintf(stderr, "subdec: %s (%s): %zu events, %zu pictures -> %s\n", where.c_str(),
             track->codec.c_str(), writer.events(), writer.pictures(), out_dir.c_str());
+  if (ShowWarnings()) {
     if (tally.damaged > 0)
       fprintf(stderr, "subdec: warning: %zu of %zu events damaged (see events.json)\n",
               tally.damaged, tally.events);
@@ -319,6 +329,10 @@ int main(int argc, char **argv) {
   if (args.help) {
     fputs(CommandHelp(*doc).c_str(), stdout);
     return 0;
+  }
+  if (command == "info" || command == "decode") {
+    std::string problem;
+    if (!ReadVerbosity(args, &g_verbosity, &problem)) return Usage(doc, problem);
   }
   CatchStopSignals();
   av_log_set_level(AV_LOG_QUIET);

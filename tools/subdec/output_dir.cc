@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <vector>
 
 namespace tool {
 
@@ -49,15 +51,34 @@ fs::path Normal(const fs::path &p) {
 
 OutputDir::~OutputDir() { Abandon(); }
 
-bool OutputDir::IsEarlierOutput(const std::string &dir) {
+std::string OutputDir::ForeignEntries(const std::string &dir) {
   std::error_code ec;
+  std::vector<std::string> names;
   bool has_events = false;
   for (const fs::directory_entry &entry : fs::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file(ec) || !IsOurName(name)) return false;
-    if (name == "events.json") has_events = true;
+    if (entry.is_regular_file(ec) && IsOurName(name)) {
+      if (name == "events.json") has_events = true;
+      continue;
+    }
+    names.push_back(name + (entry.is_directory(ec) ? "/" : ""));
   }
-  if (ec || !has_events) return false;
+  if (ec) return "entries it cannot read (" + ec.message() + ")";
+  if (names.empty())
+    return has_events && WrittenBySubdec(dir) ? ""
+                                              : "files named as subdec names them but no "
+                                                "events.json of subdec";
+  std::sort(names.begin(), names.end());
+  std::string list;
+  constexpr size_t kNamed = 3;
+  for (size_t i = 0; i < names.size() && i < kNamed; ++i) list += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > kNamed) list += " and " + std::to_string(names.size() - kNamed) + " more";
+  return list;
+}
+
+bool OutputDir::IsEarlierOutput(const std::string &dir) { return ForeignEntries(dir).empty(); }
+
+bool OutputDir::WrittenBySubdec(const std::string &dir) {
   std::ifstream in(fs::path(dir) / "events.json");
   nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
   // Outputs from before the "generator" key carry the track's family.
@@ -65,7 +86,7 @@ bool OutputDir::IsEarlierOutput(const std::string &dir) {
          ((doc.contains("generator") && doc["generator"] == "subdec") || doc.contains("family"));
 }
 
-bool OutputDir::Prepare(const std::string &target, bool force, const std::string &input,
+bool OutputDir::Prepare(const std::string &target, Replace replace, const std::string &input,
                         std::string *error) {
   target_ = target;
   const fs::path final_path = Normal(target);
@@ -82,13 +103,18 @@ bool OutputDir::Prepare(const std::string &target, bool force, const std::string
       *error = "cannot read output folder " + target + ": " + ec.message();
       return false;
     }
-    if (!empty && !IsEarlierOutput(final_)) {
-      if (!force) {
-        *error = "output folder " + target +
-                 " holds other files and is not an earlier subdec output "
-                 "(choose another folder, or --force to replace it as a whole)";
-        return false;
-      }
+    if (!empty && replace == Replace::kNever) {
+      *error = "output folder " + target + " exists and -n never replaces it";
+      return false;
+    }
+    // Only an earlier output is ever replaced, -y or not: a folder that
+    // holds anything else keeps it, and the run stops before any work.
+    const std::string foreign = empty ? "" : ForeignEntries(final_);
+    if (!foreign.empty()) {
+      *error = "output folder " + target + " holds " + foreign +
+               ", which subdec did not write: it is never emptied, not even with -y; name " +
+               "a new or empty folder with -o";
+      return false;
     }
     const fs::path cwd = Normal(fs::current_path(ec));
     if (!empty && (Within(cwd, final_path) || final_path == final_path.root_path() ||

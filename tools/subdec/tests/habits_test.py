@@ -143,6 +143,14 @@ def check_output_folder(tool, tmp):
         subprocess.run([tool, "decode", pgs, "-o", folder, "-q"], check=True)
         open(os.path.join(folder, "notes.txt"), "w").write("mine")
 
+    def foreign_with_folder(folder):
+        foreign(folder)
+        os.makedirs(os.path.join(folder, "mine", "deeper"))
+        open(os.path.join(folder, "mine", "deeper", "keep.txt"), "w").write("mine too")
+
+    def earlier(folder):
+        subprocess.run([tool, "decode", pgs, "-o", folder, "-q"], check=True)
+
     def plain_file(folder):
         open(folder, "w").write("a file")
 
@@ -152,10 +160,15 @@ def check_output_folder(tool, tmp):
     cases = [
         # name, prepare, extra args, exit, folder afterwards holds notes.txt
         ("foreign folder", foreign, [], 1, True),
-        ("foreign folder --force", foreign, ["--force"], 0, False),
+        ("foreign folder --force", foreign, ["--force"], 1, True),
+        ("foreign folder -y", foreign, ["-y"], 1, True),
+        ("foreign folder with a sub-folder -y", foreign_with_folder, ["-y"], 1, True),
         ("earlier output with a user file", earlier_plus_user_file, [], 1, True),
-        ("same, --force", earlier_plus_user_file, ["-f"], 0, False),
+        ("same, -y", earlier_plus_user_file, ["-y"], 1, True),
+        ("earlier output -y", earlier, ["-y"], 0, None),
+        ("earlier output -n", earlier, ["-n"], 1, None),
         ("empty folder", empty, [], 0, False),
+        ("empty folder -n", empty, ["-n"], 0, False),
         ("a file in the way", plain_file, [], 1, None),
     ]
     for i, (name, prepare, extra, code, keeps_notes) in enumerate(cases):
@@ -168,7 +181,15 @@ def check_output_folder(tool, tmp):
             check(len(r.stderr.strip().splitlines()) == 1 and "output folder" in r.stderr, name,
                   "message %r" % r.stderr)
         if code == 1 and keeps_notes:
-            check("--force" in r.stderr, name, "the message does not say --force")
+            # It names what it found and says that it wrote nothing.
+            check("notes.txt" in r.stderr and "never emptied" in r.stderr, name,
+                  "the message does not say why: %r" % r.stderr)
+        if name.startswith("foreign folder with"):
+            check(os.path.exists(os.path.join(folder, "mine", "deeper", "keep.txt")) and
+                  "mine/" in r.stderr, name, "the sub-folder: %r" % r.stderr)
+        if extra == ["-n"] and keeps_notes is None:
+            check("-n" in r.stderr and len(events_of(folder)) == 6, name,
+                  "the earlier output changed, or %r" % r.stderr)
         if keeps_notes is not None:
             check(os.path.exists(os.path.join(folder, "notes.txt")) == keeps_notes, name,
                   "notes.txt %s" % ("gone" if keeps_notes else "still there"))
@@ -402,7 +423,10 @@ def check_exit_codes(tool, tmp):
     for args in ([], ["frobnicate"], ["decode"], ["decode", wav, "--stream"],
                  ["decode", wav, "--stream", "x"], ["decode", wav, "--bogus"], ["info"],
                  ["decode", wav, "--start", "1:75"], ["decode", wav, "--start", "5", "--end", "2"],
-                 ["decode", wav, "--stream", "1", "--lang", "fra"], ["decode", wav, "-q", "-v"]):
+                 ["decode", wav, "--stream", "1", "--lang", "fra"], ["decode", wav, "-q", "-v"],
+                 ["decode", wav, "-y", "-n"], ["decode", wav, "-loglevel", "loud"],
+                 ["decode", wav, "-q", "-loglevel", "debug"], ["decode", wav, "-f"],
+                 ["decode", wav, "-f", "-q"], ["decode", wav, "--start", "1:30s"]):
         r = run([tool] + args)
         check(r.returncode == 2 and "usage" in r.stderr, "usage %r" % args,
               "exit %d: %s" % (r.returncode, r.stderr))
@@ -519,6 +543,37 @@ def check_options(tool, tmp, build):
         s = json.loads(run([tool, "info", "--json", flagged]).stdout)[0]["streams"][0]
         check(s["default"] is False and s["forced"] is True, "disposition mkv", "%r" % s)
 
+    # convert: -f names the format when the name does not, -y replaces, -n never.
+    sup = os.path.join(EXAMPLES, "pgs", "subdec-hd.sup")
+    target = os.path.join(tmp, "converted.bin")
+    r = run([tool, "convert", sup, "-f", "sup", "-o", target, "-q"])
+    check(r.returncode == 0 and open(target, "rb").read(2) == b"PG", "convert -f sup", r.stderr)
+    r = run([tool, "convert", sup, "-f", "sup", "-o", target, "-q", "-n"])
+    check(r.returncode == 1 and "exists" in r.stderr, "convert -n", r.stderr)
+    r = run([tool, "convert", sup, "-f", "sup", "-o", target, "-q", "-y"])
+    check(r.returncode == 0, "convert -y", r.stderr)
+    r = run([tool, "convert", sup, "-f", "idx", "-o", os.path.join(tmp, "pair"), "-q"])
+    check(r.returncode == 0 and os.path.exists(os.path.join(tmp, "pair.idx")) and
+          os.path.exists(os.path.join(tmp, "pair.sub")), "convert -f idx", r.stderr)
+    r = run([tool, "convert", sup, "-f", "png", "-o", target])
+    check(r.returncode == 2 and "sup, idx or xml" in r.stderr, "convert -f png", r.stderr)
+
+    # -loglevel beside -q and -v: what each level lets through on stderr.
+    somebroken = make_vobsub(tmp, "levels", 6, "--broken=3")
+    for level, summary, warning in (("quiet", False, False), ("error", False, False),
+                                    ("warning", False, True), ("info", True, True),
+                                    ("32", True, True), ("verbose", True, True)):
+        r = run([tool, "decode", somebroken, "-o", os.path.join(tmp, "lv"), "-loglevel", level])
+        where = "-loglevel " + level
+        check(r.returncode == 0, where, r.stderr)
+        check(("events, " in r.stderr) == summary, where, "summary line: %r" % r.stderr[-300:])
+        check(("events damaged" in r.stderr) == warning, where, "warning: %r" % r.stderr[-300:])
+        if level == "verbose":
+            check("subdec[" in r.stderr, where, "no library line")
+    r = run([tool, "decode", os.path.join(tmp, "nothing.sup"), "-o", os.path.join(tmp, "lq"),
+             "-loglevel", "quiet"])
+    check(r.returncode == 1 and r.stderr == "", "-loglevel quiet on a failure", r.stderr)
+
     # --lang picks the stream by language, in any of its ISO 639 codes.
     ref = os.path.join(tmp, "by-number")
     run([tool, "decode", two, "--stream", "1", "-o", ref, "-q"])
@@ -539,7 +594,11 @@ def check_options(tool, tmp, build):
     sup = os.path.join(EXAMPLES, "pgs", "subdec-hd.sup")
     for start, end, numbers in ((None, None, [1, 2, 3, 4, 5, 6]), ("4", None, [3, 4, 5, 6]),
                                 ("3.5", None, [2, 3, 4, 5, 6]), (None, "7", [1, 2, 3, 4]),
-                                ("0:03", "0:00:06.500", [2, 3, 4]), ("100", None, [])):
+                                ("0:03", "0:00:06.500", [2, 3, 4]), ("100", None, []),
+                                # SubRip's comma, units as ffmpeg users write them
+                                ("00:00:03,500", None, [2, 3, 4, 5, 6]), ("3500ms", None,
+                                                                          [2, 3, 4, 5, 6]),
+                                ("3.5s", "0.1min", [2, 3]), ("1h", None, [])):
         args = ([] if start is None else ["--start", start]) + ([] if end is None else
                                                                  ["--end", end])
         out = os.path.join(tmp, "range-%s-%s" % (start, end))

@@ -47,3 +47,16 @@ add_test(NAME subdec_tool.pgs_two_objects
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/pgs_peer/two_objects_e2e.py
           $<TARGET_FILE:subdec_tool> ${PROJECT_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(subdec_tool.pgs_two_objects PROPERTIES LABELS tools TIMEOUT 120)
+
+# The argument readers (times, log levels, -y/-n) on their own.
+find_package(GTest QUIET)
+if(TARGET GTest::gtest_main)
+  add_executable(subdec_cli_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/cli_unit_test.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/cli_options.cc ${CMAKE_CURRENT_SOURCE_DIR}/input.cc)
+  target_include_directories(subdec_cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(subdec_cli_tests PRIVATE GTest::gtest_main subdec_sanitizers
+    subdec_warnings)
+  include(GoogleTest)
+  gtest_discover_tests(subdec_cli_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit)
+endif()

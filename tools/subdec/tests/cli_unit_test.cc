@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The command's argument readers on their own: times, log levels, -y/-n.
+#include <gtest/gtest.h>
+
+#include "cli_options.h"
+#include "input.h"
+
+namespace tool {
+namespace {
+
+TEST(ParseTime, AcceptsEveryForm) {
+  const struct {
+    const char *text;
+    int64_t ms;
+  } kCases[] = {
+      {"0", 0},
+      {"10", 10000},
+      {"10.5", 10500},
+      {"10,5", 10500},
+      {"1:30", 90000},
+      {"01:02:03.004", 3723004},
+      {"00:00:10,000", 10000},  // as SubRip writes it
+      {"1:02:03,45", 3723450},
+      {"10.5s", 10500},
+      {"500ms", 500},
+      {"2min", 120000},
+      {"1.5min", 90000},
+      {"1h", 3600000},
+      {"12.3456", 12345},  // below the millisecond: cut
+      {"90", 90000},       // a lone field may pass 60
+      {"120:00", 7200000},
+  };
+  for (const auto &c : kCases) {
+    int64_t ms = -1;
+    EXPECT_TRUE(ParseTime(c.text, &ms)) << c.text;
+    EXPECT_EQ(ms, c.ms) << c.text;
+  }
+}
+
+TEST(ParseTime, RefusesWhatIsNotATime) {
+  for (const char *text : {"", "x", "1:75", "1:2:3:4", "1:30s", "10x", "5m", "1.", ".5", "1..2",
+                           "-1", "1,2,3", "s", "1 s", "10000000000", "1:00:60"}) {
+    int64_t ms = 77;
+    EXPECT_FALSE(ParseTime(text, &ms)) << text;
+    EXPECT_EQ(ms, 77) << text;
+  }
+}
+
+TEST(ParseLogLevel, NamesAndFfmpegNumbers) {
+  const struct {
+    const char *text;
+    Verbosity level;
+  } kCases[] = {
+      {"quiet", Verbosity::kQuiet},      {"-8", Verbosity::kQuiet},
+      {"panic", Verbosity::kError},      {"error", Verbosity::kError},
+      {"16", Verbosity::kError},         {"warning", Verbosity::kWarning},
+      {"24", Verbosity::kWarning},       {"info", Verbosity::kInfo},
+      {"32", Verbosity::kInfo},          {"verbose", Verbosity::kVerbose},
+      {"40", Verbosity::kVerbose},       {"debug", Verbosity::kDebug},
+      {"trace", Verbosity::kDebug},      {"56", Verbosity::kDebug},
+      {"repeat+info", Verbosity::kInfo}, {"level+debug", Verbosity::kDebug},
+  };
+  for (const auto &c : kCases) {
+    Verbosity v = Verbosity::kInfo;
+    EXPECT_TRUE(ParseLogLevel(c.text, &v)) << c.text;
+    EXPECT_EQ(v, c.level) << c.text;
+  }
+  Verbosity v;
+  for (const char *text : {"", "loud", "info+", "3x"})
+    EXPECT_FALSE(ParseLogLevel(text, &v)) << text;
+}
+
+ParsedArgs With(std::initializer_list<std::pair<const char *, const char *>> options) {
+  ParsedArgs args;
+  for (const auto &o : options) args.options[o.first] = o.second;
+  return args;
+}
+
+TEST(ReadVerbosity, SwitchesAndLevelAgree) {
+  std::string problem;
+  Verbosity v;
+  ASSERT_TRUE(ReadVerbosity(With({}), &v, &problem));
+  EXPECT_EQ(v, Verbosity::kInfo);
+  ASSERT_TRUE(ReadVerbosity(With({{"--quiet", "1"}}), &v, &problem));
+  EXPECT_EQ(v, Verbosity::kError);
+  ASSERT_TRUE(ReadVerbosity(With({{"--verbose", "1"}}), &v, &problem));
+  EXPECT_EQ(v, Verbosity::kVerbose);
+  ASSERT_TRUE(ReadVerbosity(With({{"--loglevel", "warning"}}), &v, &problem));
+  EXPECT_EQ(v, Verbosity::kWarning);
+  ASSERT_TRUE(ReadVerbosity(With({{"--quiet", "1"}, {"--loglevel", "error"}}), &v, &problem));
+  EXPECT_FALSE(ReadVerbosity(With({{"--quiet", "1"}, {"--verbose", "1"}}), &v, &problem));
+  EXPECT_FALSE(ReadVerbosity(With({{"--quiet", "1"}, {"--loglevel", "debug"}}), &v, &problem));
+  EXPECT_NE(problem.find("disagree"), std::string::npos) << problem;
+  EXPECT_FALSE(ReadVerbosity(With({{"--loglevel", "loud"}}), &v, &problem));
+  EXPECT_NE(problem.find("loud"), std::string::npos) << problem;
+}
+
+TEST(ReadReplace, YesNoOrNeither) {
+  std::string problem;
+  Replace r;
+  ASSERT_TRUE(ReadReplace(With({}), &r, &problem));
+  EXPECT_EQ(r, Replace::kDefault);
+  ASSERT_TRUE(ReadReplace(With({{"--force", "1"}}), &r, &problem));
+  EXPECT_EQ(r, Replace::kAlways);
+  ASSERT_TRUE(ReadReplace(With({{"--no-overwrite", "1"}}), &r, &problem));
+  EXPECT_EQ(r, Replace::kNever);
+  EXPECT_FALSE(ReadReplace(With({{"--force", "1"}, {"--no-overwrite", "1"}}), &r, &problem));
+}
+
+}  // namespace
+}  // namespace tool
