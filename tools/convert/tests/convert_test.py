@@ -150,16 +150,25 @@ def signals(tool, examples):
              ["t.xml", "t_0001.png"], part("t_0002.png")),
             ("ocr", ["ocr", long_sup, "--ocr-lang", "eng", "-o", os.path.join(out, "t.srt")],
              ["t.srt"], part("t.srt")),
-            ("decode", ["decode", long_sup, "-o", os.path.join(out, "d")], ["d/events.json"],
+            ("decode", ["decode", long_sup, "-o", os.path.join(out, "d")], [],
              lambda pid: os.path.join(out, ".d.subdec-%d" % pid, "events.json")),
         ]
+        # decode's earlier output is one of its own (it empties no other folder).
+        d = os.path.join(out, "d")
+        r = run([tool, "decode", "-q", os.path.join(examples, "pgs", "subdec-hd.sup"), "-o", d])
+        if r.returncode != 0:
+            fail("decode", "the earlier output: %s" % r.stderr.strip())
+            return
+
+        def folder():
+            return {n: open(os.path.join(d, n), "rb").read() for n in sorted(os.listdir(d))}
+        decoded = folder()
         plan = []
         for i, case in enumerate(cases):
             for j, sig in enumerate((signal.SIGINT, signal.SIGTERM, signal.SIGHUP)):
                 plan.append((case, sig, (i + j) % 3 == 0))  # some with a second signal
         for (name, args, earlier, marker), sig, twice in plan:
             where = "%s, %s%s" % (name, signal.Signals(sig).name, " twice" if twice else "")
-            os.makedirs(os.path.join(out, "d"), exist_ok=True)
             for e in earlier:
                 with open(os.path.join(out, e), "w") as f:
                     f.write("earlier " + e)
@@ -195,8 +204,9 @@ def signals(tool, examples):
                 with open(os.path.join(out, e)) as f:
                     if f.read() != "earlier " + e:
                         fail(where, "the earlier %s changed" % e)
+            if folder() != decoded:
+                fail(where, "decode's earlier output changed")
             left = [n for n in os.listdir(out) if ".part-" in n or ".subdec-" in n]
-            left += [n for n in os.listdir(os.path.join(out, "d")) if n not in ("events.json",)]
             if left:
                 fail(where, "left behind: %s" % left)
             for n in os.listdir(out):
