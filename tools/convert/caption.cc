@@ -185,27 +185,11 @@ bool CaptionBuilder::Finish() {
   return true;
 }
 
-namespace {
-
-class Collect : public CaptionSink {
- public:
-  explicit Collect(std::vector<Caption> *into) : into_(into) {}
-  bool Take(Caption &&c) override {
-    into_->push_back(std::move(c));
-    return true;
-  }
-
- private:
-  std::vector<Caption> *into_;
-};
-
-}  // namespace
-
 CaptionTrack MakeCaptions(const tool::Track &track, const std::vector<tool::Event> &events,
                           const CaptionOptions &options, std::vector<std::string> *notes) {
   CaptionTrack out;
   std::vector<Caption> captions;
-  Collect collect(&captions);
+  CaptionCollector collect(&captions);
   CaptionBuilder builder(track, options, &out, &collect);
   for (const tool::Event &ev : events) builder.Add(ev);
   builder.Finish();

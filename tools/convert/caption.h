@@ -62,6 +62,19 @@ class CaptionSink {
   std::string error_;
 };
 
+// Keeps every caption in a list (tests, whole-track readers).
+class CaptionCollector : public CaptionSink {
+ public:
+  explicit CaptionCollector(std::vector<Caption> *into) : into_(into) {}
+  bool Take(Caption &&c) override {
+    into_->push_back(std::move(c));
+    return true;
+  }
+
+ private:
+  std::vector<Caption> *into_;
+};
+
 // Turns decoded events (cropped) into captions as they come, holding at most
 // two: an event without pictures ends the caption before it, a caption
 // overlapping the next one ends where that one starts, zero-length ones are

@@ -64,18 +64,6 @@ class Crop : public tool::EventSink {
   CaptionBuilder *builder_;
 };
 
-class Collect : public CaptionSink {
- public:
-  explicit Collect(std::vector<Caption> *into) : into_(into) {}
-  bool Take(Caption &&c) override {
-    into_->push_back(std::move(c));
-    return true;
-  }
-
- private:
-  std::vector<Caption> *into_;
-};
-
 }  // namespace
 
 bool ProgressWanted(bool quiet) { return !quiet && isatty(2); }
@@ -169,7 +157,7 @@ bool StreamCaptions(const ReadOptions &options, CaptionSink *sink, CaptionTrack 
 bool ReadCaptions(const ReadOptions &options, CaptionTrack *track, int *stream_number,
                   std::vector<std::string> *notes, std::string *error) {
   std::vector<Caption> captions;
-  Collect collect(&captions);
+  CaptionCollector collect(&captions);
   if (!StreamCaptions(options, &collect, track, stream_number, notes, error)) return false;
   track->captions = std::move(captions);
   return true;

@@ -150,19 +150,25 @@ def render_hi(path, lines, italic, fill, outline, pointsize, stroke):
 
 
 def make_hi(out, cues, work, name, width, height, pointsize, stroke):
+    pictures = [render_hi(os.path.join(work, "%s%d.png" % (name, n)), cue["lines"], cue["italic"],
+                          cue["fill"], cue["outline"], pointsize, stroke)
+                for n, cue in enumerate(cues)]
+    write_pgs(os.path.join(out, name), cues, pictures, width, height, height // 14)
+
+
+def write_pgs(path, cues, pictures, width, height, bottom):
+    """Each picture centred, @p bottom lines above the canvas's foot."""
     stream = bytearray()
     blank = bytearray(width * 4)
-    for n, cue in enumerate(cues):
-        w, h, rows = render_hi(os.path.join(work, "%s%d.png" % (name, n)), cue["lines"],
-                               cue["italic"], cue["fill"], cue["outline"], pointsize, stroke)
-        x0, y0 = (width - w) // 2, height - height // 14 - h
+    for n, (cue, (w, h, rows)) in enumerate(zip(cues, pictures)):
+        x0, y0 = (width - w) // 2, height - bottom - h
         canvas = [blank] * height
         for y in range(h):
             row = bytearray(blank)
             row[x0 * 4:(x0 + w) * 4] = rows[y]
             canvas[y0 + y] = row
         stream += make_pgs.display_sets(width, height, n, cue["start"], cue["end"], False, canvas)
-    with open(os.path.join(out, name), "wb") as f:
+    with open(path, "wb") as f:
         f.write(stream)
 
 
@@ -176,21 +182,9 @@ def hi_cues(table):
 
 
 def make_hd(out, cues, work, name="hd.sup"):
-    width, height = 1920, 1080
-    stream = bytearray()
-    blank = bytearray(width * 4)
-    for n, cue in enumerate(cues):
-        w, h, rows = render(os.path.join(work, "%s%d.png" % (name, n)), cue["lines"], cue["italic"],
-                            cue["dark"], 54, 8, True, cue["boxed"])
-        x0, y0 = (width - w) // 2, height - 80 - h
-        canvas = [blank] * height
-        for y in range(h):
-            row = bytearray(blank)
-            row[x0 * 4:(x0 + w) * 4] = rows[y]
-            canvas[y0 + y] = row
-        stream += make_pgs.display_sets(width, height, n, cue["start"], cue["end"], False, canvas)
-    with open(os.path.join(out, name), "wb") as f:
-        f.write(stream)
+    pictures = [render(os.path.join(work, "%s%d.png" % (name, n)), cue["lines"], cue["italic"],
+                       cue["dark"], 54, 8, True, cue["boxed"]) for n, cue in enumerate(cues)]
+    write_pgs(os.path.join(out, name), cues, pictures, 1920, 1080, 80)
 
 
 def stamp(seconds):
