@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     IdxsubPicture pic;
     memset(&pic, 0xA5, sizeof pic);
-    if (IdxsubDecoderDecode(dec, &in, &pic) == 0) {
+    if (IdxsubDecoderDecode(dec, &in, &pic) == SUBDEC_RESULT_OUTPUT) {
       CheckPicture(pic);
       if (buffer != nullptr && pic.pu8Pixels != buffer) abort();
     }

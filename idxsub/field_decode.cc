@@ -33,7 +33,7 @@ constexpr uint32_t kBadCode = 0xffffffffu;
 
 // Nibble by nibble, for a code within three bytes of the packet end. A code
 // cut by the end keeps the value of the nibbles it has.
-uint32_t ReadCodeNearEnd(const IdxBytes &bytes, uint32_t u32Start, uint32_t *pu32Nibble) {
+uint32_t ReadCodeNearEnd(const IdxSpan &bytes, uint32_t u32Start, uint32_t *pu32Nibble) {
   uint32_t value = 0;
   uint32_t count = 0;
   while (count < kMaxNibbles) {
@@ -50,7 +50,7 @@ uint32_t ReadCodeNearEnd(const IdxBytes &bytes, uint32_t u32Start, uint32_t *pu3
 }
 
 // The code at *pu32Nibble; kBadCode for a malformed one.
-inline uint32_t ReadCodeFast(const IdxBytes &bytes, uint32_t u32Start, uint32_t *pu32Nibble) {
+inline uint32_t ReadCodeFast(const IdxSpan &bytes, uint32_t u32Start, uint32_t *pu32Nibble) {
   const uint32_t at = *pu32Nibble;
   const uint64_t first = uint64_t{u32Start} + at / 2;
   if (first + 2 >= bytes.u32Len) return ReadCodeNearEnd(bytes, u32Start, pu32Nibble);
@@ -75,7 +75,7 @@ constexpr uint32_t kShortRun = 16;
 // bytes go nibble by nibble, as the end of the packet needs.
 class FieldBits {
  public:
-  FieldBits(const IdxBytes &bytes, uint32_t start) : bytes_(bytes), start_(start), pos_(start) {}
+  FieldBits(const IdxSpan &bytes, uint32_t start) : bytes_(bytes), start_(start), pos_(start) {}
 
   // The next code, kBadCode for a malformed one.
   inline uint32_t Code() {
@@ -125,7 +125,7 @@ class FieldBits {
     return value;
   }
 
-  const IdxBytes &bytes_;
+  const IdxSpan &bytes_;
   const uint32_t start_;
   uint32_t pos_;        // next byte to load into the reservoir
   uint64_t bits_ = 0;   // unread bits, left-aligned
@@ -134,7 +134,7 @@ class FieldBits {
 
 }  // namespace
 
-int32_t IdxReadCode(const IdxBytes &bytes, uint32_t u32Start, uint32_t *pu32Nibble) {
+int32_t IdxReadCode(const IdxSpan &bytes, uint32_t u32Start, uint32_t *pu32Nibble) {
   const uint32_t value = ReadCodeFast(bytes, u32Start, pu32Nibble);
   return value == kBadCode ? -1 : static_cast<int32_t>(value);
 }
@@ -145,7 +145,7 @@ bool IdxFillRun(uint8_t *dest, size_t capacity, uint32_t code, size_t count, con
   return true;
 }
 
-IdxFieldResult IdxDecodeField(const IdxBytes &bytes, const IdxFieldJob &job) {
+IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job) {
   IdxFieldResult res = {IdxFieldStop::kDone, 0, 0, 0, -1};
   const uint32_t width = job.u32Width;
   const size_t size = job.uSize;

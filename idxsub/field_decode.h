@@ -8,10 +8,25 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "idxsub/packet_bytes.h"
+#include "host/byte_reader.h"
 
 namespace subdec {
 namespace idxsub {
+
+// The unit's bytes as the run-length loop sees them: one span handed out by
+// the bounded reader (ReadSpan), inside which the loop keeps its own bounds.
+struct IdxSpan {
+  const uint8_t *pu8Data;  // first byte of the unit
+  uint32_t u32Len;         // bytes in the unit
+};
+
+// The whole unit of a reader as one span (its position is not moved).
+inline IdxSpan IdxUnitSpan(const ByteReader &unit) {
+  ByteReader whole = unit;
+  whole.pos = 0;
+  const uint8_t *data = ReadSpan(&whole, whole.len);
+  return {data, data != nullptr ? whole.len : 0u};
+}
 
 enum class IdxFieldStop : uint8_t {
   kDone,      // every line of the field was drawn
@@ -42,12 +57,12 @@ struct IdxFieldResult {
 // and advances the position. Returns its value, or -1 for a malformed code
 // (the position then stands after its four nibbles). Past the packet end a
 // code keeps the nibbles it has (0 when none) and consumes nothing more.
-int32_t IdxReadCode(const IdxBytes &bytes, uint32_t u32Start, uint32_t *pu32Nibble);
+int32_t IdxReadCode(const IdxSpan &bytes, uint32_t u32Start, uint32_t *pu32Nibble);
 
 // Decodes one field into lines of the picture that must start zeroed or be
 // cleared by the caller past the stop: the runs drawn are written, and after
 // a stop up to 16 pixels following the last run drawn are set to 0.
-IdxFieldResult IdxDecodeField(const IdxBytes &bytes, const IdxFieldJob &job);
+IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job);
 
 // Fills count bytes of colour code with capacity bytes available at dest.
 // When the run does not fit nothing is written and the bounds-check failure

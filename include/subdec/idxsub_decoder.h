@@ -14,6 +14,24 @@
  * One handle per stream; handles on different threads may decode at once.
  * The handle keeps only its pixel buffer between calls: once that buffer has
  * grown to the stream's largest picture, a call allocates nothing.
+ *
+ * Memory: a handle never holds more than IDXSUB_DECODER_MEMORY_MAX bytes
+ * (2,073,856), at any moment of a call: its own block and one pixel buffer
+ * of at most IDXSUB_PIXELS_MAX bytes (2,073,600, one 1920 x 1080 display).
+ * A display area of more pixels is refused (SUBDEC_RESULT_BAD_DATA, logged);
+ * DVD and HD DVD streams stay within it. A buffer that must grow is freed
+ * before the larger one is asked for.
+ *
+ * Work: one IdxsubDecoderDecode reads each byte of the unit at most four
+ * times (two passes over the control sequences, whose chain may only move
+ * on past what a pass has read, and each field's data once) and writes at
+ * most twice the picture's width x height pixels (a buffer that grows comes
+ * zeroed from the host, then the picture is drawn once). However often a
+ * unit redefines its display area or field offsets, one picture is drawn.
+ *
+ * Results follow subdec/result.h: SUBDEC_RESULT_OUTPUT when the picture was
+ * written; negative codes leave the picture record untouched and the handle
+ * usable.
  */
 #ifndef SUBDEC_IDXSUB_DECODER_H
 #define SUBDEC_IDXSUB_DECODER_H
@@ -21,13 +39,20 @@
 #include <stdint.h>
 
 #include "subdec/export.h"
+#include "subdec/result.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/** Largest display area side in pixels (the 12-bit coordinates allow no more). */
+/** Largest display area side in pixels (the 12-bit coordinates allow no more);
+ *  the area as a whole is held to IDXSUB_PIXELS_MAX. */
 #define IDXSUB_SIDE_MAX 4096
+/** Largest display area in pixels, and the most pixel bytes a handle holds:
+ *  one 1920 x 1080 display. */
+#define IDXSUB_PIXELS_MAX (1920 * 1080)
+/** Most bytes a handle holds at any moment, its own block included. */
+#define IDXSUB_DECODER_MEMORY_MAX (IDXSUB_PIXELS_MAX + 256)
 /** Colour changes after the start that one picture reports; later ones are dropped. */
 #define IDXSUB_CHANGES_MAX 8
 
@@ -42,7 +67,8 @@ typedef struct IdxsubUnit {
    *  0x00RRGGBB. NULL: no palette is known, and the default below is used. */
   const uint32_t *pu32Palette;
   /** Optional: pixels are written here instead of into the handle's buffer.
-   *  Must hold width * height bytes, else the call fails. NULL: lent pixels. */
+   *  Must hold width * height bytes, else the call fails with
+   *  SUBDEC_RESULT_BAD_ARGUMENT. NULL: lent pixels. */
   uint8_t *pu8Buffer;
   uint32_t u32BufferSize; /**< bytes at pu8Buffer */
 } IdxsubUnit;
@@ -65,8 +91,8 @@ typedef struct IdxsubPicture {
   int32_t s32Width;   /**< right - left + 1 */
   int32_t s32Height;  /**< bottom - top + 1 */
   /** s32Width * s32Height colour codes 0-3, row by row, stride s32Width.
-   *  Lent: valid until the next call with this handle or its deletion; or the
-   *  caller's pu8Buffer when it gave one. */
+   *  Lent: valid until the next call with this handle (decode, reset or
+   *  delete); or the caller's pu8Buffer when it gave one. */
   uint8_t *pu8Pixels;
   /** Colour of codes 0-3 at the start: bytes red, green, blue, alpha; the
    *  alpha is the code's 4-bit contrast times 17 (0 transparent, 255 opaque). */
@@ -81,7 +107,8 @@ typedef struct IdxsubPicture {
 /**
  * Makes a decoder handle.
  * @param ppstDecoder receives the handle (NULL on failure)
- * @return 0, or -1 when the pointer is NULL or the allocation failed.
+ * @return 0; SUBDEC_RESULT_BAD_ARGUMENT when @p ppstDecoder is NULL;
+ *         SUBDEC_RESULT_NO_MEMORY when the allocation failed.
  */
 SUBDEC_API int32_t IdxsubDecoderCreate(IdxsubDecoder **ppstDecoder);
 
@@ -103,19 +130,30 @@ SUBDEC_API int32_t IdxsubDecoderCreate(IdxsubDecoder **ppstDecoder);
  * Damaged pixel data does not fail the call: a field stops at the damage and
  * the rest of its lines is code 0.
  *
- * @return 0 a picture was stored in @p pstPicture;
- *         -1 a NULL argument, a unit that is too short or larger than the
+ * @return SUBDEC_RESULT_OUTPUT a picture was stored in @p pstPicture;
+ *         SUBDEC_RESULT_BAD_ARGUMENT a NULL handle, unit or picture, NULL
+ *         data with a nonzero length, or a caller buffer too small;
+ *         SUBDEC_RESULT_BAD_DATA a unit that is too short or larger than the
  *         bytes given, a control offset outside the unit, no display area,
- *         an empty or inverted area, a caller buffer too small, or a failed
- *         allocation. @p pstPicture is not written then, and the handle
- *         stays usable.
+ *         an empty or inverted area, or one of more than IDXSUB_PIXELS_MAX
+ *         pixels;
+ *         SUBDEC_RESULT_NO_MEMORY the pixel buffer could not grow.
+ *         On a negative result @p pstPicture is not written, and the handle
+ *         stays usable. Every refusal is logged.
  */
 SUBDEC_API int32_t IdxsubDecoderDecode(IdxsubDecoder *pstDecoder, const IdxsubUnit *pstUnit,
                                        IdxsubPicture *pstPicture);
 
+/**
+ * Back to the state of a new handle, as after a seek: the pixel buffer is
+ * released (lent pixels die with it).
+ * @return 0; SUBDEC_RESULT_BAD_ARGUMENT when @p pstDecoder is NULL.
+ */
+SUBDEC_API int32_t IdxsubDecoderReset(IdxsubDecoder *pstDecoder);
+
 /** Releases the handle and its pixel buffer (lent pixels die with it).
- *  NULL is allowed. Returns 0. */
-SUBDEC_API int32_t IdxsubDecoderDelete(IdxsubDecoder *pstDecoder);
+ *  NULL is allowed. */
+SUBDEC_API void IdxsubDecoderDelete(IdxsubDecoder *pstDecoder);
 
 #ifdef __cplusplus
 }

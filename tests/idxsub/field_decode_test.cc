@@ -12,10 +12,10 @@
 namespace idxtest {
 namespace {
 
-using subdec::idxsub::IdxBytes;
 using subdec::idxsub::IdxFieldJob;
 using subdec::idxsub::IdxFieldResult;
 using subdec::idxsub::IdxFieldStop;
+using subdec::idxsub::IdxSpan;
 
 struct Reference {
   std::vector<uint8_t> pic;
@@ -93,7 +93,7 @@ TEST(IdxsubFieldLoop, AgreesWithThePlainReferenceOnRandomFields) {
     job.uSize = pic.size();
     job.pszStep = "test";
     rec::Reset();
-    const IdxFieldResult got = subdec::idxsub::IdxDecodeField(IdxBytes{copy.get(), len}, job);
+    const IdxFieldResult got = subdec::idxsub::IdxDecodeField(IdxSpan{copy.get(), len}, job);
     ASSERT_EQ(int(got.eStop), int(want.stop)) << round;
     ASSERT_EQ(got.u32Occurs, want.occurs) << round;
     ASSERT_EQ(got.s32Background, want.background) << round;

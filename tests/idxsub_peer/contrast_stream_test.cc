@@ -49,7 +49,7 @@ TEST(IdxsubContrastStream, EveryContrastLevelForcedFlagAndTimesComeThrough) {
     unit.u64Pts = uint64_t(av_rescale_q(pkt->pts, fmt->streams[0]->time_base, {1, 1000}));
     unit.pu32Palette = palette;
     IdxsubPicture pic;
-    ASSERT_EQ(IdxsubDecoderDecode(dec, &unit, &pic), 0);
+    ASSERT_EQ(IdxsubDecoderDecode(dec, &unit, &pic), SUBDEC_RESULT_OUTPUT);
     EXPECT_EQ(pic.u64Pts, uint64_t(1540 + 3000 * k));
     // Two sequences: the first starts the display, the second stops it 2 s on
     // (176 ticks of 1024/90000 s).

@@ -109,7 +109,7 @@ Shown Mine(IdxsubDecoder *dec, const AVPacket *pkt, const uint32_t *palette) {
   unit.u32Len = uint32_t(pkt->size);
   unit.pu32Palette = palette;
   IdxsubPicture pic;
-  if (IdxsubDecoderDecode(dec, &unit, &pic) != 0) return s;
+  if (IdxsubDecoderDecode(dec, &unit, &pic) != SUBDEC_RESULT_OUTPUT) return s;
   s.got = true;
   s.startMs = pic.s32StartMs;
   s.endMs = pic.s32EndMs;

@@ -10,7 +10,7 @@
 
 #include "pgs/epoch.h"
 #include "tests/pgs/epoch_attacks.h"
-#include "tests/pgs/host_bytes.h"
+#include "tests/support/host_bytes.h"
 #include "tests/support/recording_host.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "cli_options.h"
 #include "command_common.h"
-#include "commands.h"
-#include "input.h"
-#include "stop_signal.h"
+#include "tools/subdec/cli_options.h"
+#include "tools/subdec/convert_commands.h"
+#include "tools/subdec/input.h"
+#include "tools/subdec/stop_signal.h"
 
 namespace conv {
 

@@ -6,9 +6,9 @@
 #include "atomic_file.h"
 #include "bdn_writer.h"
 #include "command_common.h"
-#include "commands.h"
-#include "stop_signal.h"
 #include "sup_writer.h"
+#include "tools/subdec/convert_commands.h"
+#include "tools/subdec/stop_signal.h"
 #include "vobsub_writer.h"
 
 namespace conv {

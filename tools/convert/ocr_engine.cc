@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "ocr_prepare.h"
-#include "stop_signal.h"
+#include "tools/subdec/stop_signal.h"
 
 namespace conv {
 

@@ -52,13 +52,13 @@ class IdxsubDecoderDriver {
 
   bool ok() const { return decoder_ != nullptr; }  // the handle was created
   // One unit with its time in milliseconds (the unit's time stamp as it is).
-  // Returns the decoder's result (0: picture() was written).
+  // Returns the decoder's result (SUBDEC_RESULT_OUTPUT: picture() was written).
   int32_t Decode(const uint8_t *data, size_t size, int64_t pts_ms);
   int32_t Decode(const Bytes &unit, int64_t pts_ms) {
     return Decode(unit.data(), unit.size(), pts_ms);
   }
   // True for the result of a call that wrote picture().
-  static bool Output(int32_t result) { return result == 0; }
+  static bool Output(int32_t result) { return result == SUBDEC_RESULT_OUTPUT; }
 
   const IdxsubPicture &picture() const { return picture_; }
 

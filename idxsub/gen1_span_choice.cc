@@ -1,5 +1,5 @@
 // One palette and one alpha setting out of the candidates of the walk.
-#include "idxsub/decoder.h"
+#include "idxsub/gen1_steps.h"
 
 namespace subdec {
 namespace idxsub {

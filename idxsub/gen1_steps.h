@@ -1,12 +1,14 @@
-// The steps of IdxsubDecode and the working record they share. Each step logs
+// The first generation (IdxsubDecode): its steps and the working record they
+// share. Each step logs
 // its own failure line; IdxsubDecode adds the closing line under its name.
-#ifndef SUBDEC_IDXSUB_DECODER_H
-#define SUBDEC_IDXSUB_DECODER_H
+#ifndef SUBDEC_IDXSUB_GEN1_STEPS_H
+#define SUBDEC_IDXSUB_GEN1_STEPS_H
 
 #include <stdint.h>
 
-#include "idxsub/command.h"
-#include "idxsub/packet_bytes.h"
+#include "host/byte_reader.h"
+#include "host/work_meter.h"
+#include "idxsub/core_command.h"
 #include "subdec/idxsub.h"
 
 namespace subdec {
@@ -62,11 +64,11 @@ int32_t IdxCheckBeforeDecode(const IdxPacket *pstPacket, const IdxSubInfo *pstSu
 
 // Walks the control area from ctrloffset; 0, or -1 when a command's
 // arguments do not fit in the packet.
-int32_t IdxWalkControl(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes *pstWalk);
+int32_t IdxWalkControl(ByteReader *pstUnit, IdxCtrlInfo *pstCtrl, IdxWalkBytes *pstWalk);
 
 // Acts on the command byte at pstCtrl->u32Pos and moves the position past its
 // arguments (not past the command byte itself); 0 or -1.
-int32_t IdxProcessCmd(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes *pstWalk);
+int32_t IdxProcessCmd(ByteReader *pstUnit, IdxCtrlInfo *pstCtrl, IdxWalkBytes *pstWalk);
 
 // Picks one palette and one alpha setting by span and spreads their nibbles.
 void IdxChooseSettings(const IdxWalkBytes &walk, IdxCtrlInfo *pstCtrl);
@@ -79,12 +81,12 @@ int32_t IdxInitSubInfo(const IdxPacket &packet, IdxCtrlInfo *pstCtrl, IdxSubInfo
 
 // Reads one run-length code at the nibble position of the field starting at
 // u32FieldStart; returns its value, or -1 for a malformed code.
-int32_t SvrFillColorGetByte(const IdxBytes &bytes, uint32_t u32FieldStart, uint32_t *pu32Nibble);
+int32_t SvrFillColorGetByte(ByteReader *pstUnit, uint32_t u32FieldStart, uint32_t *pu32Nibble);
 
 // Decodes both fields into the picture of pstCtrl's size (u32Size bytes).
 // au8Occurs[c] becomes 1 for each colour code c decoded. Returns the
 // background colour code 0-3, or -1 when none was found.
-int32_t SvrFillColor(const IdxCtrlInfo &ctrl, const IdxBytes &bytes, uint8_t *pu8Pic,
+int32_t SvrFillColor(const IdxCtrlInfo &ctrl, ByteReader *pstUnit, uint8_t *pu8Pic,
                      uint8_t au8Occurs[IDX_COLOR_NUM]);
 
 // Final alphas and the four output colours, written into au32Palette[0..3].

@@ -3,7 +3,7 @@
 #include <stddef.h>
 
 #include "host/log.h"
-#include "idxsub/packet_bytes.h"
+#include "idxsub/core_command.h"
 #include "subdec/idxsub.h"
 
 SUBDEC_API int32_t SvrDecSetCoordinate(const uint8_t *pu8Data, int32_t s32Pos,
@@ -14,9 +14,9 @@ SUBDEC_API int32_t SvrDecSetCoordinate(const uint8_t *pu8Data, int32_t s32Pos,
     return -1;
   }
   // The caller vouches for the six bytes after the command byte.
-  const uint8_t *args = pu8Data + static_cast<ptrdiff_t>(s32Pos) + 1;
-  const IdxPair12 x = IdxDecodePair12(args[0], args[1], args[2]);
-  const IdxPair12 y = IdxDecodePair12(args[3], args[4], args[5]);
+  subdec::ByteReader args = subdec::MakeReader(pu8Data + static_cast<ptrdiff_t>(s32Pos) + 1, 6);
+  const IdxPair12 x = IdxReadPair12(&args, 0);
+  const IdxPair12 y = IdxReadPair12(&args, 3);
   pstSubInfo->s32Width = int32_t{x.u16Second} - x.u16First + 1;
   pstSubInfo->s32Height = int32_t{y.u16Second} - y.u16First;
   *ps32Used = 6;

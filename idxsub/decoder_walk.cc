@@ -1,8 +1,9 @@
 // The chain of control sequences, walked twice: once to learn whether any
 // sequence starts the display (and to warn about what is wrong), once to lay
-// the colours out in time. Each sequence's next offset must lie further on,
-// so a walk ends after at most one step per byte of the unit.
-#include "idxsub/unit_walk.h"
+// the colours out in time. Each sequence's next offset must lie past the
+// bytes walked so far, so a pass reads every byte of the unit at most once
+// however the offsets are forged.
+#include "idxsub/decoder_walk.h"
 
 #include "host/log.h"
 
@@ -15,11 +16,11 @@ constexpr const char *kStep = "IdxWalkUnit";
 
 // Calls visit(date, code, pos) for each command of the chain in order.
 template <typename Visit>
-void WalkChain(const IdxBytes &bytes, uint32_t ctrl, bool quiet, Visit &&visit) {
+void WalkChain(ByteReader *unit, uint32_t ctrl, bool quiet, WorkMeter *meter, Visit &&visit) {
   uint32_t seq = ctrl;
   uint32_t lastDate = 0;
   for (;;) {
-    if (uint64_t{seq} + IDX_SEQ_HEADER > bytes.u32Len) {
+    if (uint64_t{seq} + IDX_SEQ_HEADER > unit->len) {
       if (!quiet) {
         SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "control sequence at %u lies outside the unit", seq);
       }
@@ -27,14 +28,18 @@ void WalkChain(const IdxBytes &bytes, uint32_t ctrl, bool quiet, Visit &&visit) 
     }
     // Dates only grow: a sequence dated before the one walked before it
     // takes effect at once.
-    uint32_t date = IdxBe16At(bytes, seq);
-    if (date < lastDate) date = lastDate;
+    const IdxSeqHead head = IdxReadSeqHead(unit, seq);
+    const uint32_t date = head.u32Date < lastDate ? lastDate : head.u32Date;
     lastDate = date;
-    const uint32_t next = IdxBe16At(bytes, seq + 2);
+    MeterBytes(meter, IDX_SEQ_HEADER);
     uint32_t pos = seq + IDX_SEQ_HEADER;
-    while (pos < bytes.u32Len) {
-      const uint32_t code = IdxByteAt(bytes, pos);
-      if (code == IDX_CMD_END) break;
+    while (pos < unit->len) {
+      const uint32_t code = ReaderByteAt(unit, pos);
+      if (code == IDX_CMD_END) {
+        MeterBytes(meter, 1);
+        ++pos;
+        break;
+      }
       const uint32_t args = IdxCommandArgs(code);
       if (args == IDX_CMD_UNKNOWN) {
         if (!quiet) {
@@ -43,17 +48,22 @@ void WalkChain(const IdxBytes &bytes, uint32_t ctrl, bool quiet, Visit &&visit) 
         }
         break;
       }
-      if (!IdxArgsFit(bytes, pos, args)) {
+      if (!IdxArgsFit(*unit, pos, args)) {
         if (!quiet) {
           SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "command 0x%02x at %u runs past the unit", code, pos);
         }
         return;
       }
       visit(date, code, pos);
+      MeterSegment(meter);
+      MeterBytes(meter, 1 + args);
       pos += 1 + args;
     }
+    const uint32_t next = head.u32Next;
     if (next == seq) return;  // the last sequence names itself
-    if (next < seq) {
+    // A sequence that starts inside what this pass has walked would have
+    // its commands read again: the chain ends here.
+    if (next < pos) {
       if (!quiet) {
         SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "control sequence at %u points back to %u", seq, next);
       }
@@ -89,12 +99,12 @@ class Timeline {
     line_->bStopped = true;
     line_->u32StopDate = date;
   }
-  void SetIndex(uint32_t b1, uint32_t b2) {
-    IdxSpreadNibbles(b1, b2, cur_.au8Index);
+  void SetIndex(IdxNibbleArgs args) {
+    IdxSpreadNibbles(args.u8First, args.u8Second, cur_.au8Index);
     Changed();
   }
-  void SetContrast(uint32_t b1, uint32_t b2) {
-    IdxSpreadNibbles(b1, b2, cur_.au8Contrast);
+  void SetContrast(IdxNibbleArgs args) {
+    IdxSpreadNibbles(args.u8First, args.u8Second, cur_.au8Contrast);
     Changed();
   }
   void SetDate(uint32_t date) { date_ = date; }
@@ -137,11 +147,12 @@ class Timeline {
 
 }  // namespace
 
-void IdxWalkUnit(const IdxBytes &bytes, uint32_t u32CtrlOffset, IdxUnitTimeline *pstLine) {
+void IdxWalkUnit(ByteReader *pstUnit, uint32_t u32CtrlOffset, WorkMeter *pstMeter,
+                 IdxUnitTimeline *pstLine) {
   *pstLine = IdxUnitTimeline{};
   pstLine->stStart = kNoCommandColours;
   bool anyStart = false;
-  WalkChain(bytes, u32CtrlOffset, false, [&](uint32_t, uint32_t code, uint32_t pos) {
+  WalkChain(pstUnit, u32CtrlOffset, false, pstMeter, [&](uint32_t, uint32_t code, uint32_t pos) {
     switch (code) {
       case IDX_CMD_FORCE_DISPLAY:
         pstLine->bForced = true;
@@ -152,11 +163,11 @@ void IdxWalkUnit(const IdxBytes &bytes, uint32_t u32CtrlOffset, IdxUnitTimeline 
         break;
       case IDX_CMD_SET_COORDINATES:
         pstLine->bHaveArea = true;
-        pstLine->stArea = IdxReadArea(bytes, pos);
+        pstLine->stArea = IdxReadArea(pstUnit, pos);
         break;
       case IDX_CMD_SET_OFFSETS:
         pstLine->bHaveOffsets = true;
-        pstLine->stOffsets = IdxReadOffsets(bytes, pos);
+        pstLine->stOffsets = IdxReadOffsets(pstUnit, pos);
         break;
       default:
         break;
@@ -166,26 +177,27 @@ void IdxWalkUnit(const IdxBytes &bytes, uint32_t u32CtrlOffset, IdxUnitTimeline 
   Timeline line(pstLine);
   // A unit that never says start is shown from its time stamp on.
   if (!anyStart) line.Start(0);
-  WalkChain(bytes, u32CtrlOffset, true, [&](uint32_t date, uint32_t code, uint32_t pos) {
-    line.SetDate(date);
-    switch (code) {
-      case IDX_CMD_FORCE_DISPLAY:
-      case IDX_CMD_START_DISPLAY:
-        line.Start(date);
-        break;
-      case IDX_CMD_STOP_DISPLAY:
-        line.Stop(date);
-        break;
-      case IDX_CMD_SET_PALETTE:
-        line.SetIndex(IdxByteAt(bytes, pos + 1), IdxByteAt(bytes, pos + 2));
-        break;
-      case IDX_CMD_SET_ALPHA:
-        line.SetContrast(IdxByteAt(bytes, pos + 1), IdxByteAt(bytes, pos + 2));
-        break;
-      default:
-        break;
-    }
-  });
+  WalkChain(pstUnit, u32CtrlOffset, true, pstMeter,
+            [&](uint32_t date, uint32_t code, uint32_t pos) {
+              line.SetDate(date);
+              switch (code) {
+                case IDX_CMD_FORCE_DISPLAY:
+                case IDX_CMD_START_DISPLAY:
+                  line.Start(date);
+                  break;
+                case IDX_CMD_STOP_DISPLAY:
+                  line.Stop(date);
+                  break;
+                case IDX_CMD_SET_PALETTE:
+                  line.SetIndex(IdxReadNibbleArgs(pstUnit, pos));
+                  break;
+                case IDX_CMD_SET_ALPHA:
+                  line.SetContrast(IdxReadNibbleArgs(pstUnit, pos));
+                  break;
+                default:
+                  break;
+              }
+            });
 }
 
 }  // namespace idxsub

@@ -1,7 +1,7 @@
 // Checks after the walk: defaults for a missing palette or alpha setting, and
 // the display area without which no picture can be sized.
 #include "host/log.h"
-#include "idxsub/decoder.h"
+#include "idxsub/gen1_steps.h"
 
 namespace subdec {
 namespace idxsub {

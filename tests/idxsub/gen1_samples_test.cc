@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Real sub-picture streams: every packet of the public .sub samples decodes.
 // Skipped when the samples are absent.
-#include "tests/support/samples.h"
-
 #include <stdio.h>
 
 #include "player/file.h"
 #include "player/mpeg_walk.h"
 #include "tests/idxsub/idxsub_fixture.h"
+#include "tests/support/samples.h"
 
 namespace idxtest {
 namespace {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
+#include "tests/support/host_bytes.h"
+
 #include <stdint.h>
 #include <stdlib.h>
 
 #include <mutex>
 #include <unordered_map>
-
-#include "tests/pgs/host_bytes.h"
 
 extern "C" {
 void *__real_PlayerMallocZ(uint32_t size);

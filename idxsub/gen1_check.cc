@@ -1,7 +1,7 @@
 // Argument and packet-header checks, made before any byte of the control
 // area is looked at.
 #include "host/log.h"
-#include "idxsub/decoder.h"
+#include "idxsub/gen1_steps.h"
 
 namespace subdec {
 namespace idxsub {
@@ -25,13 +25,13 @@ int32_t IdxCheckBeforeDecode(const IdxPacket *pstPacket, const IdxSubInfo *pstSu
     SUBDEC_DBG(kStep, "ERROR! data packet is too small!", -1);
     return -1;
   }
-  const IdxBytes bytes = {pstPacket->pu8Addr, len};
-  if (IdxBe16At(bytes, 0) != len) {
+  ByteReader unit = MakeReader(pstPacket->pu8Addr, len);
+  if (IdxReadUnitHeader(&unit).u32Size != len) {
     SUBDEC_DBG(kStep, "ERROR! broken datapacket!", -1);
     return -1;
   }
   // From here on len < 2^16, so offset sums cannot wrap.
-  if (IdxBe16At(bytes, 2) + 4 > len) {
+  if (IdxReadUnitHeader(&unit).u32CtrlOffset + IDX_UNIT_HEADER > len) {
     SUBDEC_DBG(kStep, "Ctrl packet is too small!", -1);
     return -1;
   }

@@ -1,5 +1,5 @@
 // The background colour, the final alphas and the four output colours.
-#include "idxsub/decoder.h"
+#include "idxsub/gen1_steps.h"
 
 // Colour in the upper 24 bits, alpha in the low byte.
 SUBDEC_API const uint32_t g_defaultColor[4] = {0xFF000000u, 0x9BBB5900u, 0x00000000u, 0xFFFFFF00u};

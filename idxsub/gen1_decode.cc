@@ -1,7 +1,7 @@
 // IdxsubDecode: one sub-picture packet into one picture, step by step. Every
 // check comes before the first write to the caller's record.
 #include "host/log.h"
-#include "idxsub/decoder.h"
+#include "idxsub/gen1_steps.h"
 
 namespace {
 constexpr const char *kStep = "IdxsubDecode";
@@ -14,11 +14,11 @@ SUBDEC_API int32_t IdxsubDecode(const IdxPacket *pstPacket, IdxSubInfo *pstSubIn
     SUBDEC_DBG(kStep, "CheckBeforeDecode return ERROR", -1);
     return -1;
   }
-  const IdxBytes bytes = {pstPacket->pu8Addr, pstPacket->u32Len};
+  subdec::ByteReader unit = subdec::MakeReader(pstPacket->pu8Addr, pstPacket->u32Len);
 
   IdxCtrlInfo ctrl = {};
   IdxWalkBytes walk = {};
-  if (IdxWalkControl(bytes, &ctrl, &walk) != 0) {
+  if (IdxWalkControl(&unit, &ctrl, &walk) != 0) {
     SUBDEC_DBG(kStep, "IdxProcessCmd return ERROR", -1);
     return -1;
   }
@@ -31,7 +31,7 @@ SUBDEC_API int32_t IdxsubDecode(const IdxPacket *pstPacket, IdxSubInfo *pstSubIn
   // From here the picture belongs to the caller: damaged data only ends the
   // decoding early, the call still succeeds.
   uint8_t occurs[IDX_COLOR_NUM];
-  const int32_t background = SvrFillColor(ctrl, bytes, pstSubInfo->pu8PicData, occurs);
+  const int32_t background = SvrFillColor(ctrl, &unit, pstSubInfo->pu8PicData, occurs);
   IdxAssemblePalette(&ctrl, background, occurs, pu32Color, pstSubInfo);
   return 0;
 }

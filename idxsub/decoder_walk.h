@@ -1,13 +1,14 @@
 // The control-sequence walk of the disc-picture decoder: the chain of
 // sequences followed as a player follows it, and what it makes of their
 // commands at their dates.
-#ifndef SUBDEC_IDXSUB_UNIT_WALK_H
-#define SUBDEC_IDXSUB_UNIT_WALK_H
+#ifndef SUBDEC_IDXSUB_DECODER_WALK_H
+#define SUBDEC_IDXSUB_DECODER_WALK_H
 
 #include <stdint.h>
 
-#include "idxsub/command.h"
-#include "idxsub/packet_bytes.h"
+#include "host/byte_reader.h"
+#include "host/work_meter.h"
+#include "idxsub/core_command.h"
 #include "subdec/idxsub_decoder.h"
 
 namespace subdec {
@@ -39,10 +40,12 @@ struct IdxUnitTimeline {
   IdxTimedColours astChange[IDXSUB_CHANGES_MAX];
 };
 
-// Walks the control sequences of a unit whose bytes are all valid and whose
-// control offset leaves room for one sequence header. Warnings are logged
-// under "IdxWalkUnit"; the walk itself cannot fail.
-void IdxWalkUnit(const IdxBytes &bytes, uint32_t u32CtrlOffset, IdxUnitTimeline *pstLine);
+// Walks the control sequences of a unit whose control offset leaves room for
+// one sequence header. Warnings are logged under "IdxWalkUnit"; the walk
+// itself cannot fail. Each byte of the unit is walked at most once per pass
+// (two passes); the bytes and commands walked are added to pstMeter.
+void IdxWalkUnit(ByteReader *pstUnit, uint32_t u32CtrlOffset, WorkMeter *pstMeter,
+                 IdxUnitTimeline *pstLine);
 
 }  // namespace idxsub
 }  // namespace subdec

@@ -96,7 +96,7 @@ std::vector<uint8_t> Simple(uint16_t x, uint16_t y, uint8_t c1 = 0xFF, uint8_t c
 }
 
 TEST_F(DecoderTest, BothEdgesOfTheAreaAreInTheGivenPicture) {
-  ASSERT_EQ(Decode(Simple(10, 20)), 0) << rec::Dump();
+  ASSERT_EQ(Decode(Simple(10, 20)), SUBDEC_RESULT_OUTPUT) << rec::Dump();
   ExpectLines({});
   EXPECT_EQ(pic_.s32X, 10);
   EXPECT_EQ(pic_.s32Y, 20);
@@ -121,7 +121,7 @@ TEST_F(DecoderTest, EveryContrastLevelBecomesSeventeenTimesItsValue) {
     // Code 3 takes the high nibble of the first byte, code 0 the low one of the second.
     const uint8_t b1 = static_cast<uint8_t>(c << 4 | ((c + 1) & 15));
     const uint8_t b2 = static_cast<uint8_t>(((c + 2) & 15) << 4 | ((c + 3) & 15));
-    ASSERT_EQ(Decode(Simple(0, 0, b1, b2)), 0);
+    ASSERT_EQ(Decode(Simple(0, 0, b1, b2)), SUBDEC_RESULT_OUTPUT);
     EXPECT_EQ(pic_.au8Rgba[3][3], c * 17);
     EXPECT_EQ(pic_.au8Rgba[2][3], ((c + 1) & 15) * 17);
     EXPECT_EQ(pic_.au8Rgba[1][3], ((c + 2) & 15) * 17);
@@ -134,7 +134,7 @@ TEST_F(DecoderTest, EqualPaletteEntriesKeepTheirRealColour) {
   Fields3 f = AddFields3(&b);
   b.Sequence(0).Start().Palette(0x55, 0x55).Alpha(0xFF, 0xFF).Coords(0, 3, 0, 2);
   b.Offsets(f.top, f.bottom).End();
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   for (int code = 0; code < 4; ++code) EXPECT_EQ(Colour(pic_.au8Rgba, code), Rgba(0x152535, 0xFF));
 }
 
@@ -143,7 +143,7 @@ TEST_F(DecoderTest, WithoutAPaletteTheDocumentedDefaultIsUsed) {
   Fields3 f = AddFields3(&b);
   b.Sequence(0).Start().Palette(0x76, 0x10).Alpha(0xFF, 0xF0).Coords(0, 3, 0, 2);
   b.Offsets(f.top, f.bottom).End();
-  ASSERT_EQ(Decode(b.Build(), nullptr), 0);
+  ASSERT_EQ(Decode(b.Build(), nullptr), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(Colour(pic_.au8Rgba, 0), Rgba(0x000000, 0));     // index 0: black
   EXPECT_EQ(Colour(pic_.au8Rgba, 1), Rgba(0xFFFFFF, 0xFF));  // index 1: white
   EXPECT_EQ(Colour(pic_.au8Rgba, 2), Rgba(0x808080, 0xFF));  // index 6 = 2 + 4: grey
@@ -156,7 +156,7 @@ TEST_F(DecoderTest, ForcedStartIsReported) {
   b.Sequence(0).Bytes({0x00}).Palette(0x32, 0x10).Alpha(0xFF, 0xF0).Coords(0, 3, 0, 2);
   b.Offsets(f.top, f.bottom).End();
   b.Sequence(45).Stop().End();
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(pic_.bForced, 1u);
   EXPECT_EQ(pic_.s32StartMs, 0);
   EXPECT_EQ(pic_.s32EndMs, 512);
@@ -193,7 +193,7 @@ TEST_F(DecoderTest, StartAndStopComeFromTheirSequencesDates) {
       for (uint8_t cmd : seq.second) b.Bytes({cmd});
       b.End();
     }
-    ASSERT_EQ(Decode(b.Build()), 0) << rec::Dump();
+    ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT) << rec::Dump();
     ExpectLines({});
     EXPECT_EQ(pic_.s32StartMs, c.start);
     EXPECT_EQ(pic_.s32EndMs, c.end);
@@ -209,7 +209,7 @@ TEST_F(DecoderTest, ColourChangeAtALaterDateIsTimed) {
   b.Sequence(45).Palette(0x98, 0x76).End();
   b.Sequence(60).Alpha(0x88, 0x88).End();
   b.Sequence(90).Stop().Palette(0xFF, 0xFF).End();  // after the stop: never seen
-  ASSERT_EQ(Decode(b.Build()), 0) << rec::Dump();
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT) << rec::Dump();
   ExpectLines({});
   EXPECT_EQ(pic_.s32EndMs, 1024);
   EXPECT_EQ(Colour(pic_.au8Rgba, 1), Rgba(0x112131, 0xFF));
@@ -229,7 +229,7 @@ TEST_F(DecoderTest, CommandsBeforeTheStartSetTheStartColours) {
   b.Sequence(0).Palette(0x32, 0x10).Alpha(0xFF, 0xF0).Coords(0, 3, 0, 2);
   b.Offsets(f.top, f.bottom).End();
   b.Sequence(45).Palette(0x98, 0x76).Start().Alpha(0x11, 0x11).End();
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(pic_.s32StartMs, 512);
   EXPECT_EQ(pic_.u32ChangeCount, 0u) << "same date as the start: part of it";
   EXPECT_EQ(Colour(pic_.au8Rgba, 0), Rgba(0x162636, 0x11));
@@ -243,7 +243,7 @@ TEST_F(DecoderTest, StopAndLaterStartShowAsAHiddenStretch) {
   b.Sequence(45).Stop().End();
   b.Sequence(90).Start().End();
   b.Sequence(180).Stop().End();
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(pic_.s32StartMs, 0);
   EXPECT_EQ(pic_.s32EndMs, 2048);
   ASSERT_EQ(pic_.u32ChangeCount, 2u);
@@ -262,7 +262,7 @@ TEST_F(DecoderTest, ChangesPastTheCapAreDroppedWithOneWarning) {
   b.Offsets(f.top, f.bottom).End();
   for (uint16_t i = 1; i <= IDXSUB_CHANGES_MAX + 3; ++i)
     b.Sequence(i * 10).Alpha(0xFF, static_cast<uint8_t>(i)).End();
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   ExpectLines({Log(3, "IdxWalkUnit", "more than 8 colour changes: later ones dropped")});
   ASSERT_EQ(pic_.u32ChangeCount, static_cast<uint32_t>(IDXSUB_CHANGES_MAX));
   EXPECT_EQ(pic_.astChange[IDXSUB_CHANGES_MAX - 1].s32AtMs, 80 * 1024 / 90);
@@ -272,7 +272,7 @@ TEST_F(DecoderTest, WithoutColourCommandsCodeZeroIsClearAndTheRestOpaque) {
   SpuBuilder b;
   Fields3 f = AddFields3(&b);
   b.Sequence(0).Start().Coords(0, 3, 0, 2).Offsets(f.top, f.bottom).End();
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   for (int code = 0; code < 4; ++code) {
     EXPECT_EQ(Colour(pic_.au8Rgba, code), Rgba(Palette16()[code], code == 0 ? 0 : 0xFF));
   }
@@ -321,7 +321,7 @@ TEST_F(DecoderTest, FieldsInterlaceWithEveryHeight) {
     for (uint8_t v : c.top) b.Data({v});
     b.Sequence(0).Start().Palette(0x32, 0x10).Alpha(0xFF, 0xF0);
     b.Coords(0, c.width - 1, 0, c.height - 1).Offsets(top, bottom).End();
-    ASSERT_EQ(Decode(b.Build()), 0) << rec::Dump();
+    ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT) << rec::Dump();
     EXPECT_EQ(Rows(), c.rows);
     ExpectLines({});
   }
@@ -337,7 +337,7 @@ TEST_F(DecoderTest, DataEndingMidLineLeavesTheRestClear) {
   b.Offsets(top, bottom).End();
   ASSERT_EQ(b.Here(), top);
   b.Data({0xF7});  // a run of 3 in 3, one of 1 in 3: the unit ends
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   ExpectLines({});
   EXPECT_EQ(Rows(), (std::vector<std::string>{"333300", "111111", "000000"}));
 }
@@ -348,17 +348,17 @@ TEST_F(DecoderTest, MalformedCodeStopsOnlyItsField) {
   const uint16_t bottom = b.Data({0x00, 0x02, 0x00, 0x02});
   b.Sequence(0).Start().Palette(0x32, 0x10).Alpha(0xFF, 0xF0).Coords(0, 3, 0, 3);
   b.Offsets(top, bottom).End();
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   ExpectLines({Log(3, "IdxsubDecoderDecode", "field 0: malformed code in line 1")});
   EXPECT_EQ(Rows(), (std::vector<std::string>{"1111", "2222", "0000", "2222"}));
 }
 
 TEST_F(DecoderTest, LentPixelsAreReusedAndNothingIsAllocatedOnceWarm) {
-  ASSERT_EQ(Decode(Simple(0, 0)), 0);
+  ASSERT_EQ(Decode(Simple(0, 0)), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(rec::AllocCalls(), 1);
   const uint8_t *first = pic_.pu8Pixels;
   rec::Reset();
-  ASSERT_EQ(Decode(Simple(5, 5)), 0);
+  ASSERT_EQ(Decode(Simple(5, 5)), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(rec::AllocCalls(), 0);
   EXPECT_EQ(pic_.pu8Pixels, first);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"0333", "1111", "2222"}));
@@ -366,14 +366,14 @@ TEST_F(DecoderTest, LentPixelsAreReusedAndNothingIsAllocatedOnceWarm) {
   SpuBuilder b;
   b.Sequence(0).Start().Coords(0, 99, 0, 9).Offsets(0, 0).End();
   rec::Reset();
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(rec::AllocCalls(), 1);
 }
 
 TEST_F(DecoderTest, PixelsGoIntoTheCallersBufferWhenGiven) {
   uint8_t buffer[13];
   memset(buffer, 9, sizeof buffer);
-  ASSERT_EQ(Decode(Simple(0, 0), Palette16(), buffer, 12), 0);
+  ASSERT_EQ(Decode(Simple(0, 0), Palette16(), buffer, 12), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(pic_.pu8Pixels, buffer);
   EXPECT_EQ(memcmp(buffer, "\0\3\3\3\1\1\1\1\2\2\2\2\11", 13), 0);
   EXPECT_EQ(rec::AllocCalls(), 0);
@@ -381,7 +381,7 @@ TEST_F(DecoderTest, PixelsGoIntoTheCallersBufferWhenGiven) {
   memset(&pic_, 0xA5, sizeof pic_);
   const IdxsubPicture before = pic_;
   rec::Reset();
-  EXPECT_EQ(Decode(Simple(0, 0), Palette16(), buffer, 11), -1);
+  EXPECT_EQ(Decode(Simple(0, 0), Palette16(), buffer, 11), SUBDEC_RESULT_BAD_ARGUMENT);
   ExpectLines({Log(2, "IdxsubDecoderDecode", "buffer of 11 bytes holds no 4x3 picture")});
   EXPECT_EQ(memcmp(&pic_, &before, sizeof pic_), 0);
 }
@@ -426,7 +426,7 @@ TEST_F(DecoderTest, BadUnitsAreRefusedWithALogLine) {
     memset(&pic_, 0xA5, sizeof pic_);
     const IdxsubPicture before = pic_;
     const uint32_t len = c.len != 0 ? c.len : static_cast<uint32_t>(c.unit.size());
-    EXPECT_EQ(DecodeLen(c.unit, len, Palette16()), -1);
+    EXPECT_EQ(DecodeLen(c.unit, len, Palette16()), SUBDEC_RESULT_BAD_DATA);
     std::vector<rec::LogLine> lines = rec::Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().level, 2) << rec::Dump();
@@ -437,14 +437,14 @@ TEST_F(DecoderTest, BadUnitsAreRefusedWithALogLine) {
     EXPECT_EQ(memcmp(&pic_, &before, sizeof pic_), 0);
   }
   rec::Reset();
-  EXPECT_EQ(DecodeLen(good, n - 1, Palette16()), -1);
+  EXPECT_EQ(DecodeLen(good, n - 1, Palette16()), SUBDEC_RESULT_BAD_DATA);
   EXPECT_EQ(rec::CountText("unit size " + std::to_string(n) + " does not fit the " +
                            std::to_string(n - 1) + " bytes given"),
             1)
       << rec::Dump();
   // The handle stays usable after every refusal.
   rec::Reset();
-  EXPECT_EQ(Decode(good), 0);
+  EXPECT_EQ(Decode(good), SUBDEC_RESULT_OUTPUT);
 }
 
 TEST_F(DecoderTest, BytesAfterTheUnitAreIgnored) {
@@ -452,7 +452,7 @@ TEST_F(DecoderTest, BytesAfterTheUnitAreIgnored) {
   const size_t size = unit.size();
   unit.push_back(0xFF);
   unit.push_back(0xFF);
-  ASSERT_EQ(Decode(unit), 0);
+  ASSERT_EQ(Decode(unit), SUBDEC_RESULT_OUTPUT);
   ExpectLines({Log(4, "IdxsubDecoderDecode", "2 bytes after the unit ignored")});
   EXPECT_EQ(Rows(), (std::vector<std::string>{"0333", "1111", "2222"}));
   (void)size;
@@ -463,14 +463,14 @@ TEST_F(DecoderTest, FieldOffsetsOutsideTheUnitGiveAnEmptyField) {
   const uint16_t bottom = b.Data({0x00, 0x01});
   b.Sequence(0).Start().Palette(0x32, 0x10).Alpha(0xFF, 0xF0).Coords(0, 3, 0, 2);
   b.Offsets(0xFFF0, bottom).End();
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   ExpectLines({Log(3, "IdxsubDecoderDecode", "field 0 offset 65520 outside the unit")});
   EXPECT_EQ(Rows(), (std::vector<std::string>{"0000", "1111", "0000"}));
 
   SpuBuilder n;
   n.Sequence(0).Start().Coords(0, 3, 0, 1).End();
   rec::Reset();
-  ASSERT_EQ(Decode(n.Build()), 0);
+  ASSERT_EQ(Decode(n.Build()), SUBDEC_RESULT_OUTPUT);
   ExpectLines({Log(3, "IdxsubDecoderDecode", "no field offsets: the picture is left empty")});
   EXPECT_EQ(Rows(), (std::vector<std::string>{"0000", "0000"}));
 }
@@ -486,7 +486,7 @@ TEST_F(DecoderTest, BrokenChainsEndTheWalk) {
     b.Offsets(f.top, f.bottom).End();
     const uint16_t second = b.Here();
     b.SequenceWithNext(90, first).Stop().End();  // back to the first: a loop
-    ASSERT_EQ(Decode(b.Build()), 0);
+    ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
     ExpectLines({Log(3, "IdxWalkUnit",
                      ("control sequence at " + std::to_string(second) + " points back to " +
                       std::to_string(first))
@@ -499,7 +499,7 @@ TEST_F(DecoderTest, BrokenChainsEndTheWalk) {
     b.SequenceWithNext(0, 0xFFF0).Start().Palette(0x32, 0x10).Alpha(0xFF, 0xF0);
     b.Coords(0, 3, 0, 2).Offsets(f.top, f.bottom).End();
     rec::Reset();
-    ASSERT_EQ(Decode(b.Build()), 0);
+    ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
     ExpectLines({Log(3, "IdxWalkUnit", "control sequence at 65520 lies outside the unit")});
   }
   {
@@ -509,7 +509,7 @@ TEST_F(DecoderTest, BrokenChainsEndTheWalk) {
     const uint16_t at = b.Here();
     b.Bytes({0x07, 0x04, 0x00, 0x00}).End();  // unknown: the contrast after it is skipped
     rec::Reset();
-    ASSERT_EQ(Decode(b.Build()), 0);
+    ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
     ExpectLines(
         {Log(3, "IdxWalkUnit",
              ("unknown command 0x07 at " + std::to_string(at) + ": rest of the sequence skipped")
@@ -522,7 +522,7 @@ TEST_F(DecoderTest, BrokenChainsEndTheWalk) {
     const uint16_t at = b.Here();
     b.Bytes({0x05, 0x00, 0x00});  // coordinates cut by the unit end
     rec::Reset();
-    EXPECT_EQ(Decode(b.Build()), -1);
+    EXPECT_EQ(Decode(b.Build()), SUBDEC_RESULT_BAD_DATA);
     ExpectLines({Log(3, "IdxWalkUnit",
                      ("command 0x05 at " + std::to_string(at) + " runs past the unit").c_str()),
                  Log(2, "IdxsubDecoderDecode", "no display area")});
@@ -535,7 +535,7 @@ TEST_F(DecoderTest, ALongChainCostsOneStepPerSequence) {
   b.Sequence(0).Start().Palette(0x32, 0x10).Alpha(0xFF, 0xF0).Coords(0, 3, 0, 2);
   b.Offsets(f.top, f.bottom).End();
   for (int i = 0; i < 2000; ++i) b.Sequence(0).End();
-  ASSERT_EQ(Decode(b.Build()), 0);
+  ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
   ExpectLines({});
 }
 
@@ -544,14 +544,19 @@ TEST_F(DecoderTest, NullArgumentsAreRefused) {
   const std::vector<uint8_t> good = Simple(0, 0);
   unit.pu8Data = good.data();
   unit.u32Len = static_cast<uint32_t>(good.size());
-  EXPECT_EQ(IdxsubDecoderDecode(nullptr, &unit, &pic_), -1);
-  EXPECT_EQ(IdxsubDecoderDecode(dec_, nullptr, &pic_), -1);
-  EXPECT_EQ(IdxsubDecoderDecode(dec_, &unit, nullptr), -1);
+  EXPECT_EQ(IdxsubDecoderDecode(nullptr, &unit, &pic_), SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(IdxsubDecoderDecode(dec_, nullptr, &pic_), SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(IdxsubDecoderDecode(dec_, &unit, nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
   unit.pu8Data = nullptr;
-  EXPECT_EQ(IdxsubDecoderDecode(dec_, &unit, &pic_), -1);
+  EXPECT_EQ(IdxsubDecoderDecode(dec_, &unit, &pic_), SUBDEC_RESULT_BAD_ARGUMENT);
   EXPECT_EQ(rec::CountText("ptr is null", "IdxsubDecoderDecode"), 4);
-  EXPECT_EQ(IdxsubDecoderCreate(nullptr), -1);
-  EXPECT_EQ(IdxsubDecoderDelete(nullptr), 0);
+  unit.u32Len = 0;  // no data at all: a unit too short, not a bad pointer
+  EXPECT_EQ(IdxsubDecoderDecode(dec_, &unit, &pic_), SUBDEC_RESULT_BAD_DATA);
+  EXPECT_EQ(rec::CountText("unit of 0 bytes is too short", "IdxsubDecoderDecode"), 1);
+  EXPECT_EQ(IdxsubDecoderCreate(nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(IdxsubDecoderReset(nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(rec::CountText("ptr is null", "IdxsubDecoderReset"), 1);
+  IdxsubDecoderDelete(nullptr);
 }
 
 // Every host allocation fails once in turn: the call fails with its line,
@@ -567,21 +572,22 @@ TEST(IdxsubDecoderSweep, EveryAllocationFailing) {
     in.pu8Data = unit.data();
     in.u32Len = static_cast<uint32_t>(unit.size());
     IdxsubPicture pic;
-    const int32_t rc = created == 0 ? IdxsubDecoderDecode(dec, &in, &pic) : -1;
+    const int32_t rc = created == 0 ? IdxsubDecoderDecode(dec, &in, &pic) : created;
     if (rec::AllocCalls() < n) {
-      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(rc, SUBDEC_RESULT_OUTPUT);
       IdxsubDecoderDelete(dec);
       EXPECT_EQ(n, 3) << "the handle and its buffer";
       break;
     }
-    EXPECT_EQ(rc, -1) << n;
+    EXPECT_EQ(rc, SUBDEC_RESULT_NO_MEMORY) << n;
     if (created != 0) {
       EXPECT_EQ(dec, nullptr);
       ExpectLines({Log(2, "IdxsubDecoderCreate", "no memory for a decoder")});
       continue;
     }
     ExpectLines({Log(2, "IdxsubDecoderDecode", "no memory for a 4x3 picture")});
-    EXPECT_EQ(IdxsubDecoderDecode(dec, &in, &pic), 0) << "usable after the failure";
+    EXPECT_EQ(IdxsubDecoderDecode(dec, &in, &pic), SUBDEC_RESULT_OUTPUT)
+        << "usable after the failure";
     IdxsubDecoderDelete(dec);
   }
 }
@@ -607,8 +613,8 @@ TEST(IdxsubDecoderThreads, HandlesOnSeveralThreadsAgree) {
         in.u32Len = static_cast<uint32_t>(unit.size());
         in.pu32Palette = (i & 1) != 0 ? Palette16() : nullptr;
         IdxsubPicture pic;
-        if (IdxsubDecoderDecode(dec, &in, &pic) != 0 || pic.s32Width != 4 || pic.s32X != 3 ||
-            memcmp(pic.pu8Pixels, want, 12) != 0 || pic.au8Rgba[3][3] != 0xFF) {
+        if (IdxsubDecoderDecode(dec, &in, &pic) != SUBDEC_RESULT_OUTPUT || pic.s32Width != 4 ||
+            pic.s32X != 3 || memcmp(pic.pu8Pixels, want, 12) != 0 || pic.au8Rgba[3][3] != 0xFF) {
           ++mismatches[t];
         }
       }

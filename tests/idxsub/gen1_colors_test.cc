@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The background, the final alphas and the four output colours, read byte by
 // byte so the test pins the byte order whatever the machine's.
-#include "idxsub/decoder.h"
+#include "idxsub/gen1_steps.h"
 #include "tests/idxsub/idxsub_fixture.h"
 
 namespace idxtest {

@@ -1,8 +1,8 @@
 // SvrFillColor and SvrFillColorGetByte: the two fields decoded with the shared
 // run-length core, and the lines this decoder logs when the data is damaged.
 #include "host/log.h"
-#include "idxsub/decoder.h"
 #include "idxsub/field_decode.h"
+#include "idxsub/gen1_steps.h"
 
 namespace subdec {
 namespace idxsub {
@@ -17,16 +17,16 @@ void LogBadCode() { SUBDEC_DBG(kGetByteStep, "4 bits dec picdata failed!", -1); 
 
 }  // namespace
 
-int32_t SvrFillColorGetByte(const IdxBytes &bytes, uint32_t u32FieldStart, uint32_t *pu32Nibble) {
-  const int32_t value = IdxReadCode(bytes, u32FieldStart, pu32Nibble);
+int32_t SvrFillColorGetByte(ByteReader *pstUnit, uint32_t u32FieldStart, uint32_t *pu32Nibble) {
+  const int32_t value = IdxReadCode(IdxUnitSpan(*pstUnit), u32FieldStart, pu32Nibble);
   if (value < 0) LogBadCode();
   return value;
 }
 
-int32_t SvrFillColor(const IdxCtrlInfo &ctrl, const IdxBytes &bytes, uint8_t *pu8Pic,
+int32_t SvrFillColor(const IdxCtrlInfo &ctrl, ByteReader *pstUnit, uint8_t *pu8Pic,
                      uint8_t au8Occurs[IDX_COLOR_NUM]) {
   for (uint32_t code = 0; code < IDX_COLOR_NUM; ++code) au8Occurs[code] = 0;
-  if (bytes.pu8Data == nullptr || pu8Pic == nullptr) {
+  if (pstUnit->data == nullptr || pu8Pic == nullptr) {
     SUBDEC_DBG(kFillStep, "null ptr!", -1);
     return -1;
   }
@@ -45,7 +45,7 @@ int32_t SvrFillColor(const IdxCtrlInfo &ctrl, const IdxBytes &bytes, uint8_t *pu
     job.pu8Pic = pu8Pic;
     job.uSize = ctrl.u32Size;
     job.pszStep = kFillStep;
-    const IdxFieldResult res = IdxDecodeField(bytes, job);
+    const IdxFieldResult res = IdxDecodeField(IdxUnitSpan(*pstUnit), job);
     occurs |= res.u32Occurs;
     if (background < 0) background = res.s32Background;
     if (res.eStop == IdxFieldStop::kDone) continue;

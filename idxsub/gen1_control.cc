@@ -3,7 +3,7 @@
 // next-sequence offsets are only compared, never followed, so a hostile
 // offset cannot send the walk in circles.
 #include "host/log.h"
-#include "idxsub/decoder.h"
+#include "idxsub/gen1_steps.h"
 
 namespace subdec {
 namespace idxsub {
@@ -13,10 +13,10 @@ namespace {
 constexpr const char *kDecodeStep = "IdxsubDecode";
 constexpr const char *kCmdStep = "IdxProcessCmd";
 
-constexpr uint32_t kPaletteArgs = 2;
-constexpr uint32_t kAlphaArgs = 2;
-constexpr uint32_t kCoordinateArgs = 6;
-constexpr uint32_t kOffsetArgs = 4;
+constexpr uint32_t kPaletteArgs = IdxCommandArgs(IDX_CMD_SET_PALETTE);
+constexpr uint32_t kAlphaArgs = IdxCommandArgs(IDX_CMD_SET_ALPHA);
+constexpr uint32_t kCoordinateArgs = IdxCommandArgs(IDX_CMD_SET_COORDINATES);
+constexpr uint32_t kOffsetArgs = IdxCommandArgs(IDX_CMD_SET_OFFSETS);
 // This walk reads the following sequence's header as the end command's own
 // four argument bytes.
 constexpr uint32_t kEndHeader = IDX_SEQ_HEADER;
@@ -31,8 +31,8 @@ struct Candidate {
   uint8_t *pu8Kept;
 };
 
-void TakeCandidate(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, const Candidate &cand) {
-  const uint32_t pos = pstCtrl->u32Pos;
+void TakeCandidate(ByteReader *pstUnit, IdxCtrlInfo *pstCtrl, const Candidate &cand) {
+  const IdxNibbleArgs args = IdxReadNibbleArgs(pstUnit, pstCtrl->u32Pos);
   const uint32_t span = pstCtrl->u32Date - *cand.pu32SettingDate;  // wraps like the dates do
   pstCtrl->u32LastSpan = span;
   if (span >= *cand.pu32KeptSpan) {
@@ -40,52 +40,52 @@ void TakeCandidate(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, const Candidate 
     cand.pu8Kept[0] = cand.pu8Latest[0];
     cand.pu8Kept[1] = cand.pu8Latest[1];
   }
-  cand.pu8Latest[0] = static_cast<uint8_t>(IdxByteAt(bytes, pos + 1));
-  cand.pu8Latest[1] = static_cast<uint8_t>(IdxByteAt(bytes, pos + 2));
+  cand.pu8Latest[0] = args.u8First;
+  cand.pu8Latest[1] = args.u8Second;
   *cand.pu32SettingDate = pstCtrl->u32Date;
 }
 
 }  // namespace
 
-int32_t IdxProcessCmd(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes *pstWalk) {
+int32_t IdxProcessCmd(ByteReader *pstUnit, IdxCtrlInfo *pstCtrl, IdxWalkBytes *pstWalk) {
   const uint32_t pos = pstCtrl->u32Pos;
-  switch (IdxByteAt(bytes, pos)) {
+  switch (ReaderByteAt(pstUnit, pos)) {
     case IDX_CMD_FORCE_DISPLAY:
     case IDX_CMD_START_DISPLAY:
       return 0;
     case IDX_CMD_STOP_DISPLAY:
       // The two bytes four and three before the command: the sequence's date
       // when the stop opens it. They lie before pos, so inside the packet.
-      pstCtrl->u32StopTime = IdxBe16At(bytes, pos - 4) * 10;
+      pstCtrl->u32StopTime = IdxBe16(pstUnit, pos - 4) * 10;
       return 0;
     case IDX_CMD_SET_PALETTE:
-      if (!IdxArgsFit(bytes, pos, kPaletteArgs)) {
+      if (!IdxArgsFit(*pstUnit, pos, kPaletteArgs)) {
         SUBDEC_DBG(kCmdStep, "broken ctrl data set palette failed!", -1);
         return -1;
       }
-      TakeCandidate(bytes, pstCtrl,
+      TakeCandidate(pstUnit, pstCtrl,
                     {&pstCtrl->u32PaletteDate, &pstCtrl->u32PaletteSpan, pstWalk->au8LatestPalette,
                      pstWalk->au8KeptPalette});
       pstCtrl->bSetPalette = 1;
       pstCtrl->u32Pos = pos + kPaletteArgs;
       return 0;
     case IDX_CMD_SET_ALPHA:
-      if (!IdxArgsFit(bytes, pos, kAlphaArgs)) {
+      if (!IdxArgsFit(*pstUnit, pos, kAlphaArgs)) {
         SUBDEC_DBG(kCmdStep, "ERROR! broken ctrl data IDX_CMD_SET_PALETTE failed!", -1);
         return -1;
       }
-      TakeCandidate(bytes, pstCtrl,
+      TakeCandidate(pstUnit, pstCtrl,
                     {&pstCtrl->u32AlphaDate, &pstCtrl->u32AlphaSpan, pstWalk->au8LatestAlpha,
                      pstWalk->au8KeptAlpha});
       pstCtrl->bSetAlpha = 1;
       pstCtrl->u32Pos = pos + kAlphaArgs;
       return 0;
     case IDX_CMD_SET_COORDINATES: {
-      if (!IdxArgsFit(bytes, pos, kCoordinateArgs)) {
+      if (!IdxArgsFit(*pstUnit, pos, kCoordinateArgs)) {
         SUBDEC_DBG(kCmdStep, "ERROR! broken ctrl data IDX_CMD_SET_COORDINATES failed!", -1);
         return -1;
       }
-      const IdxArea area = IdxReadArea(bytes, pos);
+      const IdxArea area = IdxReadArea(pstUnit, pos);
       pstCtrl->u16X1 = area.u16X1;
       pstCtrl->u16X2 = area.u16X2;
       pstCtrl->u16Y1 = area.u16Y1;
@@ -95,11 +95,11 @@ int32_t IdxProcessCmd(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes 
       return 0;
     }
     case IDX_CMD_SET_OFFSETS: {
-      if (!IdxArgsFit(bytes, pos, kOffsetArgs)) {
+      if (!IdxArgsFit(*pstUnit, pos, kOffsetArgs)) {
         SUBDEC_DBG(kCmdStep, "ERROR! broken ctrl data SET_OFFSETS failed!", -1);
         return -1;
       }
-      const IdxOffsets offsets = IdxReadOffsets(bytes, pos);
+      const IdxOffsets offsets = IdxReadOffsets(pstUnit, pos);
       pstCtrl->u32TopOffset = offsets.u32Top;
       pstCtrl->u32BottomOffset = offsets.u32Bottom;
       pstCtrl->u32Pos = pos + kOffsetArgs;
@@ -107,8 +107,8 @@ int32_t IdxProcessCmd(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes 
     }
     case IDX_CMD_END:
       // Never fails: a short tail simply leaves the next header unread.
-      if (pos + 5 < bytes.u32Len) pstCtrl->u32LastNext = IdxBe16At(bytes, pos + 3);
-      if (pos + 3 < bytes.u32Len) pstCtrl->u32Date = IdxBe16At(bytes, pos + 1);
+      if (pos + 5 < pstUnit->len) pstCtrl->u32LastNext = IdxBe16(pstUnit, pos + 3);
+      if (pos + 3 < pstUnit->len) pstCtrl->u32Date = IdxBe16(pstUnit, pos + 1);
       pstCtrl->u32Pos = pos + kEndHeader;
       return 0;
     default:
@@ -117,21 +117,21 @@ int32_t IdxProcessCmd(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes 
   }
 }
 
-int32_t IdxWalkControl(const IdxBytes &bytes, IdxCtrlInfo *pstCtrl, IdxWalkBytes *pstWalk) {
+int32_t IdxWalkControl(ByteReader *pstUnit, IdxCtrlInfo *pstCtrl, IdxWalkBytes *pstWalk) {
   *pstCtrl = IdxCtrlInfo{};
   *pstWalk = IdxWalkBytes{};
-  pstCtrl->ctrloffset = IdxBe16At(bytes, 2);
-  pstCtrl->u32Date = IdxBe16At(bytes, pstCtrl->ctrloffset);
-  pstCtrl->u32FirstNext = IdxBe16At(bytes, pstCtrl->ctrloffset + 2);
-  pstCtrl->u32Pos = pstCtrl->ctrloffset + 4;
+  pstCtrl->ctrloffset = IdxReadUnitHeader(pstUnit).u32CtrlOffset;
+  pstCtrl->u32Date = IdxReadSeqHead(pstUnit, pstCtrl->ctrloffset).u32Date;
+  pstCtrl->u32FirstNext = IdxReadSeqHead(pstUnit, pstCtrl->ctrloffset).u32Next;
+  pstCtrl->u32Pos = pstCtrl->ctrloffset + IDX_SEQ_HEADER;
   const uint32_t limit = pstCtrl->ctrloffset + IDX_CTRL_WALK_MAX;
 
-  while (pstCtrl->u32Pos < bytes.u32Len) {
+  while (pstCtrl->u32Pos < pstUnit->len) {
     if (pstCtrl->u32Pos > limit) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kDecodeStep, "WARNING! we go too far in parsesub!");
       break;
     }
-    if (IdxProcessCmd(bytes, pstCtrl, pstWalk) != 0) return -1;
+    if (IdxProcessCmd(pstUnit, pstCtrl, pstWalk) != 0) return -1;
     pstCtrl->u32Pos += 1;  // the command byte
   }
 

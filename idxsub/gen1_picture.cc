@@ -1,7 +1,7 @@
 // Sizing and allocating the picture, and the output fields that do not
 // depend on its pixels.
 #include "host/log.h"
-#include "idxsub/decoder.h"
+#include "idxsub/gen1_steps.h"
 
 namespace subdec {
 namespace idxsub {

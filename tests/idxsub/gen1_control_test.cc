@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The walk over the control area: commands, their bounds, the walk limit, the
 // choice of palette and alpha by span, the defaults, and the stop time.
-#include "idxsub/decoder.h"
+#include "idxsub/gen1_steps.h"
 #include "tests/idxsub/idxsub_fixture.h"
 
 namespace idxtest {
@@ -152,8 +152,8 @@ TEST_F(ControlTest, PaletteAndAlphaChosenBySpan) {
     subdec::idxsub::IdxCtrlInfo ctrl;
     subdec::idxsub::IdxWalkBytes walk;
     std::vector<uint8_t> bytes = b.Build();
-    const subdec::idxsub::IdxBytes view = {bytes.data(), static_cast<uint32_t>(bytes.size())};
-    ASSERT_EQ(subdec::idxsub::IdxWalkControl(view, &ctrl, &walk), 0);
+    subdec::ByteReader view = subdec::MakeReader(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_EQ(subdec::idxsub::IdxWalkControl(&view, &ctrl, &walk), 0);
     subdec::idxsub::IdxChooseSettings(walk, &ctrl);
     for (int code = 0; code < 4; ++code) {
       EXPECT_EQ(ctrl.au8PalIndex[code], c.want) << "code " << code;
@@ -169,8 +169,8 @@ TEST_F(ControlTest, NibblesSpreadFromTheSecondByteUp) {
   std::vector<uint8_t> bytes = b.Build();
   subdec::idxsub::IdxCtrlInfo ctrl;
   subdec::idxsub::IdxWalkBytes walk;
-  const subdec::idxsub::IdxBytes view = {bytes.data(), static_cast<uint32_t>(bytes.size())};
-  ASSERT_EQ(subdec::idxsub::IdxWalkControl(view, &ctrl, &walk), 0);
+  subdec::ByteReader view = subdec::MakeReader(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_EQ(subdec::idxsub::IdxWalkControl(&view, &ctrl, &walk), 0);
   subdec::idxsub::IdxChooseSettings(walk, &ctrl);
   EXPECT_EQ(ctrl.au8PalIndex[0], 0x8);
   EXPECT_EQ(ctrl.au8PalIndex[1], 0x9);

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Run-length codes and the two interlaced fields.
-#include "idxsub/decoder.h"
 #include "idxsub/field_decode.h"
+#include "idxsub/gen1_steps.h"
 #include "tests/idxsub/idxsub_fixture.h"
 
 namespace idxtest {
 namespace {
 
-using subdec::idxsub::IdxBytes;
 using subdec::idxsub::IdxCtrlInfo;
 
 struct CodeCase {
@@ -43,9 +42,9 @@ TEST(IdxsubCodes, EveryCodeFormReadsItsValue) {
     rec::Reset();
     std::unique_ptr<uint8_t[]> data(new uint8_t[c.bytes.size() + 1]);
     if (!c.bytes.empty()) memcpy(data.get(), c.bytes.data(), c.bytes.size());
-    const IdxBytes view = {data.get(), static_cast<uint32_t>(c.bytes.size())};
+    subdec::ByteReader view = subdec::MakeReader(data.get(), static_cast<uint32_t>(c.bytes.size()));
     uint32_t nibble = c.startNibble;
-    EXPECT_EQ(subdec::idxsub::SvrFillColorGetByte(view, 0, &nibble), c.value);
+    EXPECT_EQ(subdec::idxsub::SvrFillColorGetByte(&view, 0, &nibble), c.value);
     EXPECT_EQ(nibble - c.startNibble, c.consumed);
     ExpectLines({});
   }
@@ -55,9 +54,9 @@ TEST(IdxsubCodes, TwoZeroNibblesThenNonZeroAreMalformed) {
   for (const uint8_t second : {uint8_t{0x10}, uint8_t{0x1F}, uint8_t{0xF0}, uint8_t{0xFF}}) {
     rec::Reset();
     const uint8_t bytes[2] = {0x00, second};
-    const IdxBytes view = {bytes, 2};
+    subdec::ByteReader view = subdec::MakeReader(bytes, 2);
     uint32_t nibble = 0;
-    EXPECT_EQ(subdec::idxsub::SvrFillColorGetByte(view, 0, &nibble), -1) << int(second);
+    EXPECT_EQ(subdec::idxsub::SvrFillColorGetByte(&view, 0, &nibble), -1) << int(second);
     ExpectLines({Dbg("SvrFillColorGetByte", "4 bits dec picdata failed!", -1)});
   }
 }
@@ -98,9 +97,9 @@ TEST(IdxsubCodes, EveryWindowReadsAsTheCodeRulesSay) {
       for (uint32_t len : {5u, lastByte + 1}) {
         std::unique_ptr<uint8_t[]> data(new uint8_t[len]);
         memcpy(data.get(), bytes, len);
-        const IdxBytes view = {data.get(), len};
+        subdec::ByteReader view = subdec::MakeReader(data.get(), len);
         uint32_t nibble = odd;
-        ASSERT_EQ(subdec::idxsub::SvrFillColorGetByte(view, 0, &nibble), expected)
+        ASSERT_EQ(subdec::idxsub::SvrFillColorGetByte(&view, 0, &nibble), expected)
             << std::hex << window << " odd " << odd << " len " << len;
         ASSERT_EQ(nibble - odd, count) << std::hex << window << " odd " << odd << " len " << len;
       }
@@ -114,12 +113,12 @@ TEST(IdxsubCodes, EveryWindowReadsAsTheCodeRulesSay) {
 
 TEST(IdxsubCodes, FieldStartCountsFromThePacketStart) {
   const uint8_t bytes[3] = {0xFF, 0xFF, 0x04};
-  const IdxBytes view = {bytes, 3};
+  subdec::ByteReader view = subdec::MakeReader(bytes, 3);
   uint32_t nibble = 0;
-  EXPECT_EQ(subdec::idxsub::SvrFillColorGetByte(view, 2, &nibble), 4);  // 0 4 then the end
+  EXPECT_EQ(subdec::idxsub::SvrFillColorGetByte(&view, 2, &nibble), 4);  // 0 4 then the end
   EXPECT_EQ(nibble, 2u);
   nibble = 0;
-  EXPECT_EQ(subdec::idxsub::SvrFillColorGetByte(view, 3, &nibble), 0);  // start past the end
+  EXPECT_EQ(subdec::idxsub::SvrFillColorGetByte(&view, 3, &nibble), 0);  // start past the end
   EXPECT_EQ(nibble, 0u);
 }
 
@@ -278,7 +277,8 @@ TEST(IdxsubFill, RunPastThePictureEndStopsDecoding) {
   const uint8_t bytes[4] = {0x00, 0x01, 0x00, 0x02};
   std::unique_ptr<uint8_t[]> pic(new uint8_t[4]());
   uint8_t occurs[4];
-  EXPECT_EQ(subdec::idxsub::SvrFillColor(ctrl, {bytes, 4}, pic.get(), occurs), 1);
+  subdec::ByteReader unit = subdec::MakeReader(bytes, 4);
+  EXPECT_EQ(subdec::idxsub::SvrFillColor(ctrl, &unit, pic.get(), occurs), 1);
   ExpectLines({Dbg("SvrFillColor", "pixdata's lenth is outrange!", 1)});
   EXPECT_EQ(memcmp(pic.get(), "\1\1\1\1", 4), 0);
   const uint8_t wantOccurs[4] = {0, 1, 1, 0};  // the stopped run's code was read
@@ -293,7 +293,8 @@ TEST(IdxsubFill, NullPacketDecodesNothing) {
   ctrl.u32Size = 2;
   uint8_t pic[2] = {0, 0};
   uint8_t occurs[4] = {1, 1, 1, 1};
-  EXPECT_EQ(subdec::idxsub::SvrFillColor(ctrl, {nullptr, 10}, pic, occurs), -1);
+  subdec::ByteReader none = subdec::MakeReader(nullptr, 10);
+  EXPECT_EQ(subdec::idxsub::SvrFillColor(ctrl, &none, pic, occurs), -1);
   ExpectLines({Dbg("SvrFillColor", "null ptr!", -1)});
   for (uint8_t o : occurs) EXPECT_EQ(o, 0);
 }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // What the host has handed out and not yet had back, counted at the calls
-// themselves: the PGS test program is linked with --wrap for PlayerMallocZ,
+// themselves: a test program is linked with --wrap for PlayerMallocZ,
 // PlayerReallocS and free, so every block the library takes from the host
 // and every release is seen here (blocks from elsewhere pass through).
-#ifndef SUBDEC_TESTS_PGS_HOST_BYTES_H
-#define SUBDEC_TESTS_PGS_HOST_BYTES_H
+#ifndef SUBDEC_TESTS_SUPPORT_HOST_BYTES_H
+#define SUBDEC_TESTS_SUPPORT_HOST_BYTES_H
 
 #include <stdint.h>
 

@@ -1,0 +1,270 @@
+// The disc-picture decoder handle (second generation): unit checks, the
+// walk, both fields through the shared run-length core, and the colours with
+// their real alpha.
+#include "idxsub/decoder_handle.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "host/byte_reader.h"
+#include "host/log.h"
+#include "idxsub/decoder_walk.h"
+#include "idxsub/field_decode.h"
+#include "subdec/result.h"
+
+struct IdxsubDecoder {
+  uint8_t *pu8Pixels;         // lent to the caller until the next call
+  uint32_t u32Capacity;       // bytes at pu8Pixels
+  subdec::WorkMeter stMeter;  // what the last call did
+};
+// The stated cap counts this block as at most this many bytes.
+static_assert(sizeof(IdxsubDecoder) <= IDXSUB_DECODER_MEMORY_MAX - IDXSUB_PIXELS_MAX,
+              "the handle block outgrew the cap its header states");
+
+namespace subdec {
+namespace idxsub {
+
+namespace {
+
+constexpr const char *kCreateStep = "IdxsubDecoderCreate";
+constexpr const char *kStep = "IdxsubDecoderDecode";
+
+// Used only when the caller has no palette: black, white and two greys, four
+// times over, so that the usual authoring choices (0 black, 1 white, 2 grey)
+// come out as drawn.
+constexpr uint32_t kDefaultPalette[16] = {
+    0x000000, 0xFFFFFF, 0x808080, 0xC0C0C0, 0x000000, 0xFFFFFF, 0x808080, 0xC0C0C0,
+    0x000000, 0xFFFFFF, 0x808080, 0xC0C0C0, 0x000000, 0xFFFFFF, 0x808080, 0xC0C0C0};
+
+// SPU dates count 1024 ticks of the 90 kHz clock.
+int32_t DateToMs(uint32_t date) { return static_cast<int32_t>(uint64_t{date} * 1024 / 90); }
+
+void ToRgba(const IdxColours &colours, const uint32_t *palette, bool hidden, uint8_t out[4][4]) {
+  for (uint32_t code = 0; code < 4; ++code) {
+    const uint32_t rgb = palette[colours.au8Index[code] & 0x0fu];
+    out[code][0] = static_cast<uint8_t>(rgb >> 16);
+    out[code][1] = static_cast<uint8_t>(rgb >> 8);
+    out[code][2] = static_cast<uint8_t>(rgb);
+    out[code][3] = hidden ? 0 : static_cast<uint8_t>(colours.au8Contrast[code] * 17u);
+  }
+  if (hidden) memset(out, 0, 16);
+}
+
+// The lines of a field after the point where its data stopped get code 0;
+// returns the pixels cleared.
+uint64_t ClearRest(uint8_t *pic, uint32_t width, uint32_t field, uint32_t lines,
+                   const IdxFieldResult &res) {
+  uint64_t cleared = 0;
+  for (uint32_t line = res.u32Lines; line < lines; ++line) {
+    const uint32_t from = line == res.u32Lines ? res.u32Column : 0;
+    memset(pic + (size_t{2} * line + field) * width + from, 0, width - from);
+    cleared += width - from;
+  }
+  return cleared;
+}
+
+// The unit bytes that count: its own size, when that is no more than given.
+bool CheckUnit(const IdxsubUnit &unit, ByteReader *bytes, uint32_t *ctrl) {
+  if (unit.u32Len < IDX_UNIT_HEADER) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "unit of %u bytes is too short", unit.u32Len);
+    return false;
+  }
+  ByteReader given = MakeReader(unit.pu8Data, unit.u32Len);
+  const IdxUnitHeader head = IdxReadUnitHeader(&given);
+  const uint32_t size = head.u32Size;
+  if (size > unit.u32Len || size < IDX_UNIT_HEADER) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "unit size %u does not fit the %u bytes given", size,
+               unit.u32Len);
+    return false;
+  }
+  if (size < unit.u32Len) {
+    SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "%u bytes after the unit ignored", unit.u32Len - size);
+  }
+  *bytes = MakeReader(unit.pu8Data, size);
+  *ctrl = head.u32CtrlOffset;
+  if (*ctrl < IDX_UNIT_HEADER || uint64_t{*ctrl} + IDX_SEQ_HEADER > size) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "control offset %u outside the unit of %u bytes", *ctrl,
+               size);
+    return false;
+  }
+  return true;
+}
+
+// Where the pixels go: the caller's buffer, or the handle's, grown when the
+// picture is larger than any before. The old buffer is freed before the new
+// one is asked for, so the handle never holds two.
+int32_t PixelBuffer(IdxsubDecoder *dec, const IdxsubUnit &unit, uint32_t width, uint32_t height,
+                    uint8_t **out) {
+  const uint32_t size = width * height;  // at most IDXSUB_PIXELS_MAX
+  if (unit.pu8Buffer != nullptr) {
+    if (unit.u32BufferSize < size) {
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "buffer of %u bytes holds no %ux%u picture",
+                 unit.u32BufferSize, width, height);
+      return SUBDEC_RESULT_BAD_ARGUMENT;
+    }
+    *out = unit.pu8Buffer;
+    return SUBDEC_RESULT_OUTPUT;
+  }
+  if (dec->u32Capacity < size) {
+    free(dec->pu8Pixels);  // its contents are not needed: no copy
+    dec->u32Capacity = 0;
+    dec->pu8Pixels = static_cast<uint8_t *>(PlayerMallocZ(size));
+    if (dec->pu8Pixels == nullptr) {
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "no memory for a %ux%u picture", width, height);
+      return SUBDEC_RESULT_NO_MEMORY;
+    }
+    dec->u32Capacity = size;
+    MeterPixels(&dec->stMeter, size);  // the host hands the block out zeroed
+  }
+  *out = dec->pu8Pixels;
+  return SUBDEC_RESULT_OUTPUT;
+}
+
+// Both fields into the picture. A field's data runs from its offset to the
+// unit's end; damage in one field leaves the other one whole.
+void DecodeFields(IdxsubDecoder *dec, ByteReader *unit, const IdxUnitTimeline &line, uint32_t width,
+                  uint32_t height, uint8_t *pic) {
+  const uint32_t len = unit->len;
+  uint32_t starts[2] = {line.stOffsets.u32Top, line.stOffsets.u32Bottom};
+  if (!line.bHaveOffsets) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "no field offsets: the picture is left empty");
+    starts[0] = starts[1] = len;  // both fields read as ended
+  }
+  const IdxSpan span = IdxUnitSpan(*unit);
+  for (uint32_t field = 0; field < 2; ++field) {
+    if (starts[field] >= len && line.bHaveOffsets) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "field %u offset %u outside the unit", field,
+                 starts[field]);
+    }
+    IdxFieldJob job;
+    job.u32Start = starts[field];
+    job.u32Field = field;
+    job.u32Width = width;
+    job.u32Lines = field == 0 ? (height + 1) / 2 : height / 2;
+    job.pu8Pic = pic;
+    job.uSize = size_t{width} * height;
+    job.pszStep = kStep;
+    const IdxFieldResult res = IdxDecodeField(span, job);
+    // The loop reads no further than the unit's end from the field's start.
+    MeterBytes(&dec->stMeter, starts[field] < len ? len - starts[field] : 0);
+    MeterPixels(&dec->stMeter, uint64_t{res.u32Lines} * width + res.u32Column);
+    if (res.eStop == IdxFieldStop::kDone) continue;
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "field %u: %s in line %u", field,
+               res.eStop == IdxFieldStop::kBadCode ? "malformed code" : "run past the picture",
+               res.u32Lines);
+    MeterPixels(&dec->stMeter, ClearRest(pic, width, field, job.u32Lines, res));
+  }
+}
+
+void FillPicture(const IdxsubUnit &unit, const IdxUnitTimeline &line, uint32_t width,
+                 uint32_t height, uint8_t *pic, IdxsubPicture *pstPicture) {
+  const IdxArea &area = line.stArea;
+  const uint32_t *palette = unit.pu32Palette != nullptr ? unit.pu32Palette : kDefaultPalette;
+  IdxsubPicture &out = *pstPicture;
+  out.u64Pts = unit.u64Pts;
+  out.s32StartMs = DateToMs(line.u32StartDate);
+  out.s32EndMs = line.bStopped ? DateToMs(line.u32StopDate) : -1;
+  out.bForced = line.bForced ? 1 : 0;
+  out.s32X = area.u16X1;
+  out.s32Y = area.u16Y1;
+  out.s32Width = static_cast<int32_t>(width);
+  out.s32Height = static_cast<int32_t>(height);
+  out.pu8Pixels = pic;
+  ToRgba(line.stStart, palette, false, out.au8Rgba);
+  out.u32ChangeCount = line.u32Changes;
+  for (uint32_t i = 0; i < IDXSUB_CHANGES_MAX; ++i) {
+    IdxsubColourChange &change = out.astChange[i];
+    if (i >= line.u32Changes) {
+      memset(&change, 0, sizeof change);
+      continue;
+    }
+    change.s32AtMs = DateToMs(line.astChange[i].u32Date);
+    ToRgba(line.astChange[i].stColours, palette, line.astChange[i].bHidden, change.au8Rgba);
+  }
+}
+
+}  // namespace
+
+const WorkMeter *IdxsubDecoderMeter(const IdxsubDecoder *pstDecoder) {
+  return &pstDecoder->stMeter;
+}
+
+}  // namespace idxsub
+}  // namespace subdec
+
+SUBDEC_API int32_t IdxsubDecoderCreate(IdxsubDecoder **ppstDecoder) {
+  if (ppstDecoder == nullptr) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, subdec::idxsub::kCreateStep, "ptr is null");
+    return SUBDEC_RESULT_BAD_ARGUMENT;
+  }
+  *ppstDecoder = static_cast<IdxsubDecoder *>(PlayerMallocZ(sizeof(IdxsubDecoder)));
+  if (*ppstDecoder == nullptr) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, subdec::idxsub::kCreateStep, "no memory for a decoder");
+    return SUBDEC_RESULT_NO_MEMORY;
+  }
+  return 0;
+}
+
+SUBDEC_API int32_t IdxsubDecoderReset(IdxsubDecoder *pstDecoder) {
+  if (pstDecoder == nullptr) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "IdxsubDecoderReset", "ptr is null");
+    return SUBDEC_RESULT_BAD_ARGUMENT;
+  }
+  // After a seek the next pictures may be small: the buffer goes back.
+  free(pstDecoder->pu8Pixels);
+  pstDecoder->pu8Pixels = nullptr;
+  pstDecoder->u32Capacity = 0;
+  subdec::MeterStart(&pstDecoder->stMeter);
+  return 0;
+}
+
+SUBDEC_API void IdxsubDecoderDelete(IdxsubDecoder *pstDecoder) {
+  if (pstDecoder != nullptr) {
+    free(pstDecoder->pu8Pixels);
+    free(pstDecoder);
+  }
+}
+
+SUBDEC_API int32_t IdxsubDecoderDecode(IdxsubDecoder *pstDecoder, const IdxsubUnit *pstUnit,
+                                       IdxsubPicture *pstPicture) {
+  using namespace subdec::idxsub;
+  if (pstDecoder == nullptr || pstUnit == nullptr || pstPicture == nullptr ||
+      (pstUnit->pu8Data == nullptr && pstUnit->u32Len != 0)) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "ptr is null");
+    return SUBDEC_RESULT_BAD_ARGUMENT;
+  }
+  subdec::MeterStart(&pstDecoder->stMeter);
+  subdec::ByteReader unit = subdec::MakeReader(nullptr, 0);
+  uint32_t ctrl = 0;
+  if (!CheckUnit(*pstUnit, &unit, &ctrl)) return SUBDEC_RESULT_BAD_DATA;
+  subdec::MeterBytes(&pstDecoder->stMeter, IDX_UNIT_HEADER);
+
+  IdxUnitTimeline line;
+  IdxWalkUnit(&unit, ctrl, &pstDecoder->stMeter, &line);
+  if (!line.bHaveArea) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "no display area");
+    return SUBDEC_RESULT_BAD_DATA;
+  }
+  const IdxArea &area = line.stArea;
+  if (area.u16X2 < area.u16X1 || area.u16Y2 < area.u16Y1) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "display area %u-%u x %u-%u is empty", area.u16X1,
+               area.u16X2, area.u16Y1, area.u16Y2);
+    return SUBDEC_RESULT_BAD_DATA;
+  }
+  // Both edges belong to the area.
+  const uint32_t width = uint32_t{area.u16X2} - area.u16X1 + 1;
+  const uint32_t height = uint32_t{area.u16Y2} - area.u16Y1 + 1;
+  if (width > IDXSUB_SIDE_MAX || height > IDXSUB_SIDE_MAX ||
+      uint64_t{width} * height > IDXSUB_PIXELS_MAX) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "display area %ux%u is too large", width, height);
+    return SUBDEC_RESULT_BAD_DATA;
+  }
+  uint8_t *pic = nullptr;
+  const int32_t got = PixelBuffer(pstDecoder, *pstUnit, width, height, &pic);
+  if (got != SUBDEC_RESULT_OUTPUT) return got;
+  DecodeFields(pstDecoder, &unit, line, width, height, pic);
+  FillPicture(*pstUnit, line, width, height, pic, pstPicture);
+  return SUBDEC_RESULT_OUTPUT;
+}
+
+// SPDX-License-Identifier: BSD-2-Clause
