@@ -10,8 +10,6 @@
 // libass: ass_process_chunk of the same event in Matroska form
 // (ReadOrder,Layer,Style,Name,MarginL,MarginR,MarginV,Effect,Text) into a
 // track that has parsed the same header.
-#include "subdec/ass.h"
-
 #include <ass/ass.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "bench/ass_script.h"
+#include "player/driver_ass.h"
 #include "subdec/default_host.h"
 
 namespace {
@@ -64,37 +63,19 @@ std::string ChunkOf(const std::string &line, int readOrder, long long *start, lo
 
 double NsPerEventSubdec(const Input &in) {
   SubdecHostSetLogLevel(0);
-  AssParseHand *h = nullptr;
-  if (ZQ_SO_SUBTITLE_ASS_InitParseHand(&h) != 0) return -1;
-  std::vector<AssInput> packets;
-  for (const std::string &l : in.lines) {
-    AssInput p{};
-    p.uiType = 2;
-    p.uiDataLen = uint32_t(l.size());
-    p.pszData = l.c_str();
-    p.uiExtraDataLen = uint32_t(in.header.size());
-    p.pExtraData = reinterpret_cast<const uint8_t *>(in.header.data());
-    packets.push_back(p);
-  }
-  auto one = [&](const AssInput &p) {
-    AssDialog *list = nullptr;
-    if (ZQ_SO_SUBTITLE_ASS_StartParse(&p, &list, h) != 0) return false;
-    char *text = nullptr;
-    int32_t len = 0;
-    const bool ok = ZQ_SO_SUBTITLE_ASS_GetDialogText(list, &text, &len) == 0;
-    free(text);
-    ZQ_SO_SUBTITLE_ASS_FreeDialog(&list);
-    return ok;
+  player::AssDriver driver(reinterpret_cast<const uint8_t *>(in.header.data()), in.header.size());
+  if (!driver.ok()) return -1;
+  auto one = [&](const std::string &line) {
+    return driver.DecodeLine(line) == 0 && driver.text() != nullptr;
   };
-  if (!one(packets[0])) return -1;  // the header, parsed once
+  if (!one(in.lines[0])) return -1;  // the header, parsed once
   const auto t0 = std::chrono::steady_clock::now();
   for (int pass = 0; pass < kPasses; ++pass) {
-    for (const AssInput &p : packets) {
-      if (!one(p)) return -1;
+    for (const std::string &line : in.lines) {
+      if (!one(line)) return -1;
     }
   }
   const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
-  ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
   return d.count() / (double(kPasses) * kEvents);
 }
 

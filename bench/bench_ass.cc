@@ -8,7 +8,7 @@
 
 #include "bench/ass_script.h"
 #include "bench/bench_common.h"
-#include "subdec/ass.h"
+#include "player/driver_ass.h"
 
 namespace {
 
@@ -22,56 +22,38 @@ const Script &TheScript() {
   return s;
 }
 
-AssInput Packet(const Script &s, const std::string &line) {
-  AssInput in{};
-  in.uiType = 2;
-  in.uiDataLen = uint32_t(line.size());
-  in.pszData = line.c_str();
-  in.uiExtraDataLen = uint32_t(s.header.size());
-  in.pExtraData = reinterpret_cast<const uint8_t *>(s.header.data());
-  return in;
+// One line through the whole path; returns the flattened length, -1 on failure.
+int OneLine(player::AssDriver &driver, const std::string &line, bool flatten) {
+  if (driver.DecodeLine(line, flatten) != 0) return -1;
+  if (!flatten) return 0;
+  benchmark::DoNotOptimize(driver.text());
+  return driver.text() != nullptr ? driver.text_length() : -1;
 }
 
-// One line through the whole path; returns the flattened length, -1 on failure.
-int OneLine(AssParseHand *h, const AssInput &in, bool flatten) {
-  AssDialog *list = nullptr;
-  if (ZQ_SO_SUBTITLE_ASS_StartParse(&in, &list, h) != 0) return -1;
-  int32_t len = 0;
-  if (flatten) {
-    char *text = nullptr;
-    if (ZQ_SO_SUBTITLE_ASS_GetDialogText(list, &text, &len) != 0) len = -1;
-    benchmark::DoNotOptimize(text);
-    free(text);
-  }
-  ZQ_SO_SUBTITLE_ASS_FreeDialog(&list);
-  return len;
-}
+const uint8_t *Bytes(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
 
 void Run(benchmark::State &state, bool flatten) {
   SubdecHostSetLogLevel(0);
   const Script &s = TheScript();
-  AssParseHand *h = nullptr;
-  if (ZQ_SO_SUBTITLE_ASS_InitParseHand(&h) != 0) {
+  player::AssDriver driver(Bytes(s.header), s.header.size());
+  if (!driver.ok()) {
     state.SkipWithError("InitParseHand failed");
     return;
   }
-  std::vector<AssInput> packets;
-  for (const std::string &l : s.lines) packets.push_back(Packet(s, l));
   double textBytes = 0;
-  for (const AssInput &in : packets) {  // also parses the header, once
-    int n = OneLine(h, in, true);
+  for (const std::string &line : s.lines) {  // also parses the header, once
+    int n = OneLine(driver, line, true);
     if (n < 0) {
       state.SkipWithError("a Dialogue line does not parse");
-      ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
       return;
     }
     textBytes += n;
   }
   bench::Reporter rep(state);
   for (auto _ : state)
-    for (const AssInput &in : packets) benchmark::DoNotOptimize(OneLine(h, in, flatten));
-  rep.Finish(double(packets.size()), flatten ? textBytes : 0);
-  ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
+    for (const std::string &line : s.lines)
+      benchmark::DoNotOptimize(OneLine(driver, line, flatten));
+  rep.Finish(double(s.lines.size()), flatten ? textBytes : 0);
 }
 
 void BM_Ass_Script2000_ParseAndFlatten(benchmark::State &state) { Run(state, true); }
@@ -81,13 +63,10 @@ void BM_Ass_Script2000_ParseOnly(benchmark::State &state) { Run(state, false); }
 void BM_Ass_HeaderParse(benchmark::State &state) {
   SubdecHostSetLogLevel(0);
   const Script &s = TheScript();
-  AssInput in = Packet(s, s.lines[0]);
   bench::Reporter rep(state);
   for (auto _ : state) {
-    AssParseHand *h = nullptr;
-    ZQ_SO_SUBTITLE_ASS_InitParseHand(&h);
-    benchmark::DoNotOptimize(OneLine(h, in, false));
-    ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
+    player::AssDriver driver(Bytes(s.header), s.header.size());
+    benchmark::DoNotOptimize(OneLine(driver, s.lines[0], false));
   }
   rep.Finish(1, 0);
 }
@@ -107,18 +86,10 @@ void BM_Ass_FormatLineOfUnknownNames(benchmark::State &state) {
   SubdecHostSetLogLevel(0);
   const std::string header = UnknownNamesHeader(size_t(state.range(0)));
   const std::string line = "Dialogue: 0,0:00:01.00,0:00:02.00,A,,0,0,0,,Hi\n";
-  AssInput in{};
-  in.uiType = 2;
-  in.uiDataLen = uint32_t(line.size());
-  in.pszData = line.c_str();
-  in.uiExtraDataLen = uint32_t(header.size());
-  in.pExtraData = reinterpret_cast<const uint8_t *>(header.data());
   bench::Reporter rep(state);
   for (auto _ : state) {
-    AssParseHand *h = nullptr;
-    ZQ_SO_SUBTITLE_ASS_InitParseHand(&h);
-    benchmark::DoNotOptimize(OneLine(h, in, false));
-    ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
+    player::AssDriver driver(Bytes(header), header.size());
+    benchmark::DoNotOptimize(OneLine(driver, line, false));
   }
   rep.Finish(1, 0);
   state.SetBytesProcessed(int64_t(header.size()) * int64_t(state.iterations()));
@@ -127,15 +98,12 @@ void BM_Ass_FormatLineOfUnknownNames(benchmark::State &state) {
 void RunPacket(benchmark::State &state, const std::string &packet) {
   SubdecHostSetLogLevel(0);
   const Script &s = TheScript();
-  AssInput in = Packet(s, packet);
-  AssParseHand *h = nullptr;
-  ZQ_SO_SUBTITLE_ASS_InitParseHand(&h);
-  OneLine(h, in, false);  // the header, once
+  player::AssDriver driver(Bytes(s.header), s.header.size());
+  OneLine(driver, packet, false);  // the header, once
   bench::Reporter rep(state);
-  for (auto _ : state) benchmark::DoNotOptimize(OneLine(h, in, false));
+  for (auto _ : state) benchmark::DoNotOptimize(OneLine(driver, packet, false));
   rep.Finish(1, 0);
   state.SetBytesProcessed(int64_t(packet.size()) * int64_t(state.iterations()));
-  ZQ_SO_SUBTITLE_ASS_DeinitParseHand(h);
 }
 
 void BM_Ass_PacketOfManyLines(benchmark::State &state) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "bench/bench_common.h"
+#include "player/driver_dvb.h"
 #include "player/dvb_writer.h"
-#include "subdec/dvb.h"
 #include "subdec/host.h"
 
 namespace {
@@ -42,20 +42,17 @@ Input Make(int dispW, int dispH, int depth, int regions, int w, int h, bool ownC
 
 void Decode(benchmark::State &state, const Input &in, bool bound) {
   SubdecHostSetLogLevel(0);
-  DvbsubtOutput out{};
-  if (DvbsubtDecode(in.pes.data(), uint32_t(in.pes.size()), &out) != 0 || out.pu8Data == nullptr ||
+  player::DvbDecodeDriver driver;
+  const DvbsubtOutput &out = driver.output();
+  if (driver.Decode(in.pes.data(), in.pes.size()) != 0 || out.pu8Data == nullptr ||
       size_t(out.u32Width) * out.u32Height != in.outBytes) {
     state.SkipWithError("page does not decode whole");
-    free(out.pu8Data);
     return;
   }
-  free(out.pu8Data);
   bench::Reporter rep(state);
   for (auto _ : state) {
-    out.pu8Data = nullptr;
-    DvbsubtDecode(in.pes.data(), uint32_t(in.pes.size()), &out);
+    driver.Decode(in.pes.data(), in.pes.size());
     benchmark::DoNotOptimize(out.pu8Data);
-    free(out.pu8Data);
   }
   rep.Finish(1, double(in.outBytes), bound ? in.outBytes : 0);
 }

@@ -7,14 +7,19 @@
 #include "player/driver_dvd.h"
 #include "player/spu_writer.h"
 #include "subdec/host.h"
-#include "subdec/idxsub.h"
 
 namespace {
 
-// A DVD palette as the .idx writes it: colour in the upper 24 bits.
-const uint32_t kColours[16] = {
-    0x00000000, 0xFFFFFF00, 0x10101000, 0x80808000, 0xEB000000, 0x00EB0000, 0x0000EB00, 0xEBEB0000,
-    0x20202000, 0x40404000, 0x60606000, 0xA0A0A000, 0xC0C0C000, 0xD0D0D000, 0xE0E0E000, 0xF0F0F000};
+// A DVD palette as the .idx writes it (0xRRGGBB).
+player::IdxHeader Header() {
+  static const uint32_t kColours[16] = {0x000000, 0xFFFFFF, 0x101010, 0x808080, 0xEB0000, 0x00EB00,
+                                        0x0000EB, 0xEBEB00, 0x202020, 0x404040, 0x606060, 0xA0A0A0,
+                                        0xC0C0C0, 0xD0D0D0, 0xE0E0E0, 0xF0F0F0};
+  player::IdxHeader header;
+  header.has_palette = true;
+  for (int i = 0; i < 16; ++i) header.palette[i] = kColours[i];
+  return header;
+}
 
 struct Input {
   player::Bytes spu;
@@ -43,21 +48,16 @@ Input Make(int frameW, int frameH, bool fullFrame) {
 
 void Decode(benchmark::State &state, const Input &in, bool bound) {
   SubdecHostSetLogLevel(0);
-  IdxPacket pkt{};
-  pkt.u32Len = uint32_t(in.spu.size());
-  pkt.pu8Addr = in.spu.data();
-  pkt.u32Duration = 500;
-  IdxSubInfo out{};
-  if (in.spu.empty() || IdxsubDecode(&pkt, &out, kColours) != 0) {
+  player::IdxsubDriver driver(Header());
+  const IdxSubInfo &out = driver.output();
+  if (in.spu.empty() || driver.Decode(in.spu, 0) != 0) {
     state.SkipWithError("sub-picture does not decode");
     return;
   }
-  free(out.pu8PicData);
   bench::Reporter rep(state);
   for (auto _ : state) {
-    IdxsubDecode(&pkt, &out, kColours);
+    driver.Decode(in.spu, 0);
     benchmark::DoNotOptimize(out.pu8PicData);
-    free(out.pu8PicData);
   }
   rep.Finish(1, double(in.outBytes), bound ? in.outBytes : 0);
 }
@@ -66,10 +66,7 @@ void Decode(benchmark::State &state, const Input &in, bool bound) {
 // buffer is grown once, before the timing), the .idx palette.
 void DecodeDisc(benchmark::State &state, const Input &in) {
   SubdecHostSetLogLevel(0);
-  player::IdxHeader header;
-  header.has_palette = true;
-  for (int i = 0; i < 16; ++i) header.palette[i] = kColours[i] >> 8;
-  player::IdxsubDecoderDriver driver(header);
+  player::IdxsubDecoderDriver driver(Header());
   if (in.spu.empty() || !driver.ok() ||
       !player::IdxsubDecoderDriver::Output(driver.Decode(in.spu, 0))) {
     state.SkipWithError("sub-picture does not decode");

@@ -5,9 +5,9 @@
 
 #include "bench/bench_common.h"
 #include "bench/pgs_input.h"
+#include "player/driver_pgs.h"
 #include "player/pgs_writer.h"
 #include "subdec/host.h"
-#include "subdec/pgs.h"
 
 namespace {
 
@@ -27,37 +27,26 @@ Input Make(int w, int h, bool full) {
 // decoding from the delivery copy.
 void Decode(benchmark::State &state, const Input &in, bool bound, bool withOutput = true) {
   SubdecHostSetLogLevel(0);
-  PGSDecode_Handle *h = nullptr;
-  if (PgsSubDecCreate(&h) != 0) {
+  player::PgsSubDriver driver;
+  if (!driver.ok()) {
     state.SkipWithError("PgsSubDecCreate failed");
     return;
   }
-  PgsSubData out{};
+  const PgsSubData &out = driver.output();
   int32_t last = 0;
-  for (const player::Bytes &s : in.set)
-    last = PgsSubDecode(h, s.data(), uint32_t(s.size()), 0, &out);
+  for (const player::Bytes &s : in.set) last = driver.Decode(s, 0);
   if (last != 2 || out.data.size != in.outBytes) {
     state.SkipWithError("display set does not decode whole");
-    PgsSubDecDelete(h);
     return;
   }
-  free(out.data.pixels);
-  free(out.format.palette);
-  out = PgsSubData{};
   bench::Reporter rep(state);
   int64_t pts = 0;
   for (auto _ : state) {
-    for (const player::Bytes &s : in.set)
-      PgsSubDecode(h, s.data(), uint32_t(s.size()), pts, withOutput ? &out : nullptr);
+    for (const player::Bytes &s : in.set) driver.Decode(s, pts, withOutput);
     benchmark::DoNotOptimize(out.data.pixels);
-    free(out.data.pixels);
-    free(out.format.palette);
-    out.data.pixels = nullptr;
-    out.format.palette = nullptr;
     pts += 90000;
   }
   rep.Finish(double(in.set.size()), double(in.outBytes), bound ? in.outBytes : 0);
-  PgsSubDecDelete(h);
 }
 
 void BM_Pgs_TwoLines_1920x1080(benchmark::State &state) {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "text_format.h"
+#include "tools/subdec/text_format.h"
 
 namespace conv {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "track.h"
+#include "tools/subdec/track.h"
 
 namespace conv {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cli_help.h"
+#include "tools/subdec/cli_help.h"
 #include "track_reader.h"
 
 namespace conv {

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli_options.h"
 #include "command_common.h"
-#include "commands.h"
-#include "input.h"
+#include "tools/subdec/cli_options.h"
+#include "tools/subdec/convert_commands.h"
+#include "tools/subdec/input.h"
 
 namespace conv {
 

@@ -9,10 +9,13 @@ pkg_check_modules(SUBDEC_TESSERACT QUIET IMPORTED_TARGET tesseract>=5)
 add_library(subdec_convert STATIC
   ${conv_dir}/caption.cc ${conv_dir}/quantise.cc ${conv_dir}/ycbcr.cc ${conv_dir}/sup_writer.cc
   ${conv_dir}/vobsub_writer.cc ${conv_dir}/bdn_writer.cc ${conv_dir}/atomic_file.cc)
-target_include_directories(subdec_convert PUBLIC ${conv_dir} ${PROJECT_SOURCE_DIR}/tools/subdec
-  ${PROJECT_SOURCE_DIR}/tools)
+# The program's headers are named "tools/subdec/NAME.h" (subdec_tool_headers
+# puts the top of the tree on the path); this directory stays private, so
+# nothing in tools/subdec can include a header of tools/convert.
+target_include_directories(subdec_convert PRIVATE ${conv_dir})
 target_link_libraries(subdec_convert PRIVATE subdec_warnings)
-target_link_libraries(subdec_convert PUBLIC PkgConfig::SUBDEC_PNG subdec_sanitizers)
+target_link_libraries(subdec_convert PUBLIC subdec_tool_headers PkgConfig::SUBDEC_PNG
+  subdec_sanitizers)
 
 if(SUBDEC_TESSERACT_FOUND)
   target_sources(subdec_convert PRIVATE ${conv_dir}/ocr_prepare.cc ${conv_dir}/ocr_engine.cc)
@@ -29,19 +32,10 @@ target_link_libraries(subdec_tool PRIVATE subdec_convert)
 
 if(SUBDEC_TESTS)
   # The round-trip reader: the program's decode path plus FFmpeg's decoders.
-  set(tool_dir ${PROJECT_SOURCE_DIR}/tools/subdec)
-  # Every decode driver of the program, whatever families it has.
-  file(GLOB tool_decoders CONFIGURE_DEPENDS ${tool_dir}/decode_*.cc)
-  add_executable(subdec_roundtrip ${conv_dir}/tests/roundtrip.cc ${conv_dir}/track_reader.cc
-    ${tool_dir}/input.cc ${tool_dir}/log_capture.cc ${tool_dir}/progress.cc
-    ${tool_dir}/event_sink.cc ${tool_decoders})
-  get_target_property(tool_defs subdec_tool COMPILE_DEFINITIONS)
-  if(tool_defs)
-    target_compile_definitions(subdec_roundtrip PRIVATE ${tool_defs})
-  endif()
-  target_link_libraries(subdec_roundtrip PRIVATE subdec_warnings)
-  target_link_libraries(subdec_roundtrip PRIVATE subdec_convert subdec subdec_host
-    subdec_player_demux subdec_player_drivers PkgConfig::SUBDEC_AV subdec_warnings)
+  add_executable(subdec_roundtrip ${conv_dir}/tests/roundtrip.cc ${conv_dir}/track_reader.cc)
+  target_include_directories(subdec_roundtrip PRIVATE ${conv_dir})
+  target_link_libraries(subdec_roundtrip PRIVATE subdec_convert subdec_tool_decode subdec
+    subdec_host subdec_player_demux PkgConfig::SUBDEC_AV subdec_warnings)
 endif()
 
 if(SUBDEC_TESTS)
@@ -70,6 +64,7 @@ if(SUBDEC_TESTS)
   find_package(GTest QUIET)
   if(TARGET GTest::gtest_main)
     add_executable(subdec_convert_tests ${conv_dir}/tests/convert_unit_test.cc)
+    target_include_directories(subdec_convert_tests PRIVATE ${conv_dir})
     target_link_libraries(subdec_convert_tests PRIVATE subdec_convert subdec subdec_host
       GTest::gtest_main subdec_warnings)
     include(GoogleTest)

@@ -6,8 +6,8 @@
 #include "atomic_file.h"
 #include "bdn_writer.h"
 #include "command_common.h"
-#include "commands.h"
 #include "sup_writer.h"
+#include "tools/subdec/convert_commands.h"
 #include "vobsub_writer.h"
 
 namespace conv {

@@ -10,10 +10,10 @@
 
 #include "atomic_file.h"
 #include "command_common.h"
-#include "commands.h"
 #include "ocr_engine.h"
-#include "progress.h"
-#include "text_format.h"
+#include "tools/subdec/convert_commands.h"
+#include "tools/subdec/progress.h"
+#include "tools/subdec/text_format.h"
 
 namespace conv {
 

@@ -2,7 +2,7 @@
 // The program built without Tesseract: `subdec ocr` says what is missing.
 #include <cstdio>
 
-#include "commands.h"
+#include "tools/subdec/convert_commands.h"
 
 namespace conv {
 

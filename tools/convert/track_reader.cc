@@ -3,13 +3,13 @@
 
 #include <unistd.h>
 
-#include "decoders.h"
-#include "event_sink.h"
-#include "input.h"
-#include "log_capture.h"
 #include "player/demux.h"
-#include "progress.h"
 #include "subdec/default_host.h"
+#include "tools/subdec/decoders.h"
+#include "tools/subdec/event_sink.h"
+#include "tools/subdec/input.h"
+#include "tools/subdec/log_capture.h"
+#include "tools/subdec/progress.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -8,7 +8,7 @@
 
 namespace player {
 
-AssDriver::AssDriver(const Bytes &header) : header_(header) {
+AssDriver::AssDriver(const uint8_t *header, size_t size) : header_(header), header_size_(size) {
   if (ZQ_SO_SUBTITLE_ASS_InitParseHand(&hand_) != 0) hand_ = nullptr;
 }
 
@@ -27,21 +27,28 @@ void AssDriver::Release() {
 }
 
 int32_t AssDriver::Decode(const Packet &packet) {
+  const int64_t end = packet.pts_ms != kNoTime && packet.duration_ms != kNoTime
+                          ? packet.pts_ms + packet.duration_ms
+                          : kNoTime;
+  built_ = AssDialogueLine(std::string(packet.data.begin(), packet.data.end()), packet.pts_ms, end);
+  const int32_t result = DecodeLine(built_);
+  end_ms_ = end;
+  return result;
+}
+
+int32_t AssDriver::DecodeLine(const std::string &line, bool flatten) {
   Release();
-  end_ms_ = packet.pts_ms != kNoTime && packet.duration_ms != kNoTime
-                ? packet.pts_ms + packet.duration_ms
-                : kNoTime;
-  line_ =
-      AssDialogueLine(std::string(packet.data.begin(), packet.data.end()), packet.pts_ms, end_ms_);
+  end_ms_ = kNoTime;
+  line_ = &line;
   AssInput in;
   memset(&in, 0, sizeof in);
   in.uiType = 2;
-  in.uiDataLen = static_cast<uint32_t>(line_.size());
-  in.pszData = line_.c_str();  // zero-terminated at uiDataLen
-  in.uiExtraDataLen = static_cast<uint32_t>(header_.size());
-  in.pExtraData = header_.data();
+  in.uiDataLen = static_cast<uint32_t>(line.size());
+  in.pszData = line.c_str();  // zero-terminated at uiDataLen
+  in.uiExtraDataLen = static_cast<uint32_t>(header_size_);
+  in.pExtraData = header_;
   const int32_t result = ZQ_SO_SUBTITLE_ASS_StartParse(&in, &dialog_, hand_);
-  if (result == 0 && dialog_ != nullptr)
+  if (flatten && result == 0 && dialog_ != nullptr)
     text_result_ = ZQ_SO_SUBTITLE_ASS_GetDialogText(dialog_, &text_, &text_length_);
   return result;
 }

@@ -24,10 +24,10 @@ void PgsSubDriver::Release() {
   memset(&sub_, 0, sizeof sub_);
 }
 
-int32_t PgsSubDriver::Decode(const uint8_t *data, size_t size, int64_t pts_ms) {
+int32_t PgsSubDriver::Decode(const uint8_t *data, size_t size, int64_t pts_ms, bool deliver) {
   Release();
   return PgsSubDecode(handle_, data, static_cast<uint32_t>(size), pts_ms == kNoTime ? 0 : pts_ms,
-                      &sub_);
+                      deliver ? &sub_ : nullptr);
 }
 
 PgsEpochDriver::PgsEpochDriver() {

@@ -26,10 +26,12 @@ class PgsSubDriver {
 
   bool ok() const { return handle_ != nullptr; }  // the handle was created
   // One packet; @p pts_ms of kNoTime goes in as 0 (the entry point has no
-  // "no time"). Returns PgsSubDecode's result.
-  int32_t Decode(const uint8_t *data, size_t size, int64_t pts_ms);
-  int32_t Decode(const Bytes &packet, int64_t pts_ms) {
-    return Decode(packet.data(), packet.size(), pts_ms);
+  // "no time"). Returns PgsSubDecode's result. @p deliver false passes no
+  // output record: the display set is kept as the last subtitle but not
+  // copied out (the benchmarks time the decoding alone so).
+  int32_t Decode(const uint8_t *data, size_t size, int64_t pts_ms, bool deliver = true);
+  int32_t Decode(const Bytes &packet, int64_t pts_ms, bool deliver = true) {
+    return Decode(packet.data(), packet.size(), pts_ms, deliver);
   }
   // After a 2: the display set; its blocks are released by the next call.
   const PgsSubData &output() const { return sub_; }

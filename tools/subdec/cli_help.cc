@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cli_options.h"
-#include "commands.h"
+#include "convert_commands.h"
 #include "subdec/version.h"
 
 namespace tool {

@@ -12,7 +12,7 @@
 
 #include "cli_help.h"
 #include "cli_options.h"
-#include "commands.h"
+#include "convert_commands.h"
 #include "decoders.h"
 #include "input.h"
 #include "log_capture.h"

@@ -20,8 +20,8 @@
 
 #include "bdn_writer.h"
 #include "caption.h"
-#include "decoders.h"
 #include "player/demux.h"
+#include "tools/subdec/decoders.h"
 #include "track_reader.h"
 
 extern "C" {
