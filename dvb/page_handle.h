@@ -104,7 +104,6 @@ void PageLoadDefaultClut(PageClut *clut);
 void PageParseClut(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len);
 const PageClut &PageClutFor(const DvbsubtPageHandle &h, uint8_t id);
 bool PageClutDirty(const DvbsubtPageHandle &h, uint8_t id);
-void PageYCbCrToRgba(uint32_t y, uint32_t cr, uint32_t cb, uint32_t t, uint8_t out[4]);
 
 // page_region.cc
 void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len);

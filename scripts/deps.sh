@@ -4,7 +4,7 @@
 # use. Does nothing when they are all present.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format clang-tidy
-  libgtest-dev googletest libbenchmark-dev valgrind binutils python3
+  libgtest-dev googletest libbenchmark-dev valgrind binutils python3 python3-jsonschema
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libpng-dev nlohmann-json3-dev
   dvdauthor mkvtoolnix imagemagick fonts-dejavu-core
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-fra libass-dev

@@ -358,6 +358,45 @@ TEST_F(DvbPageHandle, ColoursConvertWithBt601) {
   }
 }
 
+// A CLUT that comes again in a new epoch finds its tables made; the tables
+// must still be the ones the segment gives, whatever came between.
+TEST_F(DvbPageHandle, ClutAgainAfterAModeChangeIsTheSameClut) {
+  struct Step {
+    uint8_t state;    // page state: 2 mode change, 0 normal case
+    uint8_t clutId;   // the region's CLUT, and the one sent
+    uint8_t version;  // of the CLUT
+    uint8_t y, cr, cb;
+    uint8_t entry;  // the entry sent, 3 or 4 (the pixels are 3)
+    uint8_t rgba[4];
+  };
+  const Step steps[] = {
+      {2, 1, 0, 235, 128, 128, 3, {255, 255, 255, 255}},
+      {2, 1, 0, 235, 128, 128, 3, {255, 255, 255, 255}},  // the same CLUT again
+      {0, 1, 1, 16, 128, 128, 3, {0, 0, 0, 255}},         // a new version over it
+      {2, 1, 0, 235, 128, 128, 3, {255, 255, 255, 255}},  // and the first again
+      {2, 2, 0, 81, 240, 90, 3, {254, 0, 0, 255}},        // another id in the same slot
+      {2, 1, 0, 235, 128, 128, 3, {255, 255, 255, 255}},
+      {2, 1, 0, 16, 128, 128, 3, {0, 0, 0, 255}},      // other entry values
+      {2, 1, 0, 16, 128, 128, 4, {255, 255, 0, 255}},  // entry 3 left at its default
+  };
+  Handle h;
+  uint8_t pageVersion = 0;
+  for (const Step &c : steps) {
+    RegionSpec r = Small(1, 1);
+    r.clutId = c.clutId;
+    Payload p;
+    p.Page(5, c.state, {{1, 0, 0}}, pageVersion++)
+        .Region(r)
+        .Clut(c.clutId, c.version, {{c.entry, 0x40, c.y, c.cr, c.cb, 0}});
+    Obj(p, 1, 3);
+    const Shown s = h.Decode(p.End().NoEnd());
+    ASSERT_EQ(s.regions.size(), 1u);
+    const uint8_t *e = s.regions[0].Rgba(0, 0);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(e[i], c.rgba[i]) << "step " << (&c - steps) << " channel " << i;
+  }
+}
+
 // ---------------------------------------------------------------- bad input
 
 int Lines(int level, const std::string &part) {

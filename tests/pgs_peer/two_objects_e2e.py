@@ -7,7 +7,6 @@ its own position; --forced-only keeps the sign alone; --legacy gives one
 bitmap per display set.
 
 Usage: two_objects_e2e.py SUBDEC EXAMPLES_DIR WORK_DIR"""
-import json
 import os
 import shutil
 import subprocess
@@ -15,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tools", "subdec", "tests"))
+from checks import FAILURES, load_events  # noqa: E402
 from pngread import read_png  # noqa: E402
 
 SIGN = (560, 60, 800, 100, True)
@@ -24,8 +24,9 @@ DIALOGUE = (360, 860, 1200, 160, False)
 def decode(tool, src, out, *options):
     shutil.rmtree(out, ignore_errors=True)
     subprocess.run([tool, "decode", src, "-o", out, "--quiet", *options], check=True)
-    with open(os.path.join(out, "events.json")) as f:
-        return json.load(f)["events"]
+    events = load_events(out)["events"]
+    assert not FAILURES, FAILURES
+    return events
 
 
 def geometry(pictures):
@@ -33,7 +34,7 @@ def geometry(pictures):
 
 
 def max_alpha(out, picture):
-    width, height, rows = read_png(os.path.join(out, picture["png"]))
+    width, height, rows = read_png(os.path.join(out, picture["file"]))
     assert (width, height) == (picture["width"], picture["height"]), picture
     return max(max(row[3::4]) for row in rows)
 

@@ -15,17 +15,23 @@ std::vector<CommandDoc> MakeCommands() {
   std::vector<CommandDoc> commands;
   commands.push_back(
       {"info",
-       "[--json] [-q] FILE...",
+       "[--json | -of json] [-q] FILE...",
        "list the subtitle streams of each file",
        "For every subtitle stream: its number (what --stream takes), the container's stream "
        "index, codec, language, TS PID, default and forced disposition, canvas and video size, "
        "packet count and first and last time. A DVB PID carrying several services is listed "
        "once per service. FILE - reads standard input.",
        {{"--json", nullptr,
-         "print one JSON document: a list of files, each with its \"streams\" (fields "
-         "\"stream\", \"container_stream\", \"codec\", \"family\", \"language\", \"pid\", "
-         "\"default\", \"forced\", \"width\", \"height\", \"video_width\", \"video_height\", "
-         "\"packets\", \"first_ms\", \"last_ms\")"},
+         "print, per FILE, one JSON document shaped as ffprobe -of json -show_streams prints "
+         "it: {\"streams\": [...]} with index, id (the TS PID), codec_name, codec_long_name, "
+         "codec_type, width and height where known, start_time (seconds, a string), "
+         "nb_read_packets, disposition {default, forced} and tags {language}, and subdec's own "
+         "fields under \"subdec\" (stream, family, pid, composition_page, ancillary_page, "
+         "packets, forced_pictures, first_ms, last_ms, video_width, video_height); a value the "
+         "file does not give is left out"},
+        {"-of, -print_format, --output-format", "FORMAT",
+         "json (as --json; json=compact=1 on one line) or default (the list above), as "
+         "ffprobe takes it"},
         kOptQuiet,
         kOptLogLevel,
         kOptHelp}});

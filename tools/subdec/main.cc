@@ -19,6 +19,7 @@
 #include "output_dir.h"
 #include "output_writer.h"
 #include "player/demux.h"
+#include "player/packet_scan.h"
 #include "progress.h"
 #include "report.h"
 #include "subdec/default_host.h"
@@ -77,10 +78,31 @@ bool ParseCount(const std::string &text, int *value) {
 }
 
 // ------------------------------------------------------------------ info
+bool CarriesForcedFlag(Family family) {
+  return family == Family::kPgs || family == Family::kIdxsub;
+}
+
+// True when @p packet shows a forced picture (PGS forced object, DVD forced
+// start display); the scan reads the packet only, no decoder runs.
+bool ShowsForced(Family family, const Packet &packet) {
+  if (family == Family::kPgs) return player::ScanPgsPacket(packet.data).forced;
+  if (family == Family::kIdxsub) return player::ScanSpuControl(packet.data).forced;
+  return false;
+}
+
 int RunInfo(const ParsedArgs &args) {
-  const bool json = args.Has("--json");
+  bool json = args.Has("--json"), compact = false;
+  if (args.Has("--output-format")) {
+    // ffprobe's -of: "json", "json=compact=1" (or c=1), "default".
+    const std::string of = args.Get("--output-format");
+    const std::string name = of.substr(0, of.find('='));
+    if (name != "json" && name != "default")
+      return Usage(FindCommand("info"), "-of takes json or default, not " + of);
+    if (name == "default" && json) return Usage(FindCommand("info"), "--json and -of default");
+    json = name == "json";
+    compact = of.find("compact=1") != std::string::npos || of.find("c=1") != std::string::npos;
+  }
   int status = 0;
-  nlohmann::json files = nlohmann::json::array();
   for (const std::string &file : args.positional) {
     std::string open_path, error, warning;
     if (!ResolveInput(file, &open_path, &error, &warning)) {
@@ -100,8 +122,13 @@ int RunInfo(const ParsedArgs &args) {
     Packet packet;
     int first = 0;
     int64_t count = 0;
-    while (!g_interrupted && demuxer.Next(&first, &packet))
+    std::vector<int64_t> forced(demuxer.tracks().size(), 0);
+    while (!g_interrupted && demuxer.Next(&first, &packet)) {
       if ((++count & 63) == 0) bar.Update(demuxer.position(), demuxer.size(), count);
+      if (first >= 0 && static_cast<size_t>(first) < forced.size() &&
+          ShowsForced(demuxer.tracks()[static_cast<size_t>(first)].family, packet))
+        ++forced[static_cast<size_t>(first)];
+    }
     bar.Finish();
     if (g_interrupted) return kExitInterrupted;
     const std::vector<Track> &tracks = demuxer.tracks();
@@ -110,17 +137,21 @@ int RunInfo(const ParsedArgs &args) {
       status = kExitFailure;
     }
     if (json) {
-      nlohmann::json entry;
-      entry["input"] = file;
-      nlohmann::json streams = nlohmann::json::array();
-      for (const Track &t : tracks) streams.push_back(TrackJson(t));
-      entry["streams"] = std::move(streams);
-      files.push_back(std::move(entry));
+      // One document per input, as ffprobe prints for its one input.
+      nlohmann::ordered_json doc;
+      nlohmann::ordered_json streams = nlohmann::ordered_json::array();
+      for (size_t i = 0; i < tracks.size(); ++i)
+        streams.push_back(
+            ProbeStreamJson(tracks[i], CarriesForcedFlag(tracks[i].family) ? forced[i] : -1));
+      doc["streams"] = std::move(streams);
+      doc["format"] = {{"filename", file}, {"nb_streams", tracks.size()}};
+      printf("%s\n", JsonText(doc, compact ? -1 : 4).c_str());
       continue;
     }
     if (tracks.empty()) continue;
     printf("%s\n", file.c_str());
-    for (const Track &t : tracks) {
+    for (size_t i = 0; i < tracks.size(); ++i) {
+      const Track &t = tracks[i];
       std::string extra;
       if (t.pid >= 0) extra += "  pid " + std::to_string(t.pid);
       if (t.composition_page >= 0)
@@ -128,6 +159,7 @@ int RunInfo(const ParsedArgs &args) {
                  std::to_string(t.ancillary_page);
       if (t.is_default) extra += "  default";
       if (t.is_forced) extra += "  forced";
+      if (CarriesForcedFlag(t.family)) extra += "  forced pictures " + std::to_string(forced[i]);
       printf(
           "  stream %d (container #%d): %s [%s]  language %s  canvas %s  video %s  "
           "packets %zu  first %s  last %s%s\n",
@@ -137,7 +169,6 @@ int RunInfo(const ParsedArgs &args) {
           FormatTime(t.first_ms).c_str(), FormatTime(t.last_ms).c_str(), extra.c_str());
     }
   }
-  if (json) printf("%s\n", JsonText(files, 2).c_str());
   return status;
 }
 
@@ -184,10 +215,6 @@ class Tally : public EventSink {
  private:
   EventSink *next_;
 };
-
-bool CarriesForcedFlag(Family family) {
-  return family == Family::kPgs || family == Family::kIdxsub;
-}
 
 void PrintLogSummary(const LogCapture &log) {
   if (log.lines() == 0) return;

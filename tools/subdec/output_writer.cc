@@ -44,15 +44,11 @@ bool OutputWriter::Begin() {
     return false;
   }
   // The track's own fields first, the events, then what is known only at
-  // the end (the packet count).
-  nlohmann::json head = TrackJson(t);
-  std::string text =
-      "{\n  \"generator\": \"subdec\",\n  \"input\": " + JsonString(summary_.input) + ",\n";
-  for (auto it = head.begin(); it != head.end(); ++it) {
-    if (it.key() == "packets" || it.key() == "first_ms" || it.key() == "last_ms") continue;
-    text += "  " + JsonString(it.key()) + ": " + JsonText(it.value(), -1) + ",\n";
-  }
-  text += "  \"events\": [";
+  // the end (the counts).
+  std::string text = "{\n  \"generator\": \"subdec\",\n  \"schema_version\": " +
+                     std::to_string(kEventsSchemaVersion) +
+                     ",\n  \"input\": " + JsonString(summary_.input) +
+                     ",\n  \"track\": " + JsonText(TrackJson(t), -1) + ",\n  \"events\": [";
   return Put(json_, text) && Put(html_, IndexHtmlHead(summary_));
 }
 
@@ -113,11 +109,15 @@ bool OutputWriter::Add(Event &&ev) {
 
 bool OutputWriter::End() {
   const Track &t = *summary_.track;
-  nlohmann::json tail = TrackJson(t);
+  nlohmann::json tail;
+  tail["packets"] = t.packet_count;
+  tail["events"] = events_;
+  tail["pictures"] = pictures_;
+  tail["damaged"] = damaged_;
+  if (t.first_ms != kNoTime) tail["first_ms"] = t.first_ms;
+  if (t.last_ms != kNoTime) tail["last_ms"] = t.last_ms;
   std::string text = events_ == 0 ? "],\n" : "\n  ],\n";
-  text += "  \"packets\": " + JsonText(tail["packets"], -1) +
-          ",\n  \"first_ms\": " + JsonText(tail["first_ms"], -1) +
-          ",\n  \"last_ms\": " + JsonText(tail["last_ms"], -1) + "\n}\n";
+  text += "  \"summary\": " + JsonText(tail, -1) + "\n}\n";
   if (!Put(json_, text) || !Put(html_, IndexHtmlTail(summary_, events_))) return false;
   bool ok = true;
   for (FILE **f : {&json_, &html_, &srt_}) {

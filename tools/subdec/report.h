@@ -18,12 +18,22 @@ struct TrackSummary {
   const Track *track = nullptr;
 };
 
-// The track as `info --json` and events.json describe it.
+// The layout of events.json (tools/subdec/events.schema.json): 2 since each
+// picture carries its own position, file and canvas and nothing at an
+// event's level describes one.
+constexpr int kEventsSchemaVersion = 2;
+
+// The track as events.json describes it.
 nlohmann::json TrackJson(const Track &track);
+// One stream of `info --json`, shaped as ffprobe -show_streams prints it,
+// subdec's own fields under "subdec"; @p forced_pictures < 0 leaves that
+// count out (a family without the flag).
+nlohmann::ordered_json ProbeStreamJson(const Track &track, int64_t forced_pictures);
 // One event of events.json.
 nlohmann::json EventJson(const Event &ev);
 // JSON text that survives invalid UTF-8 in a script.
 std::string JsonText(const nlohmann::json &doc, int indent);
+std::string JsonText(const nlohmann::ordered_json &doc, int indent);
 
 // index.html: the page up to its event data, and from there to its end.
 std::string IndexHtmlHead(const TrackSummary &summary);

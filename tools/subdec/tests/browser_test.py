@@ -25,7 +25,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, HERE)
-from checks import FAILURES, SKIP, check, outcome  # noqa: E402
+from checks import FAILURES, SKIP, check, load_events, outcome  # noqa: E402
 
 WALKER = r"""<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
 <pre id="result">running</pre>
@@ -160,7 +160,7 @@ def main():
             check(re.search(r"(?i)(https?:|//[a-z]|ftp:|ws:)", html.replace(
                 "http-equiv", "")) is None, name, "the page names a network address")
             check("default-src 'none'" in html, name, "no content policy")
-            events = json.load(open(os.path.join(out, "events.json")))["events"]
+            events = load_events(out)["events"]
             page = os.path.join(out, "walk.html")
             open(page, "w").write(WALKER)
             res, err = browse(browser, page, os.path.join(tmp, "profile-" + str(len(FAILURES))))
@@ -168,7 +168,7 @@ def main():
                 continue
             if not check("events" in res, name, "; ".join(res["problems"])):
                 continue
-            pictures = sum(1 for e in events for p in e["pictures"] if p["png"])
+            pictures = sum(1 for e in events for p in e["pictures"] if p["file"])
             check(res["events"] == len(events), name, "%r events in the page" % res["events"])
             check(res["pictures"] == pictures, name, "%d of %d pictures shown" %
                   (res["pictures"], pictures))

@@ -1,9 +1,13 @@
 # SPDX-License-Identifier: BSD-2-Clause
 """What the command's end-to-end scripts share: failures are collected, not
 raised, so one run reports every broken check."""
+import json
 import os
 import subprocess
 import wave
+
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "events.schema.json")
+_validator = []
 
 SKIP = 77
 FAILURES = []
@@ -41,3 +45,29 @@ def outcome(status=0):
         print("%d check(s) failed" % len(FAILURES))
         return 1
     return status
+
+
+def load_events(folder):
+    """events.json of an output folder, checked against events.schema.json
+    (python3-jsonschema, scripts/deps.sh installs it); a document that does
+    not follow it is a failure."""
+    path = os.path.join(folder, "events.json")
+    with open(path, encoding="utf-8") as f:
+        doc = json.load(f)
+    if not _validator:
+        try:
+            import jsonschema
+        except ImportError:
+            fail("events.json", "python3-jsonschema is missing: outputs are not validated")
+            _validator.append(None)
+        else:
+            with open(SCHEMA, encoding="utf-8") as f:
+                schema = json.load(f)
+            jsonschema.Draft202012Validator.check_schema(schema)
+            _validator.append(jsonschema.Draft202012Validator(schema))
+    if _validator[0] is not None:
+        errors = sorted(_validator[0].iter_errors(doc), key=lambda e: list(e.absolute_path))
+        for e in errors[:5]:
+            fail(path, "does not follow events.schema.json at %s: %s" %
+                 ("/".join(str(p) for p in e.absolute_path) or "top", e.message[:200]))
+    return doc

@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from checks import SKIP, check, fail, outcome, run, tiny_wav  # noqa: E402
+from checks import SKIP, check, fail, load_events, outcome, run, tiny_wav  # noqa: E402
 from pngread import read_png  # noqa: E402
 
 # When the make script shows each source picture (seconds); the third is forced.
@@ -108,13 +108,13 @@ def nearest(colour, palette):
     return min(palette, key=lambda p: sum((a - b) ** 2 for a, b in zip(colour, p)))
 
 
-def compare_picture(where, ev, png_path, src_path, expect, palette):
+def compare_picture(where, pic, png_path, src_path, expect, palette):
     sw, sh, srows, (bx0, by0, bx1, by1) = source(src_path)
-    check((ev["display_width"], ev["display_height"]) == (sw, sh), where,
-          "display %dx%d, source %dx%d" % (ev["display_width"], ev["display_height"], sw, sh))
+    canvas = (pic["canvas"]["width"], pic["canvas"]["height"])
+    check(canvas == (sw, sh), where, "canvas %dx%d, source %dx%d" % (canvas + (sw, sh)))
     dw, dh, drows = read_png(png_path)[:3]
-    check((dw, dh) == (ev["width"], ev["height"]), where, "PNG size differs from events.json")
-    ex, ey = ev["x"], ev["y"]
+    check((dw, dh) == (pic["width"], pic["height"]), where, "PNG size differs from events.json")
+    ex, ey = pic["x"], pic["y"]
     # Look at the union of the source's visible box and the decoded rectangle:
     # everywhere else both are transparent.
     x0, y0 = min(bx0, ex), min(by0, ey)
@@ -190,15 +190,15 @@ def check_example(tool, examples, rel, expect, have_ffprobe):
         r = decode(tool, path, out, ["--stream", stream] if stream else [])
         if not check(r.returncode == 0, where, "exit %d: %s" % (r.returncode, r.stderr.strip())):
             return
-        doc = json.load(open(os.path.join(out, "events.json")))
+        doc = load_events(out)
         check(os.path.exists(os.path.join(out, "index.html")), where, "no index.html")
         events = doc["events"]
-        family = doc["family"]
+        family = doc["track"]["family"]
         if expect is not None and family == "idxsub":
             expect = dict(expect, last_line=True)
         check(not any(e["damaged"] for e in events), where, "damaged events in a clean stream")
         if have_ffprobe:
-            packets = ffprobe_packets(path, doc["container_stream"])
+            packets = ffprobe_packets(path, doc["track"]["container_stream"])
             if check(packets is not None, where, "ffprobe failed"):
                 check_times(where, family, events, packets, expect)
         if expect is None:
@@ -206,24 +206,31 @@ def check_example(tool, examples, rel, expect, have_ffprobe):
         if "texts" in expect:
             texts = [e["text"] for e in events]
             check(texts == expect["texts"], where, "texts %r" % texts)
-            check(all(e["style"] == "Default" for e in events), where, "style not Default")
+            check(all(e["dialogue"]["style"] == "Default" for e in events), where,
+                  "style not Default")
             srt = open(os.path.join(out, "subtitles.srt")).read()
             check(srt.count(" --> ") == len(expect["texts"]), where, "subtitles.srt entries")
             for ev, (start, end) in zip(events, SCHEDULE):
                 check(ev["start_ms"] == start * 1000, where, "start %s" % ev["start_ms"])
             return
-        pictures = [e for e in events if e["png"]]
+        pictures = [e for e in events if e["pictures"]]
         if not check(len(pictures) == 3, where, "%d pictures, expected 3" % len(pictures)):
+            return
+        # Each example event shows one picture.
+        if not check(all(len(e["pictures"]) == 1 and e["pictures"][0]["file"] for e in pictures),
+                     where, "events of several pictures, or without a file"):
             return
         palette = idx_palette(path if path.endswith(".idx") else
                               os.path.join(examples, "vobsub/dvdsub-ffmpeg.idx"))
         if "language" in expect:
-            check(doc["language"] == expect["language"], where, "language %r" % doc["language"])
+            check(doc["track"]["language"] == expect["language"], where,
+                  "language %r" % doc["track"]["language"])
         order = expect.get("order", [1, 2, 3])
         for i, ev in enumerate(pictures):
             src = os.path.join(examples, "src", expect["src"], "sub%d.png" % order[i])
-            compare_picture("%s event %d" % (where, ev["number"]), ev,
-                            os.path.join(out, ev["png"]), src, expect, palette)
+            pic = ev["pictures"][0]
+            compare_picture("%s event %d" % (where, ev["number"]), pic,
+                            os.path.join(out, pic["file"]), src, expect, palette)
             start, end = SCHEDULE[i]
             if expect["ends"] == "stop":
                 # The stop command sits 2 s after the start in every picture.
@@ -325,11 +332,11 @@ def cmd_errors(tool, examples):
                 shutil.copy(src, dst)
         r = run([tool, "decode", os.path.join(tmp, "broken.idx"), "-o", out])
         if check(r.returncode == 0, "damaged packet", "exit %d: %s" % (r.returncode, r.stderr)):
-            events = json.load(open(os.path.join(out, "events.json")))["events"]
+            events = load_events(out)["events"]
             check(len(events) == 3, "damaged packet", "%d events" % len(events))
             check(events[0]["damaged"] and events[0]["result"] < 0 and events[0]["log"],
                   "damaged packet", "first event not marked: %r" % events[0])
-            check(not events[1]["damaged"] and events[1]["png"], "damaged packet",
+            check(not events[1]["damaged"] and events[1]["pictures"][0]["file"], "damaged packet",
                   "decoding did not go on")
             # The disc-picture decoder's words; --legacy gives "broken datapacket".
             check("does not fit the" in r.stderr, "damaged packet",
@@ -389,7 +396,7 @@ def cmd_samples(tool, samples):
                 check("Sanitizer" not in r.stderr and "runtime error" not in r.stderr, where,
                       r.stderr[-2000:])
                 if r.returncode == 0:
-                    doc = json.load(open(os.path.join(out, "events.json")))
+                    doc = load_events(out)
                     check(len(doc["events"]) > 0, where, "no events")
                     print("%-70s %4d events" % (where, len(doc["events"])))
                 else:

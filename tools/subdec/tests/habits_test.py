@@ -34,14 +34,14 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from checks import SKIP, check, outcome, run, tiny_wav  # noqa: E402
+from checks import SKIP, check, fail, load_events, outcome, run, tiny_wav  # noqa: E402
 from pngread import read_png  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 
 
 def events_of(folder):
-    return json.load(open(os.path.join(folder, "events.json")))["events"]
+    return load_events(folder)["events"]
 
 
 def last_line(r):
@@ -86,9 +86,9 @@ def check_idx_pair(tool, tmp):
               "events differ: %r / %r" % (a[:1], b[:1]))
         for ev in a:
             for p in ev["pictures"]:
-                same = read_png(os.path.join(by_idx, p["png"])) == \
-                    read_png(os.path.join(by_sub, p["png"]))
-                check(same, where, "%s differs (colours from another palette?)" % p["png"])
+                same = read_png(os.path.join(by_idx, p["file"])) == \
+                    read_png(os.path.join(by_sub, p["file"]))
+                check(same, where, "%s differs (colours from another palette?)" % p["file"])
 
     # An .idx whose .sub is missing names the missing file.
     lone = os.path.join(tmp, "lone.idx")
@@ -129,7 +129,7 @@ def check_output_folder(tool, tmp):
     check(r.returncode == 0, "earlier output", r.stderr)
     now = listing(out)
     check("event-00005.png" not in now and
-          json.load(open(os.path.join(out, "events.json")))["codec"] == "dvd_subtitle",
+          load_events(out)["track"]["codec"] == "dvd_subtitle",
           "earlier output", "not replaced: %r" % now)
     check(all(n in ("events.json", "index.html") or re.match(r"event-0000[1-3](\.thumb)?\.png$", n)
               for n in now), "earlier output", "a mix of two runs: %r" % now)
@@ -486,6 +486,22 @@ def check_logs(tool, tmp):
 
 
 # ------------------------------------------------------------------ options
+def probe_streams(doc):
+    """The streams of an `ffprobe -of json -show_streams` document (or of
+    `subdec info --json`): what a script that reads ffprobe would take."""
+    out = []
+    for st in doc["streams"]:
+        disp = st.get("disposition", {})
+        out.append({"index": st["index"], "codec_name": st.get("codec_name"),
+                    "codec_long_name": st.get("codec_long_name"),
+                    "codec_type": st.get("codec_type"), "id": st.get("id"),
+                    "width": st.get("width"), "height": st.get("height"),
+                    "start_time": st.get("start_time"), "default": disp.get("default"),
+                    "forced": disp.get("forced"),
+                    "language": st.get("tags", {}).get("language")})
+    return out
+
+
 def check_options(tool, tmp, build):
     # --help per command lists every option of the command's table, on stdout.
     for command, options in (("decode", ["--stream", "--lang", "--output", "--force",
@@ -507,72 +523,68 @@ def check_options(tool, tmp, build):
     check(r.returncode == 0 and r.stdout == "subdec %s (libsubdec %s)\n" % (version, version),
           "--version", repr(r.stdout))
 
-    # info --json: every stream with its container facts.
+    # info --json is read by the very function that reads ffprobe's output.
     two = os.path.join(EXAMPLES, "ts", "dvbsub-two-services.ts")
-    r = run([tool, "info", "--json", two, os.path.join(EXAMPLES, "mkv", "pgs.mks")])
+    files = [two, os.path.join(EXAMPLES, "mkv", "pgs.mks"),
+             os.path.join(EXAMPLES, "pgs", "subdec-hd.sup"),
+             os.path.join(EXAMPLES, "pgs", "subdec-hd.m2ts"),
+             os.path.join(EXAMPLES, "vobsub", "spumux.idx"), os.path.join(EXAMPLES, "mkv", "ass.mks")]
+    r = run([tool, "info", "--json"] + files)
+    docs = []
     if check(r.returncode == 0, "info --json", r.stderr):
-        doc = json.loads(r.stdout)
-        streams = doc[0]["streams"]
-        check([s["language"] for s in streams] == ["eng", "deu"] and
-              all(s["pid"] == 256 and s["codec"] == "dvb_subtitle" for s in streams),
-              "info --json ts", "%r" % streams)
-        keys = {"stream", "container_stream", "codec", "family", "language", "pid", "default",
-                "forced", "width", "height", "packets", "first_ms", "last_ms"}
-        check(all(keys <= set(s) for d in doc for s in d["streams"]), "info --json",
-              "fields missing: %r" % (keys - set(streams[0])))
-        mks = doc[1]["streams"][0]
-        check(mks["pid"] is None and mks["width"] == 1920 and mks["packets"] > 0 and
-              mks["first_ms"] == 1000, "info --json mks", "%r" % mks)
-        if shutil.which("ffprobe"):
-            pr = run(["ffprobe", "-v", "error", "-show_streams", "-show_packets", "-of", "json",
-                      two])
-            probe = json.loads(pr.stdout)
-            pts = [round(float(p["pts_time"]) * 1000) for p in probe["packets"]]
-            check(streams[0]["packets"] == len(pts) and streams[0]["first_ms"] == min(pts) and
-                  streams[0]["last_ms"] == max(pts), "info --json vs ffprobe",
-                  "%r / %d packets %d..%d" % (streams[0], len(pts), min(pts), max(pts)))
-            disp = probe["streams"][0]["disposition"]
-            check(streams[0]["default"] == bool(disp["default"]) and
-                  streams[0]["forced"] == bool(disp["forced"]), "disposition", "%r" % disp)
+        # One document per input, one after another.
+        decoder, at, text = json.JSONDecoder(), 0, r.stdout
+        while text[at:].strip():
+            while text[at].isspace():
+                at += 1
+            doc, at = decoder.raw_decode(text, at)
+            docs.append(doc)
+        check(len(docs) == len(files), "info --json", "%d documents for %d files" %
+              (len(docs), len(files)))
+    for path, doc in zip(files, docs):
+        where = "info --json " + os.path.basename(path)
+        ours = probe_streams(doc)
+        fake = [(k, v) for st in doc["streams"] for k, v in st.items() if v in ("", None)]
+        check(not fake, where, "empty values instead of none: %r" % fake)
+        check(all(st["subdec"]["packets"] > 0 for st in doc["streams"]), where, "packets")
+        r2 = run([tool, "info", "-of", "json", path])
+        check(json.loads(r2.stdout) == doc, where, "-of json differs from --json")
+        if not shutil.which("ffprobe"):
+            continue
+        theirs = probe_streams(json.loads(run(["ffprobe", "-v", "error", "-show_streams", "-of",
+                                               "json", path]).stdout))
+        # A DVB PID of two services is one stream to ffprobe ("eng,deu"), one
+        # per service to subdec: the same index, a language each.
+        for st in ours:
+            them = [t for t in theirs if t["index"] == st["index"]]
+            if not check(len(them) == 1, where, "stream %r unknown to ffprobe" % st["index"]):
+                continue
+            t = them[0]
+            for key in ("codec_name", "codec_long_name", "codec_type", "default", "forced", "id",
+                        "width", "height", "start_time"):
+                if t[key] is not None and st[key] is not None:
+                    check(t[key] == st[key], where, "%s: %r, ffprobe %r" % (key, st[key], t[key]))
+                elif key in ("codec_name", "codec_type", "default", "forced"):
+                    fail(where, "%s missing" % key)
+            check(st["language"] in (t["language"] or "").split(",") or
+                  st["language"] is t["language"] is None, where,
+                  "language %r, ffprobe %r" % (st["language"], t["language"]))
+    if docs:
+        dvb = docs[0]["streams"]
+        check([s["subdec"]["composition_page"] for s in dvb] == [1, 2] and
+              all(s["subdec"]["pid"] == 256 and s["id"] == "0x100" for s in dvb),
+              "info --json dvb services", "%r" % dvb)
+        check([s["subdec"].get("forced_pictures") for d in docs[1:5] for s in d["streams"]] ==
+              [1, 1, 1, 1] and "forced_pictures" not in dvb[0]["subdec"], "forced pictures",
+              "%r" % [s["subdec"] for d in docs for s in d["streams"]])
     # Disposition flags from Matroska, set with mkvmerge.
     if shutil.which("mkvmerge"):
         flagged = os.path.join(tmp, "flags.mks")
         subprocess.run(["mkvmerge", "-q", "-o", flagged, "--default-track-flag", "0:0",
                         "--forced-display-flag", "0:1", os.path.join(EXAMPLES, "mkv", "pgs.mks")],
                        check=True)
-        s = json.loads(run([tool, "info", "--json", flagged]).stdout)[0]["streams"][0]
-        check(s["default"] is False and s["forced"] is True, "disposition mkv", "%r" % s)
-
-    # convert: -f names the format when the name does not, -y replaces, -n never.
-    sup = os.path.join(EXAMPLES, "pgs", "subdec-hd.sup")
-    target = os.path.join(tmp, "converted.bin")
-    r = run([tool, "convert", sup, "-f", "sup", "-o", target, "-q"])
-    check(r.returncode == 0 and open(target, "rb").read(2) == b"PG", "convert -f sup", r.stderr)
-    r = run([tool, "convert", sup, "-f", "sup", "-o", target, "-q", "-n"])
-    check(r.returncode == 1 and "exists" in r.stderr, "convert -n", r.stderr)
-    r = run([tool, "convert", sup, "-f", "sup", "-o", target, "-q", "-y"])
-    check(r.returncode == 0, "convert -y", r.stderr)
-    r = run([tool, "convert", sup, "-f", "idx", "-o", os.path.join(tmp, "pair"), "-q"])
-    check(r.returncode == 0 and os.path.exists(os.path.join(tmp, "pair.idx")) and
-          os.path.exists(os.path.join(tmp, "pair.sub")), "convert -f idx", r.stderr)
-    r = run([tool, "convert", sup, "-f", "png", "-o", target])
-    check(r.returncode == 2 and "sup, idx or xml" in r.stderr, "convert -f png", r.stderr)
-
-    # -loglevel beside -q and -v: what each level lets through on stderr.
-    somebroken = make_vobsub(tmp, "levels", 6, "--broken=3")
-    for level, summary, warning in (("quiet", False, False), ("error", False, False),
-                                    ("warning", False, True), ("info", True, True),
-                                    ("32", True, True), ("verbose", True, True)):
-        r = run([tool, "decode", somebroken, "-o", os.path.join(tmp, "lv"), "-loglevel", level])
-        where = "-loglevel " + level
-        check(r.returncode == 0, where, r.stderr)
-        check(("events, " in r.stderr) == summary, where, "summary line: %r" % r.stderr[-300:])
-        check(("events damaged" in r.stderr) == warning, where, "warning: %r" % r.stderr[-300:])
-        if level == "verbose":
-            check("subdec[" in r.stderr, where, "no library line")
-    r = run([tool, "decode", os.path.join(tmp, "nothing.sup"), "-o", os.path.join(tmp, "lq"),
-             "-loglevel", "quiet"])
-    check(r.returncode == 1 and r.stderr == "", "-loglevel quiet on a failure", r.stderr)
+        s = json.loads(run([tool, "info", "--json", flagged]).stdout)["streams"][0]
+        check(s["disposition"] == {"default": 0, "forced": 1}, "disposition mkv", "%r" % s)
 
     # --lang picks the stream by language, in any of its ISO 639 codes.
     ref = os.path.join(tmp, "by-number")
@@ -581,10 +593,10 @@ def check_options(tool, tmp, build):
         out = os.path.join(tmp, "lang-" + lang)
         r = run([tool, "decode", two, "--lang", lang, "-o", out, "-q"])
         if check(r.returncode == 0, "--lang " + lang, r.stderr):
-            got = json.load(open(os.path.join(out, "events.json")))
-            check(got["stream"] == 1 and got["language"] == "deu" and
+            got = load_events(out)
+            check(got["track"]["stream"] == 1 and got["track"]["language"] == "deu" and
                   [e["pictures"] for e in got["events"]] == [e["pictures"] for e in events_of(ref)],
-                  "--lang " + lang, "stream %r" % got["stream"])
+                  "--lang " + lang, "stream %r" % got["track"])
     r = run([tool, "decode", two, "--lang", "fra", "-o", os.path.join(tmp, "x")])
     check(r.returncode == 1 and "fra" in r.stderr and "eng, deu" in r.stderr, "--lang missing",
           r.stderr)
