@@ -7,18 +7,26 @@
 // entries within 1 per channel where the entry is not fully transparent).
 // libavcodec is asked not to compute CLUTs of its own (compute_clut=0).
 //
-// Speed: interleaved rounds, each pass of one side in a child process of its
-// own (fork) so neither heap disturbs the other, pinned to one CPU; the
-// median per payload of the rounds, with the spread. Sides: libavcodec, the
-// page handle, and the first generation (DvbsubtDecode) for reference.
+// Speed: interleaved rounds (the sides take turns at going first); in each
+// round every side runs in a child process of its own (fork), so neither
+// heap disturbs the other, pinned to one CPU, with one decoder for all its
+// passes as a player holds it. Per payload the best of the timed passes;
+// per round the mean over payloads and the ratio to libavcodec; printed, the
+// median of the rounds and their spread, the minor page faults per pass,
+// and the memset bound (one memset of the shown regions' bytes per payload).
+// Sides: libavcodec, the page handle, and the first generation
+// (DvbsubtDecode) for reference.
 //
-// Usage: dvb_page_compare [--rounds N] [--cpu N] [--quiet] FILE...
+// Usage: dvb_page_compare [--rounds N] [--passes N] [--cpu N] [--quiet]
+//                         [--peer-fresh] [--profile peer|page|gen1] FILE...
+//        dvb_page_compare --digest FILE...   (a hash of the handle's outputs)
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +254,7 @@ struct Tally {
   int payloads = 0, peerPages = 0, ourPages = 0, bothPages = 0, pagesAgree = 0;
   int regions = 0, regionsAgree = 0, bitmapsIdentical = 0, palettesClose = 0;
   int onlyPeer = 0, onlyOurs = 0;
+  std::vector<bool> both;  // per payload: both sides gave a page
   std::vector<std::string> notes;
 };
 
@@ -272,6 +281,7 @@ Tally Compare(const Service &s, bool quiet) {
     const bool gotPeer = c != nullptr && PeerDecode(c, s.payloads[i], &a);
     const bool gotOurs = PageDecode(&driver, s.payloads[i], &b);
     ++t.payloads;
+    t.both.push_back(gotPeer && gotOurs);
     t.peerPages += gotPeer;
     t.ourPages += gotOurs;
     if (gotPeer && !gotOurs) {
@@ -352,60 +362,146 @@ Tally Compare(const Service &s, bool quiet) {
 
 enum class Side { kPeer, kPage, kGen1 };
 
-// One pass of one side over every payload; nanoseconds in all.
-double Pass(const Service &s, Side side) {
-  double ns = 0;
-  if (side == Side::kPeer) {
-    AVCodecContext *c = OpenPeer(s);
-    if (c == nullptr) return -1;
-    const auto t0 = Clock::now();
-    for (const Payload &p : s.payloads) PeerDecode(c, p, nullptr);
-    ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-    avcodec_free_context(&c);
-  } else if (side == Side::kPage) {
-    player::DvbPageDriver driver(s.composition, s.ancillary);
-    const auto t0 = Clock::now();
-    for (const Payload &p : s.payloads) PageDecode(&driver, p, nullptr);
-    ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-  } else {
-    player::DvbDecodeDriver driver;
-    const auto t0 = Clock::now();
-    for (const Payload &p : s.payloads) driver.Decode(p.gen1.data(), p.gen1.size());
-    ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-  }
-  return ns / static_cast<double>(s.payloads.size());
+// libavcodec keeps one context for every pass, as the handle does;
+// --peer-fresh gives it a new one per pass (made and freed untimed).
+bool g_peerKept = true;
+
+long MinorFaults() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
 }
 
-// Runs the pass in a child; its result comes back through a pipe.
-double ForkedPass(const Service &s, Side side, int cpu, int repeat) {
+// What a side's child sends back: each payload's best time over the timed
+// passes, and the minor page faults per pass.
+struct SideRun {
+  std::vector<double> best;
+  double faults = 0;
+};
+
+// The timed passes of one side, as a player holds its decoder: the page
+// handle is created once and reset between passes (a reset and a seek are
+// the same to it); libavcodec keeps its context (it has no reset; its
+// pages are decoded again whatever their versions). Every payload is timed on its
+// own; the first pass only warms code, tables and heap.
+SideRun TimePasses(const Service &s, Side side, int passes) {
+  SideRun run;
+  run.best.assign(s.payloads.size(), 1e300);
+  player::DvbPageDriver page(s.composition, s.ancillary);
+  player::DvbDecodeDriver gen1;
+  long faults = 0;
+  AVCodecContext *kept = side == Side::kPeer && g_peerKept ? OpenPeer(s) : nullptr;
+  for (int pass = 0; pass <= passes; ++pass) {
+    AVCodecContext *c = kept != nullptr ? kept : side == Side::kPeer ? OpenPeer(s) : nullptr;
+    page.Reset();
+    const long f0 = MinorFaults();
+    for (size_t i = 0; i < s.payloads.size(); ++i) {
+      const Payload &p = s.payloads[i];
+      const auto t0 = Clock::now();
+      if (side == Side::kPeer) {
+        PeerDecode(c, p, nullptr);
+      } else if (side == Side::kPage) {
+        PageDecode(&page, p, nullptr);
+      } else {
+        gen1.Decode(p.gen1.data(), p.gen1.size());
+      }
+      const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+      if (pass != 0) run.best[i] = std::min(run.best[i], ns);
+    }
+    if (pass != 0) faults += MinorFaults() - f0;
+    if (c != kept) avcodec_free_context(&c);
+  }
+  avcodec_free_context(&kept);
+  run.faults = static_cast<double>(faults) / passes;
+  return run;
+}
+
+// The physical bound per payload: one memset of the bytes of the regions the
+// page handle shows for it, into a warm buffer; the best of 20.
+SideRun TimeMemset(const std::vector<size_t> &bytes) {
+  SideRun run;
+  size_t most = 1;
+  for (size_t b : bytes) most = std::max(most, b);
+  std::vector<uint8_t> buf(most, 1);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    double best = 0;
+    if (bytes[i] != 0) {
+      best = 1e300;
+      for (int r = 0; r < 20; ++r) {
+        const auto t0 = Clock::now();
+        memset(buf.data(), r, bytes[i]);
+        asm volatile("" : : "r"(buf.data()) : "memory");
+        best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+      }
+    }
+    run.best.push_back(best);
+  }
+  return run;
+}
+
+void Pin(int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+// Runs work in a child pinned to cpu; its SideRun comes back through a pipe.
+template <typename Work>
+SideRun InChild(int cpu, Work work) {
+  SideRun r;
   int fd[2];
-  if (pipe(fd) != 0) return -1;
+  if (pipe(fd) != 0) return r;
   const pid_t pid = fork();
   if (pid == 0) {
     close(fd[0]);
-    if (cpu >= 0) {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      CPU_SET(cpu, &set);
-      sched_setaffinity(0, sizeof set, &set);
-    }
-    Pass(s, side);  // warm: code, tables and the heap of this child
-    double best = 1e300;
-    std::vector<double> v;
-    for (int i = 0; i < repeat; ++i) v.push_back(Pass(s, side));
-    std::sort(v.begin(), v.end());
-    best = v[v.size() / 2];
-    ssize_t w = write(fd[1], &best, sizeof best);
-    (void)w;
-    _exit(0);
+    Pin(cpu);
+    SideRun mine = work();
+    const uint64_t n = mine.best.size();
+    bool ok = write(fd[1], &n, sizeof n) == sizeof n &&
+              write(fd[1], &mine.faults, sizeof mine.faults) == sizeof mine.faults;
+    const size_t bytes = n * sizeof(double);
+    ok = ok && (n == 0 || write(fd[1], mine.best.data(), bytes) == static_cast<ssize_t>(bytes));
+    _exit(ok ? 0 : 1);
   }
   close(fd[1]);
-  double r = -1;
-  if (read(fd[0], &r, sizeof r) != sizeof r) r = -1;
+  uint64_t n = 0;
+  if (read(fd[0], &n, sizeof n) == sizeof n &&
+      read(fd[0], &r.faults, sizeof r.faults) == sizeof r.faults) {
+    r.best.resize(n);
+    size_t got = 0;
+    auto *dst = reinterpret_cast<char *>(r.best.data());
+    while (got < n * sizeof(double)) {
+      const ssize_t k = read(fd[0], dst + got, n * sizeof(double) - got);
+      if (k <= 0) break;
+      got += static_cast<size_t>(k);
+    }
+    if (got != n * sizeof(double)) r.best.clear();
+  }
   close(fd[0]);
   int st = 0;
   waitpid(pid, &st, 0);
   return r;
+}
+
+// The mean over the payloads where both sides gave a page: libavcodec
+// skips some payloads whole (a data identifier left in front, say).
+double MeanWhere(const std::vector<double> &v, const std::vector<bool> &keep) {
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = 0; i < v.size() && i < keep.size(); ++i) {
+    if (!keep[i]) continue;
+    sum += v[i];
+    ++n;
+  }
+  return n == 0 ? -1 : sum / static_cast<double>(n);
+}
+
+double MeanOf(const std::vector<double> &v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? -1 : sum / static_cast<double>(v.size());
 }
 
 struct Timing {
@@ -415,27 +511,85 @@ struct Timing {
 Timing Summarise(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   Timing t;
+  if (v.empty()) return t;
   t.median = v[v.size() / 2];
   t.low = v.front();
   t.high = v.back();
   return t;
 }
 
+// Every payload of the service through one page handle; see gets each
+// result with the page record it filled.
+template <typename See>
+void EachPage(const Service &s, See see) {
+  player::DvbPageDriver driver(s.composition, s.ancillary);
+  for (const Payload &p : s.payloads)
+    see(driver.Decode90k(p.peer.data(), p.size, p.pts), driver.page());
+}
+
+// --digest: one FNV-1a hash over everything the page handle gives for the
+// service (results, page records, every region's place, pixels and
+// palette), to show two builds of the library give the same outputs.
+uint64_t Digest(const Service &s) {
+  uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](const void *p, size_t n) {
+    const auto *b = static_cast<const uint8_t *>(p);
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+  };
+  EachPage(s, [&](int32_t rc, const DvbsubtPage &page) {
+    mix(&rc, sizeof rc);
+    if (rc != 1) return;
+    const uint32_t head[] = {page.u32TimeOutMs,  page.u16DisplayWidth, page.u16DisplayHeight,
+                             page.bChanged,      page.bTimedOut,       page.u8PageState,
+                             page.u8PageVersion, page.u32RegionNum};
+    mix(head, sizeof head);
+    mix(&page.s64Pts, sizeof page.s64Pts);
+    for (uint32_t i = 0; i < page.u32RegionNum; ++i) {
+      const DvbsubtPageRegion &r = page.pstRegion[i];
+      const uint32_t geo[] = {r.u16X,      r.u16Y,       r.u16Width, r.u16Height,
+                              r.u16Stride, r.u8RegionId, r.u8Depth};
+      mix(geo, sizeof geo);
+      for (uint32_t y = 0; y < r.u16Height; ++y)
+        mix(r.pu8Pixels + static_cast<size_t>(y) * r.u16Stride, r.u16Width);
+      mix(r.pu8Palette, 1024);
+    }
+  });
+  return hash;
+}
+
+// Bytes of the regions the page handle shows, payload by payload.
+std::vector<size_t> OutputBytes(const Service &s) {
+  std::vector<size_t> bytes;
+  EachPage(s, [&](int32_t rc, const DvbsubtPage &page) {
+    size_t n = 0;
+    for (uint32_t i = 0; rc == 1 && i < page.u32RegionNum; ++i)
+      n += static_cast<size_t>(page.pstRegion[i].u16Stride) * page.pstRegion[i].u16Height;
+    bytes.push_back(n);
+  });
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  int rounds = 7, cpu = -1;
-  bool quiet = false;
+  int rounds = 7, cpu = -1, passes = 5;
+  bool quiet = false, digest = false;
   std::string only;  // --profile SIDE: run that side alone, many passes, no fork (for perf)
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc) {
       rounds = atoi(argv[++i]);
+    } else if (a == "--passes" && i + 1 < argc) {
+      passes = std::max(1, atoi(argv[++i]));
     } else if (a == "--cpu" && i + 1 < argc) {
       cpu = atoi(argv[++i]);
     } else if (a == "--profile" && i + 1 < argc) {
       only = argv[++i];
+    } else if (a == "--peer-fresh") {
+      g_peerKept = false;
+    } else if (a == "--digest") {
+      digest = true;
     } else if (a == "--quiet") {
       quiet = true;
     } else {
@@ -450,7 +604,13 @@ int main(int argc, char **argv) {
     const Side side = only == "peer" ? Side::kPeer : only == "gen1" ? Side::kGen1 : Side::kPage;
     for (const std::string &f : files)
       for (const Service &s : Demux(f))
-        for (int r = 0; r < rounds && !s.payloads.empty(); ++r) Pass(s, side);
+        for (int r = 0; r < rounds && !s.payloads.empty(); ++r) TimePasses(s, side, passes);
+    return 0;
+  }
+  if (digest) {
+    for (const std::string &f : files)
+      for (const Service &s : Demux(f))
+        printf("%016llx %s\n", static_cast<unsigned long long>(Digest(s)), s.name.c_str());
     return 0;
   }
   int failures = 0;
@@ -458,19 +618,50 @@ int main(int argc, char **argv) {
     for (const Service &s : Demux(f)) {
       if (s.payloads.empty()) continue;
       Tally t = Compare(s, quiet);
-      std::vector<double> peer, page, gen1;
+      const std::vector<size_t> outBytes = OutputBytes(s);
+      std::vector<double> peer, page, gen1, ratio, ratio1, ratioBoth, peerFaults, pageFaults;
       for (int r = 0; r < rounds; ++r) {
-        peer.push_back(ForkedPass(s, Side::kPeer, cpu, 5));
-        page.push_back(ForkedPass(s, Side::kPage, cpu, 5));
-        gen1.push_back(ForkedPass(s, Side::kGen1, cpu, 5));
+        // The sides take turns at going first.
+        SideRun a, b, g;
+        auto runPeer = [&] {
+          return InChild(cpu, [&] { return TimePasses(s, Side::kPeer, passes); });
+        };
+        auto runPage = [&] {
+          return InChild(cpu, [&] { return TimePasses(s, Side::kPage, passes); });
+        };
+        if (r % 2 == 0) {
+          a = runPeer();
+          b = runPage();
+        } else {
+          b = runPage();
+          a = runPeer();
+        }
+        g = InChild(cpu, [&] { return TimePasses(s, Side::kGen1, passes); });
+        peer.push_back(MeanOf(a.best));
+        page.push_back(MeanOf(b.best));
+        gen1.push_back(MeanOf(g.best));
+        ratio.push_back(page.back() / peer.back());
+        ratio1.push_back(gen1.back() / peer.back());
+        ratioBoth.push_back(MeanWhere(b.best, t.both) / MeanWhere(a.best, t.both));
+        peerFaults.push_back(a.faults);
+        pageFaults.push_back(b.faults);
       }
+      const double memsetNs = MeanOf(InChild(cpu, [&] { return TimeMemset(outBytes); }).best);
       const Timing tp = Summarise(peer), tq = Summarise(page), tg = Summarise(gen1);
+      const Timing tr = Summarise(ratio), t1 = Summarise(ratio1), tb = Summarise(ratioBoth);
+      const Timing fp = Summarise(peerFaults), fq = Summarise(pageFaults);
       printf("%-62s %5d %5d %5d %5d %5d %5d %5d | %9.0f %9.0f %9.0f %5.2fx %5.2fx\n",
              s.name.c_str(), t.payloads, t.peerPages, t.ourPages, t.pagesAgree, t.regions,
-             t.bitmapsIdentical, t.palettesClose, tp.median, tq.median, tg.median,
-             tq.median / tp.median, tg.median / tp.median);
-      printf("%-62s spread peer %.0f-%.0f page %.0f-%.0f gen1 %.0f-%.0f\n", "", tp.low, tp.high,
-             tq.low, tq.high, tg.low, tg.high);
+             t.bitmapsIdentical, t.palettesClose, tp.median, tq.median, tg.median, tr.median,
+             t1.median);
+      printf(
+          "%-62s page/peer %.2f [%.2f-%.2f] gen1/peer %.2f [%.2f-%.2f] memset %.0f ns "
+          "page %.1fx memset; faults/pass peer %.1f page %.1f",
+          "", tr.median, tr.low, tr.high, t1.median, t1.low, t1.high, memsetNs,
+          memsetNs > 0 ? tq.median / memsetNs : 0.0, fp.median, fq.median);
+      if (t.bothPages != t.payloads)
+        printf("; page/peer where both give a page %.2f [%.2f-%.2f]", tb.median, tb.low, tb.high);
+      printf("\n");
       for (size_t n = 0; n < t.notes.size() && n < 12; ++n) printf("    %s\n", t.notes[n].c_str());
       if (t.notes.size() > 12) printf("    ... %zu more\n", t.notes.size() - 12);
       if (t.pagesAgree != t.bothPages || t.onlyPeer != 0 || t.onlyOurs != 0) ++failures;

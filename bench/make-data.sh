@@ -3,7 +3,10 @@
 # Makes the streams of the peer comparison: PGS .sup files from our own
 # encoder (no Debian tool writes PGS), and from them DVD sub-pictures (.mkv)
 # and DVB subtitles (.ts, 2-bit) re-encoded by ffmpeg's dvdsub and dvbsub encoders,
-# at 720x576 and 1920x1080.
+# at 720x576 and 1920x1080. With GStreamer's tools (gst-launch-1.0 and the
+# dvbsubenc element) also 4-bit DVB streams: GStreamer's own at 720x576 and
+# 1920x1080 (a running clock drawn by timeoverlay, one page a second), and
+# ffmpeg's dvbsub encoder fed the 1920x1080 one (its 4-bit objects).
 #
 # Usage: bench/make-data.sh BUILD_DIR [OUT_DIR]
 #   BUILD_DIR holds the built bench/subdec_bench_gen; OUT_DIR defaults to
@@ -24,4 +27,20 @@ for size in 720x576 1920x1080; do
   # rather than 00 00, which a decoder that follows EN 300 743 reads as a run.
   ff -i "$out/dvd_text_$size.mkv" -c:s dvbsub -f mpegts "$out/dvb_text_$size.ts"
 done
+if command -v gst-launch-1.0 >/dev/null && gst-inspect-1.0 dvbsubenc >/dev/null 2>&1; then
+  # dvbsubenc gives up on a frame with no opaque pixel: the clock is drawn
+  # into every one.
+  for spec in 720:576:36 1920:1080:60; do
+    w=${spec%%:*} rest=${spec#*:}
+    h=${rest%%:*} font=${rest#*:}
+    gst-launch-1.0 -q videotestsrc pattern=solid-color foreground-color=0x00000000 num-buffers=40 \
+      ! "video/x-raw,format=AYUV,width=$w,height=$h,framerate=1/1" \
+      ! timeoverlay font-desc="Sans Bold $font" valignment=bottom ! dvbsubenc ! mpegtsmux \
+      ! filesink location="$out/gst_dvb_$h.ts"
+  done
+  # libavcodec warns of objects one line below its regions: quieted.
+  ff -loglevel fatal -i "$out/gst_dvb_1080.ts" -c:s dvbsub -s:s 1920x1080 -f mpegts "$out/dvb_text4_1920x1080.ts"
+else
+  echo "gst-launch-1.0 with dvbsubenc not found: no GStreamer DVB streams" >&2
+fi
 ls -l "$out"

@@ -1,5 +1,7 @@
 // CLUTs of the page handle: kept per id across payloads, updated entry by
 // entry when a new version arrives, handed out as RGBA with alpha = 255 - T.
+#include <string.h>
+
 #include "dvb/decoder.h"
 #include "dvb/page_handle.h"
 #include "host/log.h"
@@ -11,27 +13,51 @@ namespace {
 
 constexpr const char *kStep = "DvbsubtPageClut";
 
-// BT.601 studio range to full-range RGB, 16-bit fixed point, rounded.
-uint8_t Clamp16(int32_t v) {
-  v = (v + 32768) >> 16;
-  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+// BT.601 studio range to full-range RGB in 16-bit fixed point: each
+// component's term read from a table (the rounding 32768 in the Y term),
+// the sum held to 0..255 by a table as well. Y 0 is fully transparent,
+// whatever the other components say.
+struct ClutTerms {
+  int32_t y[256];       // 76309 (Y - 16) + 32768
+  int32_t crR[256];     // 104597 (Cr - 128)
+  int32_t crG[256];     // -53279 (Cr - 128)
+  int32_t cbG[256];     // -25675 (Cb - 128)
+  int32_t cbB[256];     // 132201 (Cb - 128)
+  uint8_t clamp[1024];  // v >> 16 held to 0..255, at v >> 16 + kClampAt
+};
+constexpr int32_t kClampAt = 384;  // the sums >> 16 lie in -278..535
+
+constexpr ClutTerms MakeClutTerms() {
+  ClutTerms t = {};
+  for (int32_t i = 0; i < 256; ++i) {
+    t.y[i] = 76309 * (i - 16) + 32768;
+    t.crR[i] = 104597 * (i - 128);
+    t.crG[i] = -53279 * (i - 128);
+    t.cbG[i] = -25675 * (i - 128);
+    t.cbB[i] = 132201 * (i - 128);
+  }
+  for (int32_t i = 0; i < 1024; ++i) {
+    const int32_t v = i - kClampAt;
+    t.clamp[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  }
+  return t;
 }
 
-}  // namespace
+constexpr ClutTerms kTerms = MakeClutTerms();
 
-void PageYCbCrToRgba(uint32_t y, uint32_t cr, uint32_t cb, uint32_t t, uint8_t out[4]) {
-  if (y == 0) {  // full transparency, whatever the other components say
+inline void YCbCrToRgba(uint32_t y, uint32_t cr, uint32_t cb, uint32_t t, uint8_t out[4]) {
+  if (y == 0) {
     out[0] = out[1] = out[2] = out[3] = 0;
     return;
   }
-  const int32_t l = 76309 * (static_cast<int32_t>(y) - 16);
-  const int32_t r = static_cast<int32_t>(cr) - 128;
-  const int32_t b = static_cast<int32_t>(cb) - 128;
-  out[0] = Clamp16(l + 104597 * r);
-  out[1] = Clamp16(l - 25675 * b - 53279 * r);
-  out[2] = Clamp16(l + 132201 * b);
+  const int32_t l = kTerms.y[y];
+  out[0] = kTerms.clamp[((l + kTerms.crR[cr]) >> 16) + kClampAt];
+  out[1] = kTerms.clamp[((l + kTerms.cbG[cb] + kTerms.crG[cr]) >> 16) + kClampAt];
+  out[2] = kTerms.clamp[((l + kTerms.cbB[cb]) >> 16) + kClampAt];
   out[3] = static_cast<uint8_t>(255u - t);
 }
+
+}  // namespace
 
 void PageLoadDefaultClut(PageClut *clut) {
   static const uint32_t kDepth[3] = {2, 4, 8};
@@ -98,40 +124,28 @@ void PageParseClut(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
   slot->u8Version = version;
   slot->bDirty = true;
 
+  PageClut &clut = slot->stClut;
   uint32_t pos = 2;
   while (pos + 4 <= len) {
-    const uint32_t entry = data[pos];
-    const uint32_t flags = data[pos + 1];
-    uint32_t y, cr, cb, t;
+    const uint8_t *e = data + pos;
+    const uint32_t entry = e[0];
+    const uint32_t flags = e[1];
+    uint8_t rgba[4];
     if (flags & 0x01u) {
       if (pos + 6 > len) break;
-      y = data[pos + 2];
-      cr = data[pos + 3];
-      cb = data[pos + 4];
-      t = data[pos + 5];
+      YCbCrToRgba(e[2], e[3], e[4], e[5], rgba);
       pos += 6;
     } else {
-      const uint32_t b2 = data[pos + 2];
-      const uint32_t b3 = data[pos + 3];
-      y = (b2 >> 2) << 2;
-      cr = (((b2 & 3u) << 2) | (b3 >> 6)) << 4;
-      cb = ((b3 >> 2) & 0x0Fu) << 4;
-      t = (b3 & 3u) << 6;
+      const uint32_t b2 = e[2];
+      const uint32_t b3 = e[3];
+      YCbCrToRgba((b2 >> 2) << 2, (((b2 & 3u) << 2) | (b3 >> 6)) << 4, ((b3 >> 2) & 0x0Fu) << 4,
+                  (b3 & 3u) << 6, rgba);
       pos += 4;
     }
-    uint8_t rgba[4];
-    PageYCbCrToRgba(y, cr, cb, t, rgba);
     // Each flagged table takes the entry where its id fits.
-    const uint32_t limit[3] = {4, 16, 256};
-    const uint32_t flag[3] = {0x80, 0x40, 0x20};
-    for (uint32_t d = 0; d < 3; ++d) {
-      if ((flags & flag[d]) == 0 || entry >= limit[d]) continue;
-      uint8_t *e = &slot->stClut.au8Rgba[d][entry * 4];
-      e[0] = rgba[0];
-      e[1] = rgba[1];
-      e[2] = rgba[2];
-      e[3] = rgba[3];
-    }
+    if ((flags & 0x80u) != 0 && entry < 4) memcpy(&clut.au8Rgba[0][entry * 4], rgba, 4);
+    if ((flags & 0x40u) != 0 && entry < 16) memcpy(&clut.au8Rgba[1][entry * 4], rgba, 4);
+    if ((flags & 0x20u) != 0) memcpy(&clut.au8Rgba[2][entry * 4], rgba, 4);
   }
 }
 

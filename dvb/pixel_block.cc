@@ -243,18 +243,6 @@ inline void FlushStage(SubtPixelWalk *w) {
   w->u32Staged = 0;
 }
 
-// Short path for n single pixels in a row (n <= 8): staged when PutRun's
-// short path would take each of them; false leaves everything as it was.
-inline bool StagePixels(SubtPixelWalk *w, const uint8_t *values, uint32_t n) {
-  if (!w->bFast || w->u64Write + n > w->u64LineEnd || w->u32Staged + n > kStageMax) return false;
-  if (w->u32Staged == 0) w->u64StageAt = w->u64Write;
-  uint8_t *p = w->au8Stage + w->u32Staged;
-  for (uint32_t i = 0; i < n; ++i) p[i] = values[i];
-  w->u32Staged += n;
-  w->u64Write += n;
-  return true;
-}
-
 inline bool PutRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *step, bool twoBit) {
   // Short path: the bounds check is the line's end, which lies inside the
   // region's memory on a visible line.
@@ -293,6 +281,60 @@ inline bool PutRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *st
   }
   w->u64Write += run;
   return true;
+}
+
+// The short path's state in locals, so that it stays in registers across a
+// string: where the next staged byte goes and how many pixels the short path
+// may still take (the room left on the line and in the stage; 0 when the
+// walk is not on PutRun's short path). Taken from the walk and given back
+// around every run that leaves the short path.
+struct FastRuns {
+  uint8_t *pu8At;
+  uint32_t u32Room;
+};
+
+inline FastRuns BeginFast(SubtPixelWalk *w) {
+  uint8_t *at = w->au8Stage + w->u32Staged;
+  if (!w->bFast || w->u64Write >= w->u64LineEnd) return FastRuns{at, 0};
+  if (w->u32Staged == 0) w->u64StageAt = w->u64Write;
+  const uint64_t line = w->u64LineEnd - w->u64Write;
+  const uint32_t stage = kStageMax - w->u32Staged;
+  return FastRuns{at, line < stage ? static_cast<uint32_t>(line) : stage};
+}
+
+// The write offset with the runs staged on the local state.
+inline uint64_t WriteAt(const SubtPixelWalk &w, const FastRuns &f) {
+  return w.u64Write + static_cast<uint64_t>(f.pu8At - (w.au8Stage + w.u32Staged));
+}
+
+inline void EndFast(SubtPixelWalk *w, const FastRuns &f) {
+  const uint32_t n = static_cast<uint32_t>(f.pu8At - (w->au8Stage + w->u32Staged));
+  w->u32Staged += n;
+  w->u64Write += n;
+}
+
+// PutRun's short path on the local state; the caller has checked the room.
+// Runs up to 64 pixels are whole 8-byte stores, the last one reaching past
+// the run (the stage has room for that).
+inline void StageRun(FastRuns &f, uint8_t value, uint32_t run) {
+  if (run <= 64) {
+    const uint64_t pattern = 0x0101010101010101ull * value;
+    for (uint32_t i = 0; i < run; i += 8) memcpy(f.pu8At + i, &pattern, 8);
+  } else {
+    memset(f.pu8At, value, run);
+  }
+  f.pu8At += run;
+  f.u32Room -= run;
+}
+
+// A run the short path cannot take: through PutRun with the walk brought up
+// to date, and the local state taken again after it.
+inline bool SlowRun(SubtPixelWalk *w, FastRuns &f, uint8_t value, uint32_t run, const char *step,
+                    bool twoBit) {
+  EndFast(w, f);
+  const bool more = PutRun(w, value, run, step, twoBit);
+  f = BeginFast(w);
+  return more;
 }
 
 uint8_t From2Bit(const SubtPixelWalk &w, uint8_t v) {
@@ -398,17 +440,20 @@ void Decode2BitString(SubtPixelWalk *w) {
   uint8_t out[4];
   for (uint8_t v = 0; v < 4; ++v) out[v] = From2Bit(*w, v);
   CodeBits b = BeginCodes(w->rd);
+  FastRuns f = BeginFast(w);
   for (;;) {
     Refill(b);
     // Four single pixels in one byte.
     const uint32_t top = static_cast<uint32_t>(b.u64Buf >> 56);
-    if (((top | top >> 1) & 0x55u) == 0x55u) {
-      const uint8_t four[4] = {out[top >> 6], out[(top >> 4) & 3u], out[(top >> 2) & 3u],
-                               out[top & 3u]};
-      if (StagePixels(w, four, 4)) {
-        Take<8>(b);
-        continue;
-      }
+    if (((top | top >> 1) & 0x55u) == 0x55u && f.u32Room >= 4) {
+      f.pu8At[0] = out[top >> 6];
+      f.pu8At[1] = out[(top >> 4) & 3u];
+      f.pu8At[2] = out[(top >> 2) & 3u];
+      f.pu8At[3] = out[top & 3u];
+      f.pu8At += 4;
+      f.u32Room -= 4;
+      Take<8>(b);
+      continue;
     }
     uint32_t value = 0;
     uint32_t run = 0;
@@ -447,8 +492,13 @@ void Decode2BitString(SubtPixelWalk *w) {
       }
     }
     if (Cut(b)) break;  // code cut off by the end of the sub-block
-    if (!PutRun(w, out[value], run, kStep2, true)) break;
+    if (run <= f.u32Room) {
+      StageRun(f, out[value], run);
+    } else if (!SlowRun(w, f, out[value], run, kStep2, true)) {
+      break;
+    }
   }
+  EndFast(w, f);
   FlushStage(w);
   EndCodes(b, &w->rd);
 }
@@ -457,17 +507,19 @@ void Decode4BitString(SubtPixelWalk *w) {
   uint8_t out[16];
   for (uint8_t v = 0; v < 16; ++v) out[v] = From4Bit(*w, v);
   CodeBits b = BeginCodes(w->rd);
+  FastRuns f = BeginFast(w);
   for (;;) {
     Refill(b);
     // Two single pixels in one byte, the common case at glyph edges. A
     // nibble read past the end is 0, so such a pair is always real data.
     const uint32_t top = static_cast<uint32_t>(b.u64Buf >> 56);
-    if ((top & 0xF0u) != 0 && (top & 0x0Fu) != 0) {
-      const uint8_t pair[2] = {out[top >> 4], out[top & 0x0Fu]};
-      if (StagePixels(w, pair, 2)) {
-        Take<8>(b);
-        continue;
-      }
+    if ((top & 0xF0u) != 0 && (top & 0x0Fu) != 0 && f.u32Room >= 2) {
+      f.pu8At[0] = out[top >> 4];
+      f.pu8At[1] = out[top & 0x0Fu];
+      f.pu8At += 2;
+      f.u32Room -= 2;
+      Take<8>(b);
+      continue;
     }
     uint32_t value = 0;
     uint32_t run = 0;
@@ -503,16 +555,31 @@ void Decode4BitString(SubtPixelWalk *w) {
       }
     }
     if (Cut(b)) break;
-    if (!PutRun(w, out[value], run, kStep4, false)) break;
+    if (run <= f.u32Room) {
+      StageRun(f, out[value], run);
+    } else if (!SlowRun(w, f, out[value], run, kStep4, false)) {
+      break;
+    }
   }
+  EndFast(w, f);
   FlushStage(w);
   EndCodes(b, &w->rd);
 }
 
 void Decode8BitString(SubtPixelWalk *w) {
   const bool keepPage = (w->ctx->u8Mode & SUBT_PIXEL_KEEP_PAGE) != 0;
+  const bool same = w->ctx->u8Depth == 8;  // values stored as they come
   StringBits b = BeginString(w->rd);
+  FastRuns f = BeginFast(w);
   for (;;) {
+    // One pixel, the commonest code, on the short path.
+    if (b.pu8At < b.pu8End && *b.pu8At != 0 && f.u32Room != 0) {
+      const uint8_t v = *b.pu8At++;
+      *f.pu8At++ = same ? v : From8Bit(*w, v);
+      --f.u32Room;
+      if (b.pu8At >= b.pu8End) break;
+      continue;
+    }
     uint32_t value = 0;
     uint32_t run = 0;
     const uint32_t b1 = TakeByte(b);
@@ -525,7 +592,7 @@ void Decode8BitString(SubtPixelWalk *w) {
       // Page handle: some encoders end an 8-bit string with a lone 0x00
       // right where the line is full; what follows is then the next data
       // type, not a run that could not fit anyway.
-      if (b2 != 0 && keepPage && w->u64Write >= w->u64LineEnd) {
+      if (b2 != 0 && keepPage && WriteAt(*w, f) >= w->u64LineEnd) {
         b.pu8At = escape;
         break;
       }
@@ -539,14 +606,35 @@ void Decode8BitString(SubtPixelWalk *w) {
       }
     }
     if (b.bCut) break;
-    if (!PutRun(w, From8Bit(*w, static_cast<uint8_t>(value)), run, kStep8, false)) break;
+    const uint8_t v =
+        same ? static_cast<uint8_t>(value) : From8Bit(*w, static_cast<uint8_t>(value));
+    if (run <= f.u32Room) {
+      StageRun(f, v, run);
+    } else if (!SlowRun(w, f, v, run, kStep8, false)) {
+      break;
+    }
     if (b.pu8At >= b.pu8End) break;
   }
+  EndFast(w, f);
   FlushStage(w);
   EndString(b, &w->rd);
 }
 
+// Where the writes on the current line ended, for a caller that copies the
+// decoded object from here (the page handle).
+void NoteLineEnd(const SubtPixelWalk &w) {
+  const SubtPixelCtx &ctx = *w.ctx;
+  const uint32_t line = ctx.u16StartLine + w.u32Line;
+  if (ctx.pu16LineEnd == nullptr || line >= ctx.u16RegionHeight) return;
+  const uint64_t start = static_cast<uint64_t>(ctx.u16RegionWidth) * line;
+  const uint64_t reach = w.u64Write > start ? w.u64Write - start : 0u;
+  const uint16_t end =
+      static_cast<uint16_t>(reach < ctx.u16RegionWidth ? reach : ctx.u16RegionWidth);
+  if (end > ctx.pu16LineEnd[line]) ctx.pu16LineEnd[line] = end;
+}
+
 void EndOfLine(SubtPixelWalk *w) {
+  NoteLineEnd(*w);
   const SubtPixelCtx &ctx = *w->ctx;
   // The first generation holds the counter by the region's height alone; the
   // page handle lets it run on and drops the lines below the region.
@@ -631,6 +719,8 @@ void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uin
         break;  // unknown data type: skipped
     }
   }
+  NoteLineEnd(w);
+  pstCtx->u32Lines = w.u32Line + 1;
   SyncWritePointer(&w);
 }
 
