@@ -15,7 +15,7 @@ python3 "$here/tools/convert/tests/make_ocr_tracks.py" "$work" "$count"
 cores=$(nproc)
 for threads in 1 "$cores"; do
   start=$(date +%s.%N)
-  "$tool" ocr -q --force --threads "$threads" --lang eng "$work/hd.sup" -o "$work/out.srt"
+  "$tool" ocr -q --force --threads "$threads" --ocr-lang eng "$work/hd.sup" -o "$work/out.srt"
   end=$(date +%s.%N)
   python3 -c "import sys; n, t = int(sys.argv[1]), float(sys.argv[3]) - float(sys.argv[2]); \
 print('ocr 1080p PGS: %d pictures, %2d thread(s): %.2f s, %.1f pictures/s' % (n, int(sys.argv[4]), t, n / t))" \

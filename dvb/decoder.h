@@ -124,6 +124,11 @@ struct SubtPixelCtx {
   uint16_t u16ClipX;    // pixels dropped at the start of every object line
   uint8_t u8Mode;       // SUBT_PIXEL_* flags; 0 for the first generation's rules
   uint32_t u32Dropped;  // out: pixels that fell outside the region (page handle only)
+  // Optional (page handle): per region line, how far the object's writes on
+  // it reached (pixels from the line's start, at most the width); the caller
+  // zeroes the entries and reads u32Lines to know which it may find set.
+  uint16_t *pu16LineEnd;
+  uint32_t u32Lines;  // out: lines walked from u16StartLine (every other line)
 };
 
 // Pixel decoding rules of the page handle: runs past the right edge and lines

@@ -7,6 +7,7 @@
 
 #include "dvb/decoder.h"
 #include "host/log.h"
+#include "subdec/result.h"
 
 using namespace subdec::dvb;
 
@@ -19,10 +20,13 @@ constexpr const char *kPage = "DvbsubtPageComposition";
 uint32_t Be16(const uint8_t *p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
 
 void ForgetAll(DvbsubtPageHandle *h) {
-  PageFreeRegions(h);
+  // Region buffers stay for reuse, as far as the default display holds them.
+  PageDropRegions(h);
   for (PageClutSlot &c : h->astClut) c.bUsed = false;
   h->u16DisplayW = PAGE_DEFAULT_W;
   h->u16DisplayH = PAGE_DEFAULT_H;
+  PageFitDisplay(h);
+  h->u32OutNum = 0;
   h->u16WindowX = h->u16WindowY = h->u16WindowW = h->u16WindowH = 0;
   h->bHavePage = false;
   h->u8PageVersion = 0;
@@ -53,6 +57,7 @@ void ParseDisplayDefinition(DvbsubtPageHandle *h, const uint8_t *data, uint32_t 
     h->u16DisplayW = static_cast<uint16_t>(w);
     h->u16DisplayH = static_cast<uint16_t>(ht);
     h->bListChanged = true;
+    PageFitDisplay(h);
   }
   h->u16WindowX = h->u16WindowY = h->u16WindowW = h->u16WindowH = 0;
   if ((data[0] & 0x08u) == 0) return;
@@ -85,8 +90,9 @@ void ParsePage(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
     state = 0;
   }
   if (state == 2) {
-    // Mode change: a new epoch, nothing of the old one survives.
-    PageFreeRegions(h);
+    // Mode change: a new epoch, nothing of the old one survives (but the
+    // buffers, kept for the regions to come).
+    PageDropRegions(h);
     for (PageClutSlot &c : h->astClut) c.bUsed = false;
     h->bListChanged = true;
   }
@@ -151,7 +157,9 @@ void OutputPage(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
                  static_cast<unsigned int>(e.u16Y));
       continue;
     }
+    if (!PageReadyRegion(h, r)) continue;
     DvbsubtPageRegion &o = h->astOut[n++];
+    memset(&o, 0, sizeof o);  // padding too: outputs are compared whole
     o.u16X = static_cast<uint16_t>(e.u16X + h->u16WindowX);
     o.u16Y = static_cast<uint16_t>(e.u16Y + h->u16WindowY);
     o.u16Width = static_cast<uint16_t>(r->u16Width < dw - e.u16X ? r->u16Width : dw - e.u16X);
@@ -169,7 +177,14 @@ void OutputPage(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
     o.pu8Palette = PageClutFor(*h, r->u8ClutId).au8Rgba[table];
     changed = changed || r->bDirty || PageClutDirty(*h, r->u8ClutId);
   }
+  // Anything shown that differs from the last output: a region gone, moved,
+  // resized or on another buffer.
+  if (n != h->u32OutNum || memcmp(h->astOut, h->astLast, n * sizeof h->astOut[0]) != 0) {
+    changed = true;
+  }
   if (n == 0) changed = h->bShown || changed;
+  memcpy(h->astLast, h->astOut, n * sizeof h->astOut[0]);
+  h->u32OutNum = n;
 
   out->s64Pts = pts;
   out->u32TimeOutMs = h->u8TimeOut * 1000u;
@@ -198,27 +213,34 @@ void OutputTimedOut(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
   out->u8PageState = h->u8PageState;
   out->u8PageVersion = h->u8PageVersion;
   h->bShown = false;
+  h->u32OutNum = 0;
 }
 
 }  // namespace
 
-SUBDEC_API DvbsubtPageHandle *DvbsubtPageCreate(uint16_t u16CompositionPageId,
-                                                uint16_t u16AncillaryPageId) {
+SUBDEC_API int32_t DvbsubtPageCreate(uint16_t u16CompositionPageId, uint16_t u16AncillaryPageId,
+                                     DvbsubtPageHandle **ppstHandle) {
+  if (ppstHandle == nullptr) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "DvbsubtPageCreate", "NULL argument");
+    return SUBDEC_RESULT_BAD_ARGUMENT;
+  }
+  *ppstHandle = nullptr;
   auto *h = static_cast<DvbsubtPageHandle *>(PlayerMallocZ(sizeof(DvbsubtPageHandle)));
   if (h == nullptr) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "DvbsubtPageCreate", "no memory for a handle of %u bytes",
                static_cast<unsigned int>(sizeof(DvbsubtPageHandle)));
-    return nullptr;
+    return SUBDEC_RESULT_NO_MEMORY;
   }
   h->u16CompositionId = u16CompositionPageId;
   h->u16AncillaryId = u16AncillaryPageId;
   PageLoadDefaultClut(&h->stDefault);
   ForgetAll(h);
-  return h;
+  *ppstHandle = h;
+  return 0;
 }
 
 SUBDEC_API int32_t DvbsubtPageReset(DvbsubtPageHandle *pstHandle) {
-  if (pstHandle == nullptr) return -1;
+  if (pstHandle == nullptr) return SUBDEC_RESULT_BAD_ARGUMENT;
   ForgetAll(pstHandle);
   return 0;
 }
@@ -226,6 +248,7 @@ SUBDEC_API int32_t DvbsubtPageReset(DvbsubtPageHandle *pstHandle) {
 SUBDEC_API void DvbsubtPageDelete(DvbsubtPageHandle *pstHandle) {
   if (pstHandle == nullptr) return;
   PageFreeRegions(pstHandle);
+  free(pstHandle->pu8Scratch);
   free(pstHandle);
 }
 
@@ -233,9 +256,13 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
                                      uint32_t u32Len, int64_t s64Pts, DvbsubtPage *pstPage) {
   if (pstHandle == nullptr || pstPage == nullptr || (pu8Data == nullptr && u32Len != 0)) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, kDecode, "NULL argument");
-    return -1;
+    return SUBDEC_RESULT_BAD_ARGUMENT;
   }
   DvbsubtPageHandle *h = pstHandle;
+  subdec::MeterStart(&h->stMeter);
+  h->pu8Payload = pu8Data;
+  // Copies of objects drawn in more than one place: two displays' worth.
+  h->u64CopyBudget = 2ull * h->u16DisplayW * h->u16DisplayH;
   bool page = false;     // a page composition of this service came
   bool ended = false;    // and its display set ended
   uint32_t skipped = 0;  // segments of other services
@@ -262,7 +289,10 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
       break;
     }
     const uint8_t *data = pu8Data + pos + 6;
+    const uint32_t at = pos + 6;
     pos += 6 + len;
+    subdec::MeterSegment(&h->stMeter);
+    subdec::MeterBytes(&h->stMeter, 6u + len);
     const bool own = id == h->u16CompositionId;
     if (!own && id != h->u16AncillaryId) {
       ++skipped;
@@ -276,13 +306,13 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
         }
         break;
       case SUBT_SEG_REGION:
-        if (own) PageParseRegion(h, data, len);
+        if (own) PageParseRegion(h, data, len, at);
         break;
       case SUBT_SEG_CLUT:
         PageParseClut(h, data, len);
         break;
       case SUBT_SEG_OBJECT:
-        PageParseObject(h, data, len);
+        PageNoteObject(h, data, len, at);
         break;
       case SUBT_SEG_DISPLAY:
         if (own) ParseDisplayDefinition(h, data, len);
@@ -294,6 +324,8 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
         break;  // disparity signalling and reserved types: nothing to show
     }
   }
+  PageDrawObjects(h);
+  h->pu8Payload = nullptr;
   if (skipped != 0) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kDecode, "%u segments of other pages skipped", skipped);
   }
@@ -303,16 +335,16 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
                static_cast<unsigned int>(pstPage->u8PageVersion),
                static_cast<unsigned int>(pstPage->u8PageState), pstPage->u32RegionNum,
                pstPage->bChanged ? ", changed" : "");
-    return 1;
+    return SUBDEC_RESULT_OUTPUT;
   }
   if (h->bShown && h->u32ShownTimeOutMs != 0 && s64Pts != DVBSUBT_PAGE_NO_PTS &&
       h->s64ShownPts != DVBSUBT_PAGE_NO_PTS &&
       s64Pts - h->s64ShownPts >= static_cast<int64_t>(h->u32ShownTimeOutMs) * 90) {
     OutputTimedOut(h, s64Pts, pstPage);
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kDecode, "page time-out passed: empty page");
-    return 1;
+    return SUBDEC_RESULT_OUTPUT;
   }
-  return 0;
+  return SUBDEC_RESULT_NONE;
 }
 
 // SPDX-License-Identifier: BSD-2-Clause

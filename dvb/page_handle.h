@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "host/work_meter.h"
 #include "subdec/dvb_page.h"
 
 namespace subdec {
@@ -44,14 +45,23 @@ struct PageRegion {
   uint8_t u8Version;
   uint8_t u8Depth;  // 2, 4 or 8
   uint8_t u8ClutId;
-  bool bDirty;  // pixels changed since the last page output
-  bool bDrawn;  // filled or drawn into: before that its pixels mean nothing
+  bool bDirty;        // pixels changed since the last page output
+  bool bDrawn;        // filled or drawn into: before that its pixels mean nothing
+  bool bFillPending;  // u8FillCode still to be written over the whole region
+  uint8_t u8FillCode;
   uint16_t u16Width;
   uint16_t u16Height;
-  uint8_t *pu8Pixels;  // u16Width x u16Height; PlayerMallocZ
+  uint32_t u32FillAt;  // payload offset + 1 of the segment that last cleared it; 0 before this call
+  uint8_t *pu8Pixels;  // u32Bytes; PlayerMallocZ; kept in a free slot for reuse
+  uint32_t u32Bytes;   // size of pu8Pixels: u16Width x u16Height once ready
   uint32_t u32ObjNum;
   PageObjectRef astObject[PAGE_OBJECT_MAX];
 };
+
+// Object segments one call keeps before it draws what it has: more than a
+// 64 KB payload can hold (13 bytes each at least).
+constexpr uint32_t PAGE_OBJECT_SEG_MAX = 5120;
+constexpr uint32_t PAGE_REF_MAX = PAGE_REGION_MAX * PAGE_OBJECT_MAX;
 
 struct PageEntry {
   uint8_t u8RegionId;
@@ -63,6 +73,41 @@ struct PageEntry {
 }  // namespace subdec
 
 struct DvbsubtPageHandle {
+  // The object segments of the call, drawn at its end (page_draw.cc). Each:
+  // object id, payload offset and length of its data. Only the last segment
+  // of an id in a call is drawn (an earlier one is painted over).
+  uint64_t au64Seg[subdec::dvb::PAGE_OBJECT_SEG_MAX];
+  uint64_t au64Place[subdec::dvb::PAGE_REF_MAX];  // placements to draw, sorted
+  uint64_t u64CopyBudget;                         // pixels copies may still write this call
+  subdec::WorkMeter stMeter;
+  const uint8_t *pu8Payload;
+  uint32_t u32SegNum;
+
+  // An object placed more than once is decoded once, here, and copied.
+  uint32_t u32ScratchBytes;  // at most the display's area
+  uint8_t *pu8Scratch;
+
+  subdec::dvb::PageRegion astRegion[subdec::dvb::PAGE_REGION_MAX];
+  // Region pixel buffers held, free slots' included: at most the display's area.
+  uint32_t u32PixelBytes;
+
+  // The page on screen, as the player was last told.
+  uint32_t u32ShownTimeOutMs;
+  int64_t s64ShownPts;
+  DvbsubtPageRegion astOut[subdec::dvb::PAGE_REGION_MAX];
+  DvbsubtPageRegion astLast[subdec::dvb::PAGE_REGION_MAX];  // the last output, for bChanged
+  uint32_t u32OutNum;
+  bool bShown;  // a page with regions is up
+
+  // Page composition.
+  bool bHavePage;
+  uint8_t u8PageVersion;
+  uint8_t u8PageState;
+  uint32_t u32EntryNum;
+  subdec::dvb::PageEntry astEntry[subdec::dvb::PAGE_REGION_MAX];
+  uint8_t u8TimeOut;  // seconds
+  bool bListChanged;  // region list or positions changed since the last output
+
   uint16_t u16CompositionId;
   uint16_t u16AncillaryId;
 
@@ -73,27 +118,10 @@ struct DvbsubtPageHandle {
   uint16_t u16WindowY;
   uint16_t u16WindowW;  // 0: no window, the whole display
   uint16_t u16WindowH;
-
-  // Page composition.
-  bool bHavePage;
-  uint8_t u8PageVersion;
-  uint8_t u8PageState;
-  uint8_t u8TimeOut;  // seconds
-  bool bListChanged;  // region list or positions changed since the last output
-  uint32_t u32EntryNum;
-  subdec::dvb::PageEntry astEntry[subdec::dvb::PAGE_REGION_MAX];
-
-  subdec::dvb::PageRegion astRegion[subdec::dvb::PAGE_REGION_MAX];
-  uint32_t u32PixelBytes;  // region pixels held, at most the display's area
+  uint16_t au16LineEnd[DVBSUBT_PAGE_DISPLAY_H];
 
   subdec::dvb::PageClutSlot astClut[subdec::dvb::PAGE_CLUT_MAX];
   subdec::dvb::PageClut stDefault;  // the default tables as RGBA
-
-  // The page on screen, as the player was last told.
-  bool bShown;  // a page with regions is up
-  int64_t s64ShownPts;
-  uint32_t u32ShownTimeOutMs;
-  DvbsubtPageRegion astOut[subdec::dvb::PAGE_REGION_MAX];
 };
 
 namespace subdec {
@@ -106,10 +134,25 @@ const PageClut &PageClutFor(const DvbsubtPageHandle &h, uint8_t id);
 bool PageClutDirty(const DvbsubtPageHandle &h, uint8_t id);
 
 // page_region.cc
-void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len);
-void PageParseObject(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len);
+void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len, uint32_t at);
 PageRegion *PageFindRegion(DvbsubtPageHandle *h, uint8_t id);
+// Regions forgotten; their buffers stay in the free slots for reuse.
+void PageDropRegions(DvbsubtPageHandle *h);
+// Every buffer released (delete).
 void PageFreeRegions(DvbsubtPageHandle *h);
+// The display's size changed: what no longer fits is released.
+void PageFitDisplay(DvbsubtPageHandle *h);
+// The region's buffer at its size and its pending fill written, before it is
+// drawn into or shown; false (logged, the region dropped) without memory.
+bool PageReadyRegion(DvbsubtPageHandle *h, PageRegion *r);
+
+// page_draw.cc
+void PageNoteObject(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len, uint32_t at);
+// Draws the call's object segments into the regions that list them.
+void PageDrawObjects(DvbsubtPageHandle *h);
+
+// The handle's work meter, for tests (not exported).
+const WorkMeter &PageMeter(const DvbsubtPageHandle &h);
 
 }  // namespace dvb
 }  // namespace subdec

@@ -43,32 +43,95 @@ void ReadObjectList(PageRegion *r, const uint8_t *data, uint32_t len) {
   }
 }
 
-// Gives the region a pixel buffer of its new size; false when refused (the
-// region then stays as it was).
+void Release(DvbsubtPageHandle *h, PageRegion *r) {
+  free(r->pu8Pixels);
+  r->pu8Pixels = nullptr;
+  h->u32PixelBytes -= r->u32Bytes;
+  r->u32Bytes = 0;
+}
+
+uint32_t Area(const PageRegion &r) { return static_cast<uint32_t>(r.u16Width) * r.u16Height; }
+
+uint32_t Cap(const DvbsubtPageHandle &h) {
+  return static_cast<uint32_t>(h.u16DisplayW) * h.u16DisplayH;
+}
+
+// Region pixels the regions in use ask for, r left out.
+uint32_t AskedBytes(const DvbsubtPageHandle &h, const PageRegion *r) {
+  uint32_t n = 0;
+  for (const PageRegion &s : h.astRegion) {
+    if (s.bUsed && &s != r) n += Area(s);
+  }
+  return n;
+}
+
+// Gives the region its new size w x ht, if the regions' pixels stay within
+// the display's area; its buffer follows when it is drawn or shown
+// (PageReadyRegion), so a region resized many times in one payload costs no
+// allocation per time. False when refused: the region is then as it was.
 bool ResizeRegion(DvbsubtPageHandle *h, PageRegion *r, uint16_t w, uint16_t ht) {
+  const uint32_t cap = Cap(*h);
   const uint32_t bytes = static_cast<uint32_t>(w) * ht;
-  const uint32_t held =
-      r->pu8Pixels != nullptr ? static_cast<uint32_t>(r->u16Width) * r->u16Height : 0;
-  const uint32_t cap = static_cast<uint32_t>(h->u16DisplayW) * h->u16DisplayH;
-  if (h->u32PixelBytes - held + bytes > cap) {
+  if (AskedBytes(*h, r) + bytes > cap) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, kRegion,
                "region %u of %ux%u refused: region pixels would pass the display's %u bytes",
                static_cast<unsigned int>(r->u8Id), static_cast<unsigned int>(w),
                static_cast<unsigned int>(ht), cap);
     return false;
   }
-  auto *pixels = static_cast<uint8_t *>(PlayerMallocZ(bytes));
-  if (pixels == nullptr) {
+  r->u16Width = w;
+  r->u16Height = ht;
+  return true;
+}
+
+// Makes room for @p bytes more within the cap: free slots' buffers go
+// first, then buffers of regions whose size changed (they get new ones).
+void MakeRoom(DvbsubtPageHandle *h, uint32_t bytes) {
+  const uint32_t cap = Cap(*h);
+  for (PageRegion &s : h->astRegion) {
+    if (h->u32PixelBytes + bytes <= cap) return;
+    if (!s.bUsed) Release(h, &s);
+  }
+  for (PageRegion &s : h->astRegion) {
+    if (h->u32PixelBytes + bytes <= cap) return;
+    if (s.u32Bytes != Area(s)) Release(h, &s);
+  }
+}
+
+// The region's buffer at its size: its own, a free slot's of that size, or a
+// new one taken after the old one went (the handle never holds both).
+bool AttachBuffer(DvbsubtPageHandle *h, PageRegion *r) {
+  const uint32_t bytes = Area(*r);
+  if (r->pu8Pixels != nullptr && r->u32Bytes == bytes) return true;
+  for (PageRegion &s : h->astRegion) {
+    if (s.bUsed || &s == r || s.pu8Pixels == nullptr || s.u32Bytes != bytes) continue;
+    uint8_t *const px = s.pu8Pixels;
+    s.pu8Pixels = r->pu8Pixels;
+    s.u32Bytes = r->u32Bytes;
+    r->pu8Pixels = px;
+    r->u32Bytes = bytes;
+    return true;
+  }
+  Release(h, r);
+  MakeRoom(h, bytes);
+  r->pu8Pixels = static_cast<uint8_t *>(PlayerMallocZ(bytes));
+  if (r->pu8Pixels == nullptr) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, kRegion, "region %u: no memory for %u bytes",
                static_cast<unsigned int>(r->u8Id), bytes);
     return false;
   }
-  free(r->pu8Pixels);
-  r->pu8Pixels = pixels;
-  h->u32PixelBytes = h->u32PixelBytes - held + bytes;
-  r->u16Width = w;
-  r->u16Height = ht;
+  r->u32Bytes = bytes;
+  h->u32PixelBytes += bytes;
+  if (r->u8FillCode == 0) r->bFillPending = false;  // it comes zeroed
   return true;
+}
+
+void Forget(PageRegion *r) {
+  r->bUsed = false;
+  r->bDrawn = false;
+  r->bFillPending = false;
+  r->u32ObjNum = 0;
+  r->u16Width = r->u16Height = 0;
 }
 
 }  // namespace
@@ -80,21 +143,60 @@ PageRegion *PageFindRegion(DvbsubtPageHandle *h, uint8_t id) {
   return nullptr;
 }
 
-void PageFreeRegions(DvbsubtPageHandle *h) {
-  // Only what a new region in the slot reads before it writes.
-  for (PageRegion &r : h->astRegion) {
-    if (!r.bUsed && r.pu8Pixels == nullptr) continue;
-    free(r.pu8Pixels);
-    r.pu8Pixels = nullptr;
-    r.bUsed = false;
-    r.bDrawn = false;
-    r.u32ObjNum = 0;
-    r.u16Width = r.u16Height = 0;
-  }
-  h->u32PixelBytes = 0;
+void PageDropRegions(DvbsubtPageHandle *h) {
+  for (PageRegion &r : h->astRegion) Forget(&r);
 }
 
-void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
+void PageFreeRegions(DvbsubtPageHandle *h) {
+  for (PageRegion &r : h->astRegion) {
+    Forget(&r);
+    Release(h, &r);
+  }
+}
+
+void PageFitDisplay(DvbsubtPageHandle *h) {
+  const uint32_t cap = Cap(*h);
+  for (PageRegion &r : h->astRegion) {
+    if (r.bUsed && (r.u16Width > h->u16DisplayW || r.u16Height > h->u16DisplayH)) {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion, "region %u of %ux%u dropped: display is %ux%u",
+                 static_cast<unsigned int>(r.u8Id), static_cast<unsigned int>(r.u16Width),
+                 static_cast<unsigned int>(r.u16Height), static_cast<unsigned int>(h->u16DisplayW),
+                 static_cast<unsigned int>(h->u16DisplayH));
+      Forget(&r);
+    }
+  }
+  // Regions that each fit but together pass the smaller display: the last go.
+  for (uint32_t i = PAGE_REGION_MAX; i-- > 0 && AskedBytes(*h, nullptr) > cap;) {
+    PageRegion &r = h->astRegion[i];
+    if (!r.bUsed) continue;
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion,
+               "region %u dropped: region pixels pass the display's %u bytes",
+               static_cast<unsigned int>(r.u8Id), cap);
+    Forget(&r);
+  }
+  MakeRoom(h, 0);
+  if (h->u32ScratchBytes > cap) {
+    free(h->pu8Scratch);
+    h->pu8Scratch = nullptr;
+    h->u32ScratchBytes = 0;
+  }
+}
+
+bool PageReadyRegion(DvbsubtPageHandle *h, PageRegion *r) {
+  if (!AttachBuffer(h, r)) {
+    Forget(r);
+    return false;
+  }
+  if (r->bFillPending) {
+    const uint32_t bytes = Area(*r);
+    memset(r->pu8Pixels, r->u8FillCode, bytes);
+    MeterPixels(&h->stMeter, bytes);
+    r->bFillPending = false;
+  }
+  return true;
+}
+
+void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len, uint32_t at) {
   if (len < 10) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion, "region segment of %u bytes skipped", len);
     return;
@@ -123,13 +225,12 @@ void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
 
   PageRegion *r = PageFindRegion(h, id);
   bool fresh = false;
-  bool zeroed = false;  // its buffer was allocated just now
   if (r == nullptr) {
+    // A free slot, one whose kept buffer has the size wanted when there is one.
+    const uint32_t bytes = w * ht;
     for (PageRegion &s : h->astRegion) {
-      if (!s.bUsed) {
-        r = &s;
-        break;
-      }
+      if (s.bUsed) continue;
+      if (r == nullptr || (s.u32Bytes == bytes && r->u32Bytes != bytes)) r = &s;
     }
     if (r == nullptr) {
       SUBDEC_LOG(SUBDEC_LOG_ERROR, kRegion, "region %u refused: %u regions held already",
@@ -154,84 +255,23 @@ void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
     r->bUsed = true;
     r->bDrawn = false;
     r->u8Depth = depth;
-    zeroed = true;
+    // A new region starts at 0; written when it is drawn or shown, not now.
+    r->bFillPending = true;
+    r->u8FillCode = 0;
+    r->u32FillAt = at + 1;
   }
   r->u8Version = version;
   r->u8ClutId = data[7];
   if (fill) {
-    // A new buffer comes zeroed from PlayerMallocZ: a fill with 0 is done.
-    if (!zeroed || code != 0) memset(r->pu8Pixels, code, static_cast<size_t>(w) * ht);
+    // Written once, when the region is drawn into or shown: a later fill or
+    // redefinition in the same payload makes this one unseen.
+    r->bFillPending = true;
+    r->u8FillCode = code;
+    r->u32FillAt = at + 1;
     r->bDrawn = true;
   }
   r->bDirty = true;
   ReadObjectList(r, data, len);
-}
-
-void PageParseObject(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
-  if (len < 3) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, kObject, "object segment of %u bytes skipped", len);
-    return;
-  }
-  const uint16_t id = static_cast<uint16_t>(Be16(data));
-  const uint32_t method = (data[2] >> 2) & 3u;
-  const bool nonModifying = (data[2] & 0x02u) != 0;
-  if (method != 0) {
-    // Character codes need a font the library does not have.
-    SUBDEC_LOG(SUBDEC_LOG_TRACE, kObject, "object %u: coding method %u not drawn",
-               static_cast<unsigned int>(id), method);
-    return;
-  }
-  if (len < 7) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, kObject, "object %u: segment of %u bytes has no field lengths",
-               static_cast<unsigned int>(id), len);
-    return;
-  }
-  uint32_t top = Be16(data + 3);
-  uint32_t bottom = Be16(data + 5);
-  const uint32_t room = len - 7;
-  if (top > room || bottom > room - top) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, kObject, "object %u: field lengths %u + %u pass the segment's %u",
-               static_cast<unsigned int>(id), top, bottom, room);
-    if (top > room) top = room;
-    if (bottom > room - top) bottom = room - top;
-  }
-  const uint8_t *topData = data + 7;
-  const uint8_t *bottomData = data + 7 + top;
-  if (bottom == 0) {  // the bottom field repeats the top field
-    bottomData = topData;
-    bottom = top;
-  }
-
-  for (PageRegion &r : h->astRegion) {
-    if (!r.bUsed) continue;
-    for (uint32_t i = 0; i < r.u32ObjNum; ++i) {
-      const PageObjectRef &o = r.astObject[i];
-      if (o.u16Id != id || o.u8Type != 0) continue;
-      uint32_t dropped = 0;
-      for (uint32_t field = 0; field < 2; ++field) {
-        SubtPixelCtx px = {};
-        px.u8Depth = r.u8Depth;
-        px.u16RegionWidth = r.u16Width;
-        px.u16RegionHeight = r.u16Height;
-        px.pu8RegionBuf = r.pu8Pixels;
-        px.u16StartLine = static_cast<uint16_t>(o.u16Y + field);
-        px.u16StartX = o.u16X;
-        px.u8Mode = static_cast<uint8_t>(SUBT_PIXEL_KEEP_PAGE |
-                                         (nonModifying ? SUBT_PIXEL_NON_MODIFYING : 0));
-        const uintptr_t at = static_cast<uintptr_t>(r.u16Width) * px.u16StartLine + o.u16X;
-        px.pu8Write = reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(r.pu8Pixels) + at);
-        SubtParsePixelBlockDecode(field == 0 ? topData : bottomData, &px,
-                                  field == 0 ? top : bottom);
-        dropped += px.u32Dropped;
-      }
-      r.bDirty = true;
-      r.bDrawn = true;
-      if (dropped != 0) {
-        SUBDEC_LOG(SUBDEC_LOG_WARN, kObject, "object %u: %u pixels outside region %u dropped",
-                   static_cast<unsigned int>(id), dropped, static_cast<unsigned int>(r.u8Id));
-      }
-    }
-  }
 }
 
 }  // namespace dvb

@@ -620,7 +620,21 @@ void Decode8BitString(SubtPixelWalk *w) {
   EndString(b, &w->rd);
 }
 
+// Where the writes on the current line ended, for a caller that copies the
+// decoded object from here (the page handle).
+void NoteLineEnd(const SubtPixelWalk &w) {
+  const SubtPixelCtx &ctx = *w.ctx;
+  const uint32_t line = ctx.u16StartLine + w.u32Line;
+  if (ctx.pu16LineEnd == nullptr || line >= ctx.u16RegionHeight) return;
+  const uint64_t start = static_cast<uint64_t>(ctx.u16RegionWidth) * line;
+  const uint64_t reach = w.u64Write > start ? w.u64Write - start : 0u;
+  const uint16_t end =
+      static_cast<uint16_t>(reach < ctx.u16RegionWidth ? reach : ctx.u16RegionWidth);
+  if (end > ctx.pu16LineEnd[line]) ctx.pu16LineEnd[line] = end;
+}
+
 void EndOfLine(SubtPixelWalk *w) {
+  NoteLineEnd(*w);
   const SubtPixelCtx &ctx = *w->ctx;
   // The first generation holds the counter by the region's height alone; the
   // page handle lets it run on and drops the lines below the region.
@@ -705,6 +719,8 @@ void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uin
         break;  // unknown data type: skipped
     }
   }
+  NoteLineEnd(w);
+  pstCtx->u32Lines = w.u32Line + 1;
   SyncWritePointer(&w);
 }
 

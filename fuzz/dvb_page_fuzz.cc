@@ -40,8 +40,8 @@ void CheckPage(const DvbsubtPage &page) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SubdecFuzzArmAllocFailure(data, size);
   if (size < 2 || size > 0x40000) return 0;
-  DvbsubtPageHandle *h = DvbsubtPageCreate(data[0] & 3u, data[1] & 3u);
-  if (h == nullptr) return 0;
+  DvbsubtPageHandle *h = nullptr;
+  if (DvbsubtPageCreate(data[0] & 3u, data[1] & 3u, &h) != 0) return 0;
   size_t pos = 2;
   int64_t pts = 0;
   while (pos + 3 <= size) {

@@ -23,13 +23,29 @@
  * handle and stay valid until the next call on the handle (decode, reset or
  * delete). Copy them if the picture must outlive that.
  *
- * Memory: a handle holds a fixed part of 88,056 bytes on 32-bit ARM (89,592
- * on 64-bit targets: regions, CLUTs, the page) plus region pixels of at most
- * the display's area: 414,720 bytes for the default 720x576 display, so
- * 502,776 bytes in all; 2,073,600 bytes for a 1920x1080 service, so
- * 2,161,656 bytes in all; 8,847,360 bytes for the largest display accepted
- * (4096x2160). A region, a display definition or a CLUT that would pass these
- * limits is refused with a log line; the handle stays usable.
+ * Memory cap: a handle holds a fixed part of 168,192 bytes on 32-bit ARM
+ * (170,248 on 64-bit targets: regions, CLUTs, the page, the call's object
+ * list) plus region pixels of at most the display's area and, while an
+ * object is drawn into more than one place, one scratch picture of at most
+ * the display's area. So at most 168,192 + 2 x 414,720 = 997,632 bytes for
+ * the default 720x576 display, 4,315,392 bytes for a 1920x1080 service and
+ * 17,862,912 bytes for the largest display accepted (4096x2160), at every
+ * moment of a call: a buffer is released before a larger one is taken, and
+ * a display that shrinks releases what no longer fits. Buffers within the
+ * cap are kept across DvbsubtPageReset and mode changes for reuse. A region,
+ * a display definition or a CLUT that would pass these limits is refused
+ * with a log line; the handle stays usable.
+ *
+ * Work budget of one DvbsubtPageDecode (payloads up to 64 KB): each payload
+ * byte is read once and an object's pixel data once per region depth (2, 4,
+ * 8) and field (a bottom field that repeats the top reads it again), so at
+ * most 7 reads per payload byte; pixels written are at most 852 per payload
+ * byte (an object is decoded once per depth however many places list it,
+ * and only its last segment in the payload) plus 3 displays' area: one for
+ * region fills (a fill is written once, when the region is drawn into or
+ * shown, never when a later segment of the payload hides it) and two for
+ * copies of objects drawn in several places (past that, further places are
+ * left undrawn with a log line).
  */
 #ifndef SUBDEC_DVB_PAGE_H
 #define SUBDEC_DVB_PAGE_H
@@ -37,6 +53,7 @@
 #include <stdint.h>
 
 #include "subdec/export.h"
+#include "subdec/result.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -96,11 +113,13 @@ typedef struct DvbsubtPageHandle DvbsubtPageHandle;
  * @param u16CompositionPageId page id of the service's page composition
  * @param u16AncillaryPageId   page id of its shared CLUTs and objects (the same
  *                             id when the service has none)
- * @return the handle, or NULL when its allocation failed. The caller owns it
- *         until DvbsubtPageDelete.
+ * @param ppstHandle           where the handle is written (NULL on failure);
+ *                             the caller owns it until DvbsubtPageDelete
+ * @return 0 created; SUBDEC_RESULT_BAD_ARGUMENT for a NULL @p ppstHandle;
+ *         SUBDEC_RESULT_NO_MEMORY when the allocation failed.
  */
-SUBDEC_API DvbsubtPageHandle *DvbsubtPageCreate(uint16_t u16CompositionPageId,
-                                                uint16_t u16AncillaryPageId);
+SUBDEC_API int32_t DvbsubtPageCreate(uint16_t u16CompositionPageId, uint16_t u16AncillaryPageId,
+                                     DvbsubtPageHandle **ppstHandle);
 
 /**
  * Decodes one PES payload: the PES data field from the first sync byte (0x0F)
@@ -117,9 +136,12 @@ SUBDEC_API DvbsubtPageHandle *DvbsubtPageCreate(uint16_t u16CompositionPageId,
  * @param u32Len    its length in bytes
  * @param s64Pts    its presentation time stamp in 90 kHz units, or DVBSUBT_PAGE_NO_PTS
  * @param pstPage   where a displayed page is written
- * @return 1 a page was written to *pstPage (its pointers lent until the next call);
- *         0 nothing to display for this payload (*pstPage untouched);
- *         -1 a NULL handle or page, or NULL data with a nonzero length.
+ * @return SUBDEC_RESULT_OUTPUT (1): a page was written to *pstPage (its
+ *         pointers lent until the next call);
+ *         SUBDEC_RESULT_NONE (0): nothing to display for this payload (*pstPage
+ *         untouched);
+ *         SUBDEC_RESULT_BAD_ARGUMENT: a NULL handle or page, or NULL data with a
+ *         nonzero length (the handle unchanged).
  * @note Damaged or hostile data is never an error result: what can be used is
  *       used, the rest is skipped with a log line.
  */
@@ -128,9 +150,10 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
 
 /**
  * Forgets everything the handle holds (after a seek or a channel change): the
- * display definition, page, regions, CLUTs and the shown page. The page ids stay.
+ * display definition, page, regions, CLUTs and the shown page. The page ids
+ * stay, and so do pixel buffers within the default display's cap, for reuse.
  *
- * @return 0; -1 for a NULL handle.
+ * @return 0; SUBDEC_RESULT_BAD_ARGUMENT for a NULL handle.
  */
 SUBDEC_API int32_t DvbsubtPageReset(DvbsubtPageHandle *pstHandle);
 

@@ -162,6 +162,28 @@ inline Bytes Line4(uint8_t v, uint32_t n) {
   return b;
 }
 
+// A 4-bit region of 8 x 4 on CLUT 1 with one object at 0,0.
+inline RegionSpec Small(uint8_t id, uint16_t object, uint8_t version = 0) {
+  RegionSpec r;
+  r.id = id;
+  r.width = 8;
+  r.height = 4;
+  r.depthCode = 2;
+  r.clutId = 1;
+  r.version = version;
+  r.objects = {{object, 0, 0, 0}};
+  return r;
+}
+
+// An object of n pixels of v on each of its two field lines (4 lines in all).
+inline Payload &Obj(Payload &p, uint16_t id, uint8_t v, uint32_t n = 8, uint8_t version = 0) {
+  const Bytes line = Line4(v, n);
+  Bytes two;
+  for (int i = 0; i < 2; ++i)
+    for (uint8_t byte : line) two.push_back(byte);
+  return p.Object(id, two, two, version);
+}
+
 // DvbsubtDecode with the default callback; owns the bitmap handed over.
 struct Decoded {
   int32_t result = 0;

@@ -12,6 +12,7 @@
 
 #include "dvb_builder.h"
 #include "subdec/dvb_page.h"
+#include "subdec/result.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -40,8 +41,10 @@ struct Shown {
 
 class Handle {
  public:
-  explicit Handle(uint16_t page = 1, uint16_t ancillary = 1)
-      : h_(DvbsubtPageCreate(page, ancillary)) {}
+  explicit Handle(uint16_t page = 1, uint16_t ancillary = 1) {
+    const int32_t rc = DvbsubtPageCreate(page, ancillary, &h_);
+    EXPECT_EQ(rc, h_ != nullptr ? 0 : SUBDEC_RESULT_NO_MEMORY);
+  }
   ~Handle() { DvbsubtPageDelete(h_); }
   Handle(const Handle &) = delete;
   Handle &operator=(const Handle &) = delete;
@@ -65,30 +68,8 @@ class Handle {
   }
 
  private:
-  DvbsubtPageHandle *h_;
+  DvbsubtPageHandle *h_ = nullptr;
 };
-
-// A 4-bit region of 8 x 4 on CLUT 1 with one object at 0,0.
-RegionSpec Small(uint8_t id, uint16_t object, uint8_t version = 0) {
-  RegionSpec r;
-  r.id = id;
-  r.width = 8;
-  r.height = 4;
-  r.depthCode = 2;
-  r.clutId = 1;
-  r.version = version;
-  r.objects = {{object, 0, 0, 0}};
-  return r;
-}
-
-// An object of n pixels of v on each of its two field lines (4 lines in all).
-Payload &Obj(Payload &p, uint16_t id, uint8_t v, uint32_t n = 8, uint8_t version = 0) {
-  const Bytes line = Line4(v, n);
-  Bytes two;
-  for (int i = 0; i < 2; ++i)
-    for (uint8_t byte : line) two.push_back(byte);
-  return p.Object(id, two, two, version);
-}
 
 // Page of two regions (ids 1 and 2, objects 1 and 2) in acquisition state.
 Bytes FullPage(uint8_t v1, uint8_t v2, uint8_t pageVersion = 0, uint8_t state = 1) {
@@ -560,9 +541,10 @@ TEST_F(DvbPageHandle, EveryAllocationFailing) {
     Obj(p, 2, 5);
     EXPECT_EQ(h.Decode(p.End().NoEnd()).regions.size(), 2u) << n;
   }
-  EXPECT_EQ(DvbsubtPageDecode(nullptr, nullptr, 0, 0, nullptr), -1);
+  EXPECT_EQ(DvbsubtPageDecode(nullptr, nullptr, 0, 0, nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
   DvbsubtPageDelete(nullptr);
-  EXPECT_EQ(DvbsubtPageReset(nullptr), -1);
+  EXPECT_EQ(DvbsubtPageReset(nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(DvbsubtPageCreate(1, 1, nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
 }
 
 TEST(DvbPageThreads, TwoHandlesOnTwoThreads) {

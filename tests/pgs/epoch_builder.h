@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "player/pgs_writer.h"
 #include "subdec/pgs_epoch.h"
 #include "tests/pgs/pgs_builder.h"
 
@@ -124,41 +125,16 @@ inline Image Pattern(uint32_t w, uint32_t h, uint32_t seed = 0) {
   return img;
 }
 
+// The run-length coder is the player glue's (player::PgsRunLengths): one
+// run of @p n pixels of @p c, without the end of line.
 inline void Run(Bytes *out, uint8_t c, uint32_t n) {
-  while (n > 0) {
-    uint32_t k = n > 16383 ? 16383 : n;
-    if (c != 0 && k < 3) {
-      for (uint32_t i = 0; i < k; ++i) out->push_back(c);
-    } else {
-      out->push_back(0);
-      uint8_t flags = static_cast<uint8_t>((c != 0 ? 0x80 : 0) | (k >= 64 ? 0x40 : 0));
-      if (k >= 64) {
-        out->push_back(static_cast<uint8_t>(flags | (k >> 8)));
-        out->push_back(static_cast<uint8_t>(k));
-      } else {
-        out->push_back(static_cast<uint8_t>(flags | k));
-      }
-      if (c != 0) out->push_back(c);
-    }
-    n -= k;
-  }
+  const Bytes line(n, c);
+  const Bytes codes = player::PgsRunLengths(line.data(), int(n), 1, n);
+  out->insert(out->end(), codes.begin(), codes.end() - 2);
 }
 
 inline Bytes Rle(const Image &img) {
-  Bytes out;
-  for (uint32_t y = 0; y < img.h; ++y) {
-    uint32_t x = 0;
-    while (x < img.w) {
-      uint8_t c = img.at(x, y);
-      uint32_t n = 1;
-      while (x + n < img.w && img.at(x + n, y) == c) ++n;
-      Run(&out, c, n);
-      x += n;
-    }
-    out.push_back(0);
-    out.push_back(0);
-  }
-  return out;
+  return player::PgsRunLengths(img.px.data(), int(img.w), int(img.h), img.w);
 }
 
 // The object's segments: the data cut into @p parts pieces (first segment,
@@ -200,10 +176,10 @@ struct Decoder {
   PgsEpochDecoder *h = nullptr;
   PgsDisplaySet out{};
   Decoder() {
-    if (PgsEpochDecCreate(&h) != 0) h = nullptr;
+    if (PgsEpochCreate(&h) != 0) h = nullptr;
   }
   ~Decoder() {
-    if (h != nullptr) PgsEpochDecDelete(h);
+    if (h != nullptr) PgsEpochDelete(h);
   }
   Decoder(const Decoder &) = delete;
   Decoder &operator=(const Decoder &) = delete;

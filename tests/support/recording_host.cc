@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "tests/support/recording_host.h"
 
+#include <malloc.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -21,6 +22,9 @@ struct State {
   int failAllocAt = 0;
   std::map<std::string, int> calls;
   std::map<std::string, int> failAt;
+  bool watchHeap = false;
+  size_t heapBase = 0;
+  size_t heapPeak = 0;
 };
 
 State &S() {
@@ -33,7 +37,13 @@ bool EchoLog() {
   return echo;
 }
 
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 void Record(LogLine line) {
+  if (S().watchHeap) return;  // kept off the heap being measured
   if (EchoLog()) {
     fprintf(stderr, "[rec %d] %s:%d %s (%d)\n", line.level, line.name.c_str(), line.line,
             line.text.c_str(), line.code);
@@ -107,6 +117,24 @@ void FailCallAt(const std::string &callee, int n) {
   S().failAt[callee] = S().calls[callee] + n;
 }
 
+void WatchHeap(bool on) {
+  std::lock_guard<std::mutex> lock(S().mu);
+  S().watchHeap = on;
+  if (on) S().heapBase = S().heapPeak = HeapInUse();
+}
+
+size_t HeapPeak() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  return S().heapPeak - S().heapBase;
+}
+
+void SampleHeap() {
+  std::lock_guard<std::mutex> lock(S().mu);
+  if (!S().watchHeap) return;
+  const size_t now = HeapInUse();
+  if (now > S().heapPeak) S().heapPeak = now;
+}
+
 int CallCount(const std::string &callee) {
   std::lock_guard<std::mutex> lock(S().mu);
   return S().calls[callee];
@@ -139,7 +167,7 @@ void DbgLog(int level, const char *func, int line, const char *msg, int code) {
 
 bool RefuseAlloc(size_t) { return rec::NextAllocFails(); }
 
-void Allocated() {}
+void Allocated() { rec::SampleHeap(); }
 
 bool RefuseCall(const char *callee) { return rec::NextCallFails(callee); }
 

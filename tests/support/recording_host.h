@@ -5,6 +5,8 @@
 #ifndef SUBDEC_TESTS_RECORDING_HOST_H
 #define SUBDEC_TESTS_RECORDING_HOST_H
 
+#include <stddef.h>
+
 #include <string>
 #include <vector>
 
@@ -39,6 +41,14 @@ int AllocCalls();
 // ("memcpy_s", "memset_s", "strncpy_s", "snprintf_s", "sscanf_s") fail.
 void FailCallAt(const std::string &callee, int n);
 int CallCount(const std::string &callee);
+
+// Heap watch: while on, log lines are not recorded and, after every host
+// allocation, the heap in use (glibc's mallinfo2) is sampled; HeapPeak is the
+// most it rose above the moment the watch began. A block freed with free()
+// shows too, so this is what a handle really held at its peak.
+void WatchHeap(bool on);
+size_t HeapPeak();
+void SampleHeap();
 
 }  // namespace rec
 

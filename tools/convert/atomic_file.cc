@@ -5,37 +5,72 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace conv {
 
 AtomicFiles::~AtomicFiles() {
-  for (const Item &item : items_) unlink(item.temp.c_str());
+  for (Item &item : items_) {
+    if (item.file != nullptr && item.file != stdout) fclose(item.file);
+    if (!item.temp.empty()) unlink(item.temp.c_str());
+  }
 }
 
-bool AtomicFiles::Write(const std::string &path, const std::string &text, std::string *error) {
-  return Write(path, std::vector<uint8_t>(text.begin(), text.end()), error);
+AtomicFiles::Item *AtomicFiles::Find(FILE *f) {
+  for (Item &item : items_)
+    if (item.file == f) return &item;
+  return nullptr;
 }
 
-bool AtomicFiles::Write(const std::string &path, const std::vector<uint8_t> &data,
-                        std::string *error) {
+bool AtomicFiles::Failed(Item *item, int saved, std::string *error) {
+  *error = "cannot write " + (item->path == "-" ? std::string("standard output") : item->path) +
+           ": " + strerror(saved);
+  return false;
+}
+
+FILE *AtomicFiles::Start(const std::string &path, std::string *error) {
+  if (path == "-") {
+    items_.push_back(Item{"", path, stdout});
+    return stdout;
+  }
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  Item item{dir + "." + base + ".part-" + std::to_string(getpid()), path};
-  FILE *f = fopen(item.temp.c_str(), "wb");
-  if (f == nullptr) {
-    *error = "cannot write " + path + ": " + strerror(errno);
-    return false;
-  }
+  Item item{dir + "." + base + ".part-" + std::to_string(getpid()), path, nullptr};
   items_.push_back(item);
-  bool ok = data.empty() || fwrite(data.data(), 1, data.size(), f) == data.size();
-  int saved = errno;
-  if (ok && fflush(f) != 0) {
-    ok = false;
-    saved = errno;
+  FILE *f = fopen(item.temp.c_str(), "w+b");
+  if (f == nullptr) {
+    const int saved = errno;
+    items_.back().temp.clear();
+    *error = "cannot write " + path + ": " + strerror(saved);
+    return nullptr;
   }
+  items_.back().file = f;
+  return f;
+}
+
+bool AtomicFiles::Put(FILE *f, const void *data, size_t size, std::string *error) {
+  Item *item = Find(f);
+  if (item == nullptr) return false;
+  if (size > 0 && fwrite(data, 1, size, f) != size) return Failed(item, errno, error);
+  return true;
+}
+
+bool AtomicFiles::Patch(FILE *f, uint64_t offset, uint8_t value, std::string *error) {
+  Item *item = Find(f);
+  if (item == nullptr || f == stdout) return false;
+  if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0 || fputc(value, f) == EOF)
+    return Failed(item, errno, error);
+  return true;
+}
+
+bool AtomicFiles::Close(FILE *f, std::string *error) {
+  Item *item = Find(f);
+  if (item == nullptr) return false;
+  item->file = nullptr;
+  if (f == stdout) return fflush(f) == 0 || Failed(item, errno, error);
+  bool ok = fflush(f) == 0;
+  int saved = errno;
   if (ok && fsync(fileno(f)) != 0 && errno != EINVAL) {
     ok = false;
     saved = errno;
@@ -44,23 +79,35 @@ bool AtomicFiles::Write(const std::string &path, const std::vector<uint8_t> &dat
     ok = false;
     saved = errno;
   }
-  if (!ok) *error = "cannot write " + path + ": " + strerror(saved);
-  return ok;
+  return ok || Failed(item, saved, error);
+}
+
+bool AtomicFiles::Write(const std::string &path, const std::string &text, std::string *error) {
+  FILE *f = Start(path, error);
+  return f != nullptr && Put(f, text.data(), text.size(), error) && Close(f, error);
+}
+
+bool AtomicFiles::Write(const std::string &path, const std::vector<uint8_t> &data,
+                        std::string *error) {
+  FILE *f = Start(path, error);
+  return f != nullptr && Put(f, data, error) && Close(f, error);
 }
 
 bool AtomicFiles::Commit(std::string *error) {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (rename(items_[i].temp.c_str(), items_[i].path.c_str()) != 0) {
-      *error = "cannot write " + items_[i].path + ": " + strerror(errno);
+  for (Item &item : items_) {
+    if (item.temp.empty()) continue;
+    if (rename(item.temp.c_str(), item.path.c_str()) != 0) {
+      *error = "cannot write " + item.path + ": " + strerror(errno);
       return false;
     }
-    items_[i].temp.clear();
+    item.temp.clear();
   }
   items_.clear();
   return true;
 }
 
 bool CheckTarget(const std::string &path, bool force, std::string *error) {
+  if (path == "-") return true;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return true;
   if (S_ISDIR(st.st_mode)) {

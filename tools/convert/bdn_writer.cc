@@ -69,52 +69,90 @@ bool EncodePng(const Region &region, std::vector<uint8_t> *out) {
   return ok;
 }
 
-bool WriteBdn(const CaptionTrack &track, const std::string &stem, std::string *xml,
-              std::vector<BdnFile> *pngs, std::string *error) {
-  const FrameRate rate = RateFor(track.height);
-  const std::string language = track.language.size() == 3 ? track.language : "und";
-  std::string events;
-  char line[512];
-  int number = 0;
-  for (const Caption &c : track.captions) {
-    const Region r = Flatten(c);
-    BdnFile png;
-    snprintf(line, sizeof line, "%s_%04d.png", stem.c_str(), ++number);
-    png.name = line;
-    if (!EncodePng(r, &png.data)) {
-      *error = "cannot make the picture at " + Stamp(c.start_ms);
-      return false;
+bool ParseFrameRate(const std::string &text, FrameRate *rate) {
+  static const FrameRate kRates[] = {{24000, 1001, 24, "23.976"}, {24, 1, 24, "24"},
+                                     {25, 1, 25, "25"},           {30000, 1001, 30, "29.97"},
+                                     {50, 1, 50, "50"},           {60000, 1001, 60, "59.94"}};
+  for (const FrameRate &r : kRates)
+    if (text == r.text) {
+      *rate = r;
+      return true;
     }
+  return false;
+}
+
+std::string BdnLanguage(const std::string &tag) {
+  std::string lower = tag;
+  for (char &c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower.size() == 3 ? lower : "und";
+}
+
+BdnWriter::BdnWriter(const CaptionTrack *track, const std::string &stem, const FrameRate *rate)
+    : track_(track), stem_(stem), fixed_rate_(rate != nullptr) {
+  if (rate) rate_ = *rate;
+}
+
+bool BdnWriter::Add(const Caption &c, BdnFile *png, std::string *error) {
+  const Region r = Flatten(c);
+  char name[512];
+  snprintf(name, sizeof name, "%s_%04zu.png", stem_.c_str(), events_.size() + 1);
+  png->name = name;
+  png->data.clear();
+  if (!EncodePng(r, &png->data)) {
+    *error = "cannot make the picture at " + Stamp(c.start_ms);
+    return false;
+  }
+  events_.push_back({c.start_ms, c.end_ms, c.forced, r.x, r.y, r.width, r.height, png->name});
+  return true;
+}
+
+std::string BdnWriter::Finish() {
+  if (!fixed_rate_) rate_ = RateFor(track_->height);
+  const FrameRate &rate = rate_;
+  const std::string language = BdnLanguage(language_.empty() ? track_->language : language_);
+  std::string events;
+  char line[1024];
+  for (const Entry &e : events_) {
     snprintf(line, sizeof line,
              "    <Event InTC=\"%s\" OutTC=\"%s\" Forced=\"%s\">\n"
              "      <Graphic Width=\"%d\" Height=\"%d\" X=\"%d\" Y=\"%d\">%s</Graphic>\n"
              "    </Event>\n",
-             TimeCode(c.start_ms, rate).c_str(), TimeCode(c.end_ms, rate).c_str(),
-             c.forced ? "True" : "False", r.width, r.height, r.x, r.y,
-             tool::MarkupEscape(png.name).c_str());
+             TimeCode(e.start_ms, rate).c_str(), TimeCode(e.end_ms, rate).c_str(),
+             e.forced ? "True" : "False", e.width, e.height, e.x, e.y,
+             tool::MarkupEscape(e.name).c_str());
     events += line;
-    pngs->push_back(std::move(png));
   }
   const std::string first =
-      track.captions.empty() ? TimeCode(0, rate) : TimeCode(track.captions.front().start_ms, rate);
+      events_.empty() ? TimeCode(0, rate) : TimeCode(events_.front().start_ms, rate);
   const std::string last =
-      track.captions.empty() ? TimeCode(0, rate) : TimeCode(track.captions.back().end_ms, rate);
+      events_.empty() ? TimeCode(0, rate) : TimeCode(events_.back().end_ms, rate);
   std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<BDN Version=\"0.93\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
       "xsi:noNamespaceSchemaLocation=\"BD-03-006-0093b BDN File Format.xsd\">\n"
       "  <Description>\n";
-  text += "    <Name Title=\"" + tool::MarkupEscape(stem) + "\" Content=\"\"/>\n";
+  text += "    <Name Title=\"" + tool::MarkupEscape(stem_) + "\" Content=\"\"/>\n";
   text += "    <Language Code=\"" + tool::MarkupEscape(language) + "\"/>\n";
   snprintf(line, sizeof line,
            "    <Format VideoFormat=\"%s\" FrameRate=\"%s\" DropFrame=\"False\"/>\n"
            "    <Events Type=\"Graphic\" FirstEventInTC=\"%s\" LastEventOutTC=\"%s\" "
            "NumberofEvents=\"%zu\"/>\n",
-           VideoFormat(track.height), rate.text, first.c_str(), last.c_str(),
-           track.captions.size());
+           VideoFormat(track_->height), rate.text, first.c_str(), last.c_str(), events_.size());
   text += line;
   text += "  </Description>\n  <Events>\n" + events + "  </Events>\n</BDN>\n";
-  *xml = std::move(text);
+  return text;
+}
+
+bool WriteBdn(const CaptionTrack &track, const std::string &stem, std::string *xml,
+              std::vector<BdnFile> *pngs, std::string *error) {
+  BdnWriter writer(&track, stem, nullptr);
+  for (const Caption &c : track.captions) {
+    BdnFile png;
+    if (!writer.Add(c, &png, error)) return false;
+    pngs->push_back(std::move(png));
+  }
+  *xml = writer.Finish();
   return true;
 }
 

@@ -29,6 +29,41 @@ struct BdnFile {
   std::vector<uint8_t> data;
 };
 
+// A frame rate given as --fps names it: 23.976, 24, 25, 29.97, 50, 59.94
+// (the NTSC ones exact: 24000/1001, 30000/1001, 60000/1001). False for any
+// other.
+bool ParseFrameRate(const std::string &text, FrameRate *rate);
+
+// BDN written one event at a time: each picture's PNG as it comes, the XML
+// at the end from a few fields kept per event.
+class BdnWriter {
+ public:
+  // @p stem names the PNGs ("stem_0001.png"); @p rate null: RateFor(canvas).
+  BdnWriter(const CaptionTrack *track, const std::string &stem, const FrameRate *rate);
+  void set_language(const std::string &code) { language_ = code; }
+  // The caption's PNG; false with @p error when it cannot be made.
+  bool Add(const Caption &caption, BdnFile *png, std::string *error);
+  std::string Finish();
+  const FrameRate &rate() const { return rate_; }
+  size_t events() const { return events_.size(); }
+
+ private:
+  struct Entry {
+    int64_t start_ms, end_ms;
+    bool forced;
+    int x, y, width, height;
+    std::string name;
+  };
+  const CaptionTrack *track_;
+  std::string stem_, language_;
+  bool fixed_rate_ = false;
+  FrameRate rate_;
+  std::vector<Entry> events_;
+};
+
+// The BDN language code for a container's tag: three letters, "und" for none.
+std::string BdnLanguage(const std::string &tag);
+
 // The XML text and its PNGs; @p stem names them ("stem_0001.png").
 bool WriteBdn(const CaptionTrack &track, const std::string &stem, std::string *xml,
               std::vector<BdnFile> *pngs, std::string *error);

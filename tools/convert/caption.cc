@@ -69,98 +69,133 @@ std::string Stamp(int64_t ms) {
   return text;
 }
 
+CaptionBuilder::CaptionBuilder(const tool::Track &track, const CaptionOptions &options,
+                               CaptionTrack *info, CaptionSink *sink)
+    : track_(track), options_(options), info_(info), sink_(sink) {
+  info_->family = track.family;
+  info_->language = track.language;
+  info_->width = track.width > 0 ? track.width : track.video_width;
+  info_->height = track.height > 0 ? track.height : track.video_height;
+}
+
+// Canvas: the decoder's display, else the container's, grown to hold every
+// region.
+void CaptionBuilder::Grow(const Caption &c) {
+  for (const Region &r : c.regions) {
+    regions_w_ = std::max(regions_w_, r.x + r.width);
+    regions_h_ = std::max(regions_h_, r.y + r.height);
+  }
+  int w = display_w_, h = display_h_;
+  if (w <= 0 || h <= 0) {
+    w = track_.width > 0 ? track_.width : track_.video_width;
+    h = track_.height > 0 ? track_.height : track_.video_height;
+  }
+  info_->width = std::max(w, regions_w_);
+  info_->height = std::max(h, regions_h_);
+  // The colour matrix the PGS palettes went through: the epoch decoder uses
+  // BT.709 above 576 lines, the first-generation one BT.601 at every size.
+  if (info_->family == tool::Family::kPgs)
+    info_->source_matrix = !info_->legacy && info_->height > 576 ? Matrix::kBt709 : Matrix::kBt601;
+}
+
+bool SamePictures(const Caption &a, const Caption &b) {
+  if (a.forced != b.forced || a.regions.size() != b.regions.size()) return false;
+  for (size_t i = 0; i < a.regions.size(); ++i) {
+    const Region &x = a.regions[i], &y = b.regions[i];
+    if (x.x != y.x || x.y != y.y || x.width != y.width || x.height != y.height || x.rgba != y.rgba)
+      return false;
+  }
+  return true;
+}
+
+bool CaptionBuilder::Hand(Caption &&c) {
+  ++emitted_;
+  return sink_->Take(std::move(c));
+}
+
+bool CaptionBuilder::Settle(Caption &&c) {
+  if (c.end_ms <= c.start_ms) {
+    ++dropped_empty_;
+    return true;
+  }
+  c.start_ms += options_.shift_ms;
+  c.end_ms += options_.shift_ms;
+  if (c.end_ms <= 0) return true;
+  if (c.start_ms < 0) c.start_ms = 0;
+  Grow(c);
+  // A page sent again unchanged (DVB repeats, PGS palette-only sets) is the
+  // same caption shown longer.
+  if (has_ready_ && c.start_ms >= ready_.end_ms &&
+      c.start_ms - ready_.end_ms <= options_.resend_gap_ms && SamePictures(ready_, c)) {
+    ready_.end_ms = c.end_ms;
+    ++merged_;
+    return true;
+  }
+  if (has_ready_ && !Hand(std::move(ready_))) return false;
+  ready_ = std::move(c);
+  has_ready_ = true;
+  return true;
+}
+
+bool CaptionBuilder::Add(const tool::Event &ev) {
+  if (ev.display_width > display_w_) display_w_ = ev.display_width;
+  if (ev.display_height > display_h_) display_h_ = ev.display_height;
+  if (ev.start_ms == tool::kNoTime) return true;
+  // Whatever comes next takes the screen: end the caption shown before it.
+  if (has_pending_) {
+    int64_t end = ev.start_ms;
+    if (pending_decoder_end_ != tool::kNoTime && pending_decoder_end_ < end)
+      end = pending_decoder_end_;
+    pending_.end_ms = end;
+    has_pending_ = false;
+    if (!Settle(std::move(pending_))) return false;
+  }
+  if (ev.pictures.empty()) return true;
+  pending_ = Caption();
+  pending_.start_ms = ev.start_ms;
+  pending_.end_ms = tool::kNoTime;
+  pending_.forced = ev.forced();
+  for (const tool::Picture &pic : ev.pictures) {
+    Region r;
+    r.x = pic.x;
+    r.y = pic.y;
+    r.width = pic.width;
+    r.height = pic.height;
+    r.rgba = pic.rgba;
+    pending_.regions.push_back(std::move(r));
+  }
+  pending_decoder_end_ = ev.end_ms;
+  has_pending_ = true;
+  return true;
+}
+
+bool CaptionBuilder::Finish() {
+  if (has_pending_) {
+    pending_.end_ms = pending_decoder_end_ != tool::kNoTime
+                          ? pending_decoder_end_
+                          : pending_.start_ms + options_.last_duration_ms;
+    has_pending_ = false;
+    if (!Settle(std::move(pending_))) return false;
+  }
+  Grow(Caption());
+  if (has_ready_) {
+    has_ready_ = false;
+    if (!Hand(std::move(ready_))) return false;
+  }
+  return true;
+}
+
 CaptionTrack MakeCaptions(const tool::Track &track, const std::vector<tool::Event> &events,
                           const CaptionOptions &options, std::vector<std::string> *notes) {
   CaptionTrack out;
-  out.family = track.family;
-  out.language = track.language;
-  struct Pending {
-    Caption caption;
-    int64_t decoder_end;
-  };
-  std::vector<Pending> shown;
-  for (const tool::Event &ev : events) {
-    if (ev.display_width > out.width) out.width = ev.display_width;
-    if (ev.display_height > out.height) out.height = ev.display_height;
-    if (ev.start_ms == tool::kNoTime) continue;
-    // Whatever comes next takes the screen: end the caption shown before it.
-    if (!shown.empty() && shown.back().caption.end_ms == tool::kNoTime) {
-      Pending &last = shown.back();
-      int64_t end = ev.start_ms;
-      if (last.decoder_end != tool::kNoTime && last.decoder_end < end) end = last.decoder_end;
-      last.caption.end_ms = end;
-    }
-    if (ev.pictures.empty()) continue;
-    Pending p;
-    p.caption.start_ms = ev.start_ms;
-    p.caption.end_ms = tool::kNoTime;
-    p.caption.forced = ev.forced();
-    for (const tool::Picture &pic : ev.pictures) {
-      Region r;
-      r.x = pic.x;
-      r.y = pic.y;
-      r.width = pic.width;
-      r.height = pic.height;
-      r.rgba = pic.rgba;
-      p.caption.regions.push_back(std::move(r));
-    }
-    p.decoder_end = ev.end_ms;
-    shown.push_back(std::move(p));
-  }
-  if (!shown.empty() && shown.back().caption.end_ms == tool::kNoTime) {
-    Pending &last = shown.back();
-    last.caption.end_ms = last.decoder_end != tool::kNoTime
-                              ? last.decoder_end
-                              : last.caption.start_ms + options.last_duration_ms;
-  }
-
-  int dropped_empty = 0;
-  for (Pending &p : shown) {
-    Caption &c = p.caption;
-    if (c.end_ms <= c.start_ms) {
-      ++dropped_empty;
-      continue;
-    }
-    c.start_ms += options.shift_ms;
-    c.end_ms += options.shift_ms;
-    if (c.end_ms <= 0) continue;
-    if (c.start_ms < 0) c.start_ms = 0;
-    out.captions.push_back(std::move(c));
-  }
-  // A page sent again unchanged (DVB repeats, PGS palette-only sets) is the
-  // same caption shown longer.
-  std::vector<Caption> merged;
-  for (Caption &c : out.captions) {
-    if (!merged.empty()) {
-      Caption &last = merged.back();
-      bool same = last.end_ms == c.start_ms && last.forced == c.forced &&
-                  last.regions.size() == c.regions.size();
-      for (size_t i = 0; same && i < c.regions.size(); ++i) {
-        const Region &a = last.regions[i], &b = c.regions[i];
-        same = a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-               a.rgba == b.rgba;
-      }
-      if (same) {
-        last.end_ms = c.end_ms;
-        continue;
-      }
-    }
-    merged.push_back(std::move(c));
-  }
-  out.captions = std::move(merged);
-  if (dropped_empty > 0 && notes)
-    notes->push_back(std::to_string(dropped_empty) + " zero-length picture(s) left out");
-
-  // Canvas: the container's or the decoder's, grown to hold every region.
-  if (out.width <= 0 || out.height <= 0) {
-    out.width = track.width > 0 ? track.width : track.video_width;
-    out.height = track.height > 0 ? track.height : track.video_height;
-  }
-  for (const Caption &c : out.captions)
-    for (const Region &r : c.regions) {
-      out.width = std::max(out.width, r.x + r.width);
-      out.height = std::max(out.height, r.y + r.height);
-    }
+  std::vector<Caption> captions;
+  CaptionCollector collect(&captions);
+  CaptionBuilder builder(track, options, &out, &collect);
+  for (const tool::Event &ev : events) builder.Add(ev);
+  builder.Finish();
+  out.captions = std::move(captions);
+  if (builder.dropped_empty() > 0 && notes)
+    notes->push_back(std::to_string(builder.dropped_empty()) + " zero-length picture(s) left out");
   return out;
 }
 

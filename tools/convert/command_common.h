@@ -15,6 +15,14 @@ namespace conv {
 bool ReadCommon(const tool::ParsedArgs &args, ReadOptions *in, std::string *problem);
 int UsageError(const char *command, const std::string &problem);
 int Failure(const char *command, const std::string &message);
+// After a read that failed: the stop signal's exit code (128 + the signal)
+// when one came, else Failure.
+int Stopped(const std::string &message, const char *command);
+// --language CODE: the output track's language (2 or 3 letters, or "und");
+// empty when not given. False with @p problem for another value.
+bool OutputLanguage(const tool::ParsedArgs &args, std::string *code, std::string *problem);
+// --threads N, else the CPUs this process may run on (its affinity mask).
+bool ThreadCount(const tool::ParsedArgs &args, int *threads, std::string *problem);
 
 }  // namespace conv
 

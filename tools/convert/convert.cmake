@@ -15,7 +15,7 @@ add_library(subdec_convert STATIC
 target_include_directories(subdec_convert PRIVATE ${conv_dir})
 target_link_libraries(subdec_convert PRIVATE subdec_warnings)
 target_link_libraries(subdec_convert PUBLIC subdec_tool_headers PkgConfig::SUBDEC_PNG
-  subdec_sanitizers)
+  subdec_sanitizers subdec_stop_signal)
 
 if(SUBDEC_TESSERACT_FOUND)
   target_sources(subdec_convert PRIVATE ${conv_dir}/ocr_prepare.cc ${conv_dir}/ocr_engine.cc)
@@ -52,11 +52,14 @@ if(SUBDEC_TESTS)
     add_test(NAME convert.errors
       COMMAND ${Python3_EXECUTABLE} ${conv_driver} errors $<TARGET_FILE:subdec_tool>
               ${PROJECT_SOURCE_DIR}/examples)
+    add_test(NAME convert.signals
+      COMMAND ${Python3_EXECUTABLE} ${conv_driver} signals $<TARGET_FILE:subdec_tool>
+              ${PROJECT_SOURCE_DIR}/examples)
     # Fails, never skips, without Tesseract or its English data.
     add_test(NAME convert.ocr
       COMMAND ${Python3_EXECUTABLE} ${conv_driver} ocr $<TARGET_FILE:subdec_tool>)
     set_tests_properties(convert.roundtrip.examples convert.roundtrip.samples convert.errors
-      convert.ocr PROPERTIES LABELS tools TIMEOUT 900)
+      convert.signals convert.ocr PROPERTIES LABELS tools TIMEOUT 900)
   endif()
 endif()
 

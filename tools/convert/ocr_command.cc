@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@
 #include "command_common.h"
 #include "ocr_engine.h"
 #include "tools/subdec/convert_commands.h"
-#include "tools/subdec/progress.h"
+#include "tools/subdec/stop_signal.h"
 #include "tools/subdec/text_format.h"
 
 namespace conv {
@@ -48,6 +50,69 @@ void LimitOpenMp() {
   // Could not start again: go on with OpenMP as it is.
 }
 
+// Cues as a viewer reads them: a picture whose text is the running cue's,
+// shown again within a moment (a page re-sent, a fade in steps), makes the
+// running cue longer; each cue is written once its successor is known.
+class CueWriter {
+ public:
+  CueWriter(AtomicFiles *files, FILE *f, bool mark_forced, int64_t gap_ms)
+      : files_(files), f_(f), mark_forced_(mark_forced), gap_ms_(gap_ms) {}
+  bool Add(const Caption &c, const OcrText &t, std::string *error) {
+    std::string text = CueText(t);
+    if (text.empty()) {
+      // An empty cue would end the file for many readers.
+      ++blank;
+      return true;
+    }
+    if (mark_forced_ && c.forced) text = "[forced] " + text;
+    if (has_ && text == text_ && c.start_ms >= end_ && c.start_ms - end_ <= gap_ms_) {
+      end_ = std::max(end_, c.end_ms);
+      ++merged;
+      return true;
+    }
+    if (!Flush(error)) return false;
+    has_ = true;
+    text_ = text;
+    start_ = c.start_ms;
+    end_ = c.end_ms;
+    return true;
+  }
+  bool Flush(std::string *error) {
+    if (!has_) return true;
+    has_ = false;
+    const std::string cue = std::to_string(++cues) + "\n" + tool::SrtTime(start_) + " --> " +
+                            tool::SrtTime(end_) + "\n" + text_ + "\n\n";
+    return files_->Put(f_, cue.data(), cue.size(), error);
+  }
+  int cues = 0, blank = 0, merged = 0;
+
+ private:
+  AtomicFiles *files_;
+  FILE *f_;
+  bool mark_forced_;
+  int64_t gap_ms_;
+  bool has_ = false;
+  std::string text_;
+  int64_t start_ = 0, end_ = 0;
+};
+
+class OcrOut : public CaptionSink {
+ public:
+  OcrOut(OcrPool *pool, CueWriter *cues) : pool_(pool), cues_(cues) {
+    ready = [this](const Caption &c, const OcrText &t) {
+      ++pictures;
+      return cues_->Add(c, t, &error_);
+    };
+  }
+  bool Take(Caption &&c) override { return pool_->Submit(std::move(c), ready); }
+  OcrPool::Ready ready;
+  size_t pictures = 0;
+
+ private:
+  OcrPool *pool_;
+  CueWriter *cues_;
+};
+
 }  // namespace
 
 int RunOcr(const tool::ParsedArgs &args) {
@@ -56,24 +121,25 @@ int RunOcr(const tool::ParsedArgs &args) {
   std::string problem;
   if (!ReadCommon(args, &in, &problem)) return Usage(problem);
   const std::string out = args.Get("--output");
-  if (out.empty()) return Usage("needs -o OUT.srt");
-  const std::string lang = args.Get("--lang");
-  if (args.Has("--lang") && lang.empty()) return Usage("--lang needs a language");
+  if (out.empty()) return Usage("needs -o OUT.srt (or -o - for standard output)");
+  in.language = args.Get("--lang");
+  if (args.Has("--lang") && in.language.empty()) return Usage("--lang needs a language");
+  if (args.Has("--stream") && args.Has("--lang"))
+    return Usage("--stream and --lang exclude each other");
+  const std::string ocr_lang = args.Get("--ocr-lang");
+  if (args.Has("--ocr-lang") && ocr_lang.empty()) return Usage("--ocr-lang needs a language");
   const bool force = args.Has("--force"), mark_forced = args.Has("--mark-forced");
   int threads = 0;
-  if (args.Has("--threads")) {
-    char *end = nullptr;
-    const std::string v = args.Get("--threads");
-    const long n = strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end != '\0' || n < 1 || n > 1024) return Usage("--threads needs a count");
-    threads = static_cast<int>(n);
-  }
+  if (!ThreadCount(args, &threads, &problem)) return Usage(problem);
   std::string error;
   std::string language;
-  if (!lang.empty()) {
-    language = OcrLanguage(lang, &error);
+  if (!ocr_lang.empty()) {
+    language = OcrLanguage(ocr_lang, &error);
     if (language.empty()) return Usage(error);
-    in.language = language;
+  } else if (!in.language.empty()) {
+    // The stream asked for is in this language: read it with that.
+    language = OcrLanguage(in.language, &error);
+    if (language.empty()) return Usage(error + "; --ocr-lang names the OCR language apart");
   }
   if (!CheckTarget(out, force, &error)) return Fail(error);
   std::string data_dir;
@@ -82,57 +148,70 @@ int RunOcr(const tool::ParsedArgs &args) {
     if (data_dir.empty()) return Fail(error);
   }
 
-  CaptionTrack track;
+  // The stream's language is known once the file is open; the engines start
+  // with the first picture.
   std::vector<std::string> notes;
-  int stream = 0;
-  if (!ReadCaptions(in, &track, &stream, &notes, &error)) return Fail(error);
-  if (language.empty()) {
-    // The track's own language when Tesseract knows it, English otherwise.
-    std::string ignored;
-    language = track.language.empty() || track.language == "und"
-                   ? "eng"
-                   : OcrLanguage(track.language, &ignored);
-    if (language.empty()) {
-      notes.push_back("no OCR language for the track's '" + track.language + "': using eng");
-      language = "eng";
-    }
-    data_dir = FindLanguageData(language, &error);
-    if (data_dir.empty()) return Fail(error + " (or name another with --lang)");
-  }
-
-  std::vector<OcrText> texts;
-  {
-    tool::Progress bar(ProgressWanted(in.quiet), "reading text");
-    if (!RecogniseTrack(
-            track, language, data_dir, threads,
-            [&](size_t a, size_t b) {
-              bar.Update(static_cast<int64_t>(a), static_cast<int64_t>(b), static_cast<int64_t>(a));
-            },
-            &texts, &error))
-      return Fail(error);
-  }
-
-  std::string srt;
-  int cues = 0, blank = 0;
-  for (size_t i = 0; i < track.captions.size(); ++i) {
-    const Caption &c = track.captions[i];
-    std::string text = CueText(texts[i]);
-    if (text.empty()) {
-      // An empty cue would end the file for many readers.
-      ++blank;
-      continue;
-    }
-    if (mark_forced && c.forced) text = "[forced] " + text;
-    srt += std::to_string(++cues) + "\n" + tool::SrtTime(c.start_ms) + " --> " +
-           tool::SrtTime(c.end_ms) + "\n" + text + "\n\n";
-  }
-  if (blank > 0) notes.push_back(std::to_string(blank) + " picture(s) gave no text: left out");
   AtomicFiles files;
-  if (!files.Write(out, srt, &error) || !files.Commit(&error)) return Fail(error);
+  FILE *f = files.Start(out, &error);
+  if (f == nullptr) return Fail(error);
+  OcrPool pool;
+  CueWriter cues(&files, f, mark_forced, in.captions.resend_gap_ms);
+  OcrOut sink(&pool, &cues);
+  CaptionTrack info;
+  bool started = false;
+  std::string start_error;
+  struct Starter : CaptionSink {
+    std::function<bool(Caption &&)> take;
+    bool Take(Caption &&c) override { return take(std::move(c)); }
+  } starter;
+  starter.take = [&](Caption &&c) {
+    if (!started) {
+      started = true;
+      if (language.empty()) {
+        // The track's own language when Tesseract knows it, English otherwise.
+        std::string ignored;
+        language = info.language.empty() || info.language == "und"
+                       ? "eng"
+                       : OcrLanguage(info.language, &ignored);
+        if (language.empty()) {
+          notes.push_back("no OCR language for the track's '" + info.language +
+                          "': using eng (--ocr-lang names another)");
+          language = "eng";
+        }
+        data_dir = FindLanguageData(language, &start_error);
+        if (data_dir.empty()) {
+          start_error += " (or name another with --ocr-lang)";
+          return false;
+        }
+      }
+      if (!pool.Start(language, data_dir, threads, &start_error)) return false;
+    }
+    if (!sink.Take(std::move(c))) {
+      start_error = sink.error();
+      return false;
+    }
+    return true;
+  };
+  int stream = 0;
+  if (!StreamCaptions(in, &starter, &info, &stream, &notes, &error))
+    return Stopped(start_error.empty() ? error : start_error, "ocr");
+  if (!pool.Drain(sink.ready) || !cues.Flush(&error)) {
+    if (!sink.error().empty()) error = sink.error();
+    return Stopped(error, "ocr");
+  }
+  if (!files.Close(f, &error)) return Fail(error);
+  if (tool::StopRequested()) return Stopped(tool::StopText(), "ocr");
+  if (!files.Commit(&error)) return Fail(error);
+  if (cues.blank > 0)
+    notes.push_back(std::to_string(cues.blank) + " picture(s) gave no text: left out");
+  if (cues.merged > 0)
+    notes.push_back(std::to_string(cues.merged) +
+                    " picture(s) repeating the cue before within a moment: that cue made longer");
   if (!in.quiet) {
     for (const std::string &n : notes) fprintf(stderr, "subdec ocr: note: %s\n", n.c_str());
-    fprintf(stderr, "subdec ocr: %s stream %d -> %s: %d cues from %zu pictures (%s)\n",
-            in.file.c_str(), stream, out.c_str(), cues, track.captions.size(), language.c_str());
+    fprintf(stderr, "subdec ocr: %s stream %d -> %s: %d cues from %zu pictures (%s, %d thread%s)\n",
+            in.file.c_str(), stream, out == "-" ? "standard output" : out.c_str(), cues.cues,
+            sink.pictures, language.c_str(), threads, threads == 1 ? "" : "s");
   }
   return 0;
 }

@@ -8,11 +8,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "ocr_prepare.h"
+#include "tools/subdec/stop_signal.h"
 
 namespace conv {
 
@@ -190,50 +193,109 @@ std::string FindLanguageData(const std::string &language, std::string *error) {
   return "";
 }
 
-bool RecogniseTrack(const CaptionTrack &track, const std::string &language,
-                    const std::string &data_dir, int threads,
-                    const std::function<void(size_t, size_t)> &progress,
-                    std::vector<OcrText> *texts, std::string *error) {
-  const size_t total = track.captions.size();
-  texts->assign(total, OcrText{});
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  threads =
-      static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), std::max<size_t>(total, 1)));
-
-  std::atomic<size_t> next{0}, done{0};
-  std::atomic<bool> failed{false};
+struct OcrPool::State {
+  struct Done {
+    Caption caption;
+    OcrText text;
+  };
   std::mutex mutex;
-  std::condition_variable wake;
+  std::condition_variable work, done_cv;
+  std::deque<std::pair<uint64_t, Caption>> todo;
+  std::map<uint64_t, Done> done;
+  uint64_t submitted = 0, handed = 0;
+  size_t limit = 2;
+  int starting = 0, failed = 0;
+  bool quit = false;
   std::vector<std::thread> pool;
+};
+
+OcrPool::OcrPool() : state_(new State) {}
+
+OcrPool::~OcrPool() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->quit = true;
+  }
+  state_->work.notify_all();
+  for (std::thread &t : state_->pool) t.join();
+  delete state_;
+}
+
+bool OcrPool::Start(const std::string &language, const std::string &data_dir, int threads,
+                    std::string *error) {
+  State &st = *state_;
+  threads = std::max(1, threads);
+  // Two pictures waiting per worker keep every engine busy while the reader
+  // decodes the next one.
+  st.limit = static_cast<size_t>(threads) * 3;
+  st.starting = threads;
   for (int t = 0; t < threads; ++t)
-    pool.emplace_back([&] {
+    st.pool.emplace_back([&st, language, data_dir] {
       Engine engine;
-      if (!engine.Init(data_dir, language)) {
-        failed = true;
-        wake.notify_all();
-        return;
-      }
-      for (size_t i = next++; i < total && !failed; i = next++) {
-        (*texts)[i] = engine.Recognise(track.captions[i]);
-        ++done;
-        wake.notify_all();
+      const bool ok = engine.Init(data_dir, language);
+      std::unique_lock<std::mutex> lock(st.mutex);
+      --st.starting;
+      if (!ok) ++st.failed;
+      st.done_cv.notify_all();
+      if (!ok) return;
+      while (true) {
+        st.work.wait(lock, [&] { return st.quit || !st.todo.empty(); });
+        if (st.quit) return;
+        std::pair<uint64_t, Caption> job = std::move(st.todo.front());
+        st.todo.pop_front();
+        lock.unlock();
+        State::Done d;
+        if (!tool::StopRequested()) d.text = engine.Recognise(job.second);
+        job.second.regions.clear();
+        job.second.regions.shrink_to_fit();
+        d.caption = std::move(job.second);
+        lock.lock();
+        st.done.emplace(job.first, std::move(d));
+        st.done_cv.notify_all();
       }
     });
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (done < total && !failed) {
-      wake.wait_for(lock, std::chrono::milliseconds(100));
-      if (progress) progress(done, total);
-    }
-  }
-  for (std::thread &t : pool) t.join();
-  if (failed) {
+  std::unique_lock<std::mutex> lock(st.mutex);
+  st.done_cv.wait(lock, [&] { return st.starting == 0; });
+  if (st.failed > 0) {
     *error = "Tesseract could not load '" + language + "' from " + data_dir;
     return false;
   }
-  if (progress) progress(total, total);
   return true;
 }
+
+bool OcrPool::HandOn(const Ready &ready, bool all) {
+  State &st = *state_;
+  std::unique_lock<std::mutex> lock(st.mutex);
+  while (true) {
+    if (tool::StopRequested()) return false;
+    auto it = st.done.find(st.handed);
+    if (it != st.done.end()) {
+      State::Done d = std::move(it->second);
+      st.done.erase(it);
+      ++st.handed;
+      lock.unlock();
+      if (!ready(d.caption, d.text)) return false;
+      lock.lock();
+      continue;
+    }
+    const bool wait = all ? st.handed < st.submitted : st.submitted - st.handed >= st.limit;
+    if (!wait) return true;
+    // Woken by each finished picture, and often enough to see a signal.
+    st.done_cv.wait_for(lock, std::chrono::milliseconds(50));
+  }
+}
+
+bool OcrPool::Submit(Caption &&caption, const Ready &ready) {
+  if (!HandOn(ready, false)) return false;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->todo.emplace_back(state_->submitted++, std::move(caption));
+  }
+  state_->work.notify_one();
+  return true;
+}
+
+bool OcrPool::Drain(const Ready &ready) { return HandOn(ready, true); }
 
 std::string CueText(const OcrText &text) {
   std::string out;

@@ -25,12 +25,31 @@ struct OcrText {
   std::vector<bool> italic;  // per line
 };
 
-// Recognises every picture of @p track on @p threads threads (0: all cores);
-// @p progress(done, total) is called from the calling thread.
-bool RecogniseTrack(const CaptionTrack &track, const std::string &language,
-                    const std::string &data_dir, int threads,
-                    const std::function<void(size_t, size_t)> &progress,
-                    std::vector<OcrText> *texts, std::string *error);
+// Engines on worker threads, fed one caption at a time: at most a few
+// pictures in flight per worker, results handed back in the captions' order
+// on the calling thread, each caption's pixels released once read.
+class OcrPool {
+ public:
+  // The caption (its pixels gone) and its text, in order.
+  using Ready = std::function<bool(const Caption &caption, const OcrText &text)>;
+
+  OcrPool();
+  ~OcrPool();  // stops the workers
+  // Starts @p threads engines (at least one); false with @p error when the
+  // language does not load.
+  bool Start(const std::string &language, const std::string &data_dir, int threads,
+             std::string *error);
+  // Queues @p caption, waiting while too many are in flight and handing on
+  // what is done meanwhile. False when @p ready refused or a stop signal came.
+  bool Submit(Caption &&caption, const Ready &ready);
+  // Waits for every queued caption and hands them on.
+  bool Drain(const Ready &ready);
+
+ private:
+  struct State;
+  bool HandOn(const Ready &ready, bool all);
+  State *state_;
+};
 
 // An SRT cue's text: lines joined by newlines, italic lines in <i>..</i>.
 std::string CueText(const OcrText &text);

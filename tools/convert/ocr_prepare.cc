@@ -11,49 +11,86 @@ namespace conv {
 namespace {
 
 constexpr int kInk = 128;  // grey below this is text
-constexpr int kPad = 12;
+constexpr int kPad = 20;
 constexpr double kItalicSlant = 0.12;
 
-int Luma(const uint8_t *p) { return (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000; }
+struct Rgb {
+  double r = 0, g = 0, b = 0;
+};
 
-// Whether the text is lighter than what surrounds it. Around the text is the
+double Distance(const Rgb &a, const Rgb &b) {
+  return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
+                   (a.b - b.b) * (a.b - b.b));
+}
+
+double Luma(const Rgb &c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+
+// The colours that play the parts of a caption: its fill (the letters'
+// body) and what surrounds the letters (an outline, or a box behind them).
+// They are found from where colours lie, not from how bright they are: the
 // commonest solid colour at the picture's edges (next to clear pixels or on
-// the border): an outline, or a box behind the text. The text is the solid
-// pixels far from that colour in luminance.
-bool BodyIsLight(const Region &r) {
+// the border) surrounds the text; the commonest solid colour inside, far
+// from that one, fills it. Without an outline the edges are the fill
+// itself, and the ground becomes black or white, whichever is farther.
+struct Roles {
+  Rgb fill, around;
+  bool outlined = false;
+};
+
+Roles FindRoles(const Region &r) {
+  constexpr int kSolid = 160;
   auto alpha = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= r.width || y >= r.height) return 0;
     return static_cast<int>(r.rgba[(static_cast<size_t>(y) * r.width + x) * 4 + 3]);
   };
-  std::map<int, uint64_t> edge;  // luminance of edge pixels
+  auto key = [](const uint8_t *p) { return (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3); };
+  struct Sum {
+    uint64_t n = 0;
+    double r = 0, g = 0, b = 0;
+    void Add(const uint8_t *p) {
+      ++n;
+      r += p[0];
+      g += p[1];
+      b += p[2];
+    }
+    Rgb Mean() const {
+      const double k = n ? 1.0 / static_cast<double>(n) : 0;
+      return Rgb{r * k, g * k, b * k};
+    }
+  };
+  std::map<int, Sum> edge, inside;
   for (int y = 0; y < r.height; ++y)
     for (int x = 0; x < r.width; ++x) {
       const uint8_t *p = &r.rgba[(static_cast<size_t>(y) * r.width + x) * 4];
-      if (p[3] < 128) continue;
-      if (alpha(x - 1, y) < 128 || alpha(x + 1, y) < 128 || alpha(x, y - 1) < 128 ||
-          alpha(x, y + 1) < 128)
-        ++edge[Luma(p) / 8];
+      if (p[3] < kSolid) continue;
+      const bool at_edge = alpha(x - 1, y) < kSolid || alpha(x + 1, y) < kSolid ||
+                           alpha(x, y - 1) < kSolid || alpha(x, y + 1) < kSolid;
+      (at_edge ? edge : inside)[key(p)].Add(p);
     }
-  int around = -1;
-  uint64_t most = 0;
+  Roles roles;
+  const Sum *around = nullptr;
   for (const auto &kv : edge)
-    if (kv.second > most) {
-      most = kv.second;
-      around = kv.first * 8 + 4;
-    }
-  uint64_t sum = 0, n = 0, all_sum = 0, all_n = 0;
-  for (size_t p = 0; p < r.rgba.size(); p += 4) {
-    if (r.rgba[p + 3] < 128) continue;
-    const int l = Luma(&r.rgba[p]);
-    all_sum += static_cast<uint64_t>(l);
-    ++all_n;
-    if (around >= 0 && std::abs(l - around) > 48) {
-      sum += static_cast<uint64_t>(l);
-      ++n;
-    }
+    if (around == nullptr || kv.second.n > around->n) around = &kv.second;
+  if (around == nullptr) {
+    roles.fill = Rgb{255, 255, 255};
+    return roles;
   }
-  if (n > 0) return static_cast<int>(sum / n) > around;
-  return all_n > 0 && all_sum / all_n > 127;
+  roles.around = around->Mean();
+  const Sum *fill = nullptr;
+  for (const auto &kv : inside)
+    if (Distance(kv.second.Mean(), roles.around) > 80 && (fill == nullptr || kv.second.n > fill->n))
+      fill = &kv.second;
+  // A fill that is only a few specks is anti-aliasing, not letters.
+  uint64_t solid = 0;
+  for (const auto &kv : inside) solid += kv.second.n;
+  if (fill != nullptr && fill->n * 50 >= solid) {
+    roles.fill = fill->Mean();
+    roles.outlined = true;
+  } else {
+    roles.fill = roles.around;
+    roles.around = Luma(roles.fill) >= 128 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+  }
+  return roles;
 }
 
 GreyImage Crop(const GreyImage &g, int y0, int y1) {
@@ -160,19 +197,25 @@ double MeasureSlant(const GreyImage &g) {
 
 PreparedPicture PrepareForOcr(const Region &r, int min_line_height) {
   PreparedPicture out;
-  out.light_text = BodyIsLight(r);
+  const Roles roles = FindRoles(r);
+  out.light_text = Luma(roles.fill) > Luma(roles.around);
   GreyImage g;
   g.width = r.width;
   g.height = r.height;
   g.px.resize(static_cast<size_t>(r.width) * r.height);
-  // Over a ground the body stands out from: black under light text (then
-  // inverted), white under dark text. An outline of the ground's kind melts
-  // into it, which is what the recogniser wants.
-  const int ground = out.light_text ? 0 : 255;
+  // Black where the fill is, white where what surrounds it is (clear pixels
+  // count as that too), in between by how far a pixel has gone from the
+  // surround towards the fill: any fill colour becomes dark letters on white,
+  // and the outline melts into the ground, which is what the recogniser
+  // wants.
+  const double span = std::max(1.0, Distance(roles.fill, roles.around));
   for (size_t p = 0; p < g.px.size(); ++p) {
     const uint8_t *s = &r.rgba[p * 4];
-    const int v = (Luma(s) * s[3] + ground * (255 - s[3]) + 127) / 255;
-    g.px[p] = static_cast<uint8_t>(out.light_text ? 255 - v : v);
+    const double a = s[3] / 255.0;
+    const Rgb c{s[0] * a + roles.around.r * (1 - a), s[1] * a + roles.around.g * (1 - a),
+                s[2] * a + roles.around.b * (1 - a)};
+    const double t = std::min(1.0, Distance(c, roles.around) / span);
+    g.px[p] = static_cast<uint8_t>(std::lround(255 * (1 - t)));
   }
 
   // Lines: runs of rows holding ink. Runs much thinner than the tallest

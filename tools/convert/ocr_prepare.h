@@ -32,7 +32,7 @@ struct PreparedPicture {
 // the body is light, cut into lines at blank rows, each line scaled so that
 // it is at least @p min_line_height pixels high and its slant measured and
 // taken out.
-PreparedPicture PrepareForOcr(const Region &picture, int min_line_height = 64);
+PreparedPicture PrepareForOcr(const Region &picture, int min_line_height = 72);
 
 // The shear (shift per row) under which the ink's columns are sharpest;
 // italic text leans by roughly 0.2.

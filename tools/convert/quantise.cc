@@ -295,19 +295,26 @@ FourColour QuantiseFour(const Region &region) {
   return out;
 }
 
+void ColourCounts::Add(Rgba colour, uint64_t pixels) {
+  if (pixels == 0 || colour.a == 0) return;
+  const uint8_t k[4] = {colour.r, colour.g, colour.b, 255};
+  counts[Key(k)] += pixels;
+}
+
+void ColourCounts::Add(const FourColour &f) {
+  uint64_t used[4] = {0, 0, 0, 0};
+  for (uint8_t c : f.codes) ++used[c & 3];
+  for (int c = 0; c < 4; ++c) Add(f.colour[c], used[c]);
+}
+
 std::vector<Rgba> TrackPalette16(const std::vector<FourColour> &pictures) {
-  std::unordered_map<uint32_t, uint64_t> counts;
-  for (const FourColour &f : pictures) {
-    uint64_t used[4] = {0, 0, 0, 0};
-    for (uint8_t c : f.codes) ++used[c & 3];
-    for (int c = 0; c < 4; ++c) {
-      if (used[c] == 0 || f.colour[c].a == 0) continue;
-      Rgba rgb = f.colour[c];
-      rgb.a = 255;
-      uint8_t k[4] = {rgb.r, rgb.g, rgb.b, 255};
-      counts[Key(k)] += used[c];
-    }
-  }
+  ColourCounts colours;
+  for (const FourColour &f : pictures) colours.Add(f);
+  return TrackPalette16(colours);
+}
+
+std::vector<Rgba> TrackPalette16(const ColourCounts &seen) {
+  const std::unordered_map<uint32_t, uint64_t> &counts = seen.counts;
   std::vector<Rgba> palette;
   if (counts.size() <= 16) {
     std::vector<uint32_t> keys;

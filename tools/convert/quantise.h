@@ -5,6 +5,7 @@
 #define SUBDEC_CONVERT_QUANTISE_H
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "caption.h"
@@ -41,8 +42,17 @@ struct FourColour {
 };
 FourColour QuantiseFour(const Region &region);
 
+// The colours a track's pictures use, weighted by their pixels: what the
+// track palette is made from, kept as the pictures go by.
+struct ColourCounts {
+  std::unordered_map<uint32_t, uint64_t> counts;  // opaque RGB -> pixels
+  void Add(const FourColour &picture);
+  void Add(Rgba colour, uint64_t pixels);
+};
+
 // The track's 16 RGB entries from every picture's colours (weighted by
 // pixels); exact when they fit.
+std::vector<Rgba> TrackPalette16(const ColourCounts &colours);
 std::vector<Rgba> TrackPalette16(const std::vector<FourColour> &pictures);
 
 // Nearest palette entry to an RGB colour.

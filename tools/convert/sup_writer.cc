@@ -2,6 +2,7 @@
 #include "sup_writer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "quantise.h"
 #include "ycbcr.h"
@@ -149,118 +150,156 @@ std::vector<uint8_t> PgsRunLengths(const std::vector<uint8_t> &index, int width,
   return out;
 }
 
-bool WriteSup(const CaptionTrack &track, std::vector<uint8_t> *file, SupStats *stats,
-              std::string *error) {
+void SupVideoSize(int width, int height, int *video_width, int *video_height) {
+  static const int kSizes[][2] = {{1920, 1080}, {1440, 1080}, {1280, 720},
+                                  {720, 576},   {720, 480},   {3840, 2160}};
+  int best = 0;
+  long best_d = -1;
+  for (int i = 0; i < 6; ++i) {
+    if (kSizes[i][0] == width && kSizes[i][1] == height) {
+      best = i;
+      break;
+    }
+    const long d = std::labs(static_cast<long>(kSizes[i][0]) - width) +
+                   std::labs(static_cast<long>(kSizes[i][1]) - height);
+    if (best_d < 0 || d < best_d) {
+      best_d = d;
+      best = i;
+    }
+  }
+  *video_width = kSizes[best][0];
+  *video_height = kSizes[best][1];
+}
+
+bool SupWriter::Add(const Caption &caption, std::vector<uint8_t> *file, std::string *error) {
+  const CaptionTrack &track = *track_;
+  SupStats *stats = &stats_;
+  if (video_w_ == 0) {
+    canvas_w_ = std::max(track.width, 1);
+    canvas_h_ = std::max(track.height, 1);
+    SupVideoSize(canvas_w_, canvas_h_, &video_w_, &video_h_);
+    resized_ = video_w_ != canvas_w_ || video_h_ != canvas_h_;
+    first_start_ms_ = caption.start_ms;
+  }
   // Readers turn the palette into RGB with BT.709 above 576 lines and BT.601
   // otherwise; a PGS source goes back through the matrix it was read with,
   // which gives its own palette bytes again.
   const Matrix matrix = track.source_matrix != Matrix::kNone ? track.source_matrix
-                        : track.height > 576                 ? Matrix::kBt709
+                        : video_h_ > 576                     ? Matrix::kBt709
                                                              : Matrix::kBt601;
-  unsigned composition = 0;
-  for (const Caption &caption : track.captions) {
-    std::vector<Region> objects = GroupRegions(caption.regions);
-    if (objects.size() < caption.regions.size()) ++stats->merged;
-    for (const Region &r : objects) {
-      if (r.width > kPgsMaxObjectSide || r.height > kPgsMaxObjectSide) {
-        *error = "picture at " + Stamp(caption.start_ms) + " is " + std::to_string(r.width) + "x" +
-                 std::to_string(r.height) + ", larger than a PGS object may be (4096x4096)";
-        return false;
-      }
-      if (r.x < 0 || r.y < 0 || r.x + r.width > 0xFFFF || r.y + r.height > 0xFFFF) {
-        *error = "picture at " + Stamp(caption.start_ms) + " lies outside the PGS canvas";
-        return false;
-      }
-    }
-    if (caption.end_ms * 90 > 0xFFFFFFFFLL) {
-      *error = "the picture at " + Stamp(caption.start_ms) +
-               " lies beyond 13:15:21, past a .sup's 32-bit clock (move the times with "
-               "--shift, e.g. --shift -" +
-               Stamp(track.captions.front().start_ms / 3600000 * 3600000) + ")";
+  std::vector<Region> objects = GroupRegions(caption.regions);
+  if (objects.size() < caption.regions.size()) ++stats->merged;
+  for (Region &r : objects) {
+    if (r.width > kPgsMaxObjectSide || r.height > kPgsMaxObjectSide) {
+      *error = "picture at " + Stamp(caption.start_ms) + " is " + std::to_string(r.width) + "x" +
+               std::to_string(r.height) + ", larger than a PGS object may be (4096x4096)";
       return false;
     }
-    Indexed indexed = QuantisePalette(objects, 256);
-    if (indexed.reduced) ++stats->reduced;
-
-    const uint32_t start = static_cast<uint32_t>(caption.start_ms * 90);
-    const uint32_t end = static_cast<uint32_t>(caption.end_ms * 90);
-    const uint8_t frame_rate = 0x10;
-    const int video_w = std::max(track.width, 1), video_h = std::max(track.height, 1);
-
-    Bytes pcs;
-    Be16(pcs, static_cast<unsigned>(video_w));
-    Be16(pcs, static_cast<unsigned>(video_h));
-    pcs.push_back(frame_rate);
-    Be16(pcs, composition++ & 0xFFFF);
-    pcs.push_back(kEpochStart);
-    pcs.push_back(0);  // not a palette-only update
-    pcs.push_back(0);  // palette id
-    pcs.push_back(static_cast<uint8_t>(objects.size()));
-    for (size_t i = 0; i < objects.size(); ++i) {
-      Be16(pcs, static_cast<unsigned>(i));     // object id
-      pcs.push_back(static_cast<uint8_t>(i));  // window id
-      pcs.push_back(caption.forced ? kForcedOn : 0);
-      Be16(pcs, static_cast<unsigned>(objects[i].x));
-      Be16(pcs, static_cast<unsigned>(objects[i].y));
+    if (r.x < 0 || r.y < 0 || r.x + r.width > 0xFFFF || r.y + r.height > 0xFFFF) {
+      *error = "picture at " + Stamp(caption.start_ms) + " lies outside the PGS canvas";
+      return false;
     }
-    Bytes wds;
-    wds.push_back(static_cast<uint8_t>(objects.size()));
-    for (size_t i = 0; i < objects.size(); ++i) {
-      wds.push_back(static_cast<uint8_t>(i));
-      Be16(wds, static_cast<unsigned>(objects[i].x));
-      Be16(wds, static_cast<unsigned>(objects[i].y));
-      Be16(wds, static_cast<unsigned>(objects[i].width));
-      Be16(wds, static_cast<unsigned>(objects[i].height));
-    }
-    Segment(*file, start, start, kPresentation, pcs);
-    Segment(*file, start, start, kWindow, wds);
-    Segment(*file, start, start, kPalette, PaletteSegment(indexed.palette, matrix));
-    for (size_t i = 0; i < objects.size(); ++i) {
-      const Bytes rle = PgsRunLengths(indexed.index[i], objects[i].width, objects[i].height);
-      // The first segment also carries the data length and the size.
-      const size_t first_room = kSegmentMax - 11, next_room = kSegmentMax - 4;
-      size_t done = 0;
-      bool first = true;
-      int pieces = 0;
-      while (first || done < rle.size()) {
-        const size_t n = std::min(first ? first_room : next_room, rle.size() - done);
-        const bool last = done + n == rle.size();
-        Bytes ods;
-        Be16(ods, static_cast<unsigned>(i));
-        ods.push_back(0);  // version
-        ods.push_back(static_cast<uint8_t>((first ? 0x80 : 0) | (last ? 0x40 : 0)));
-        if (first) {
-          Be24(ods, static_cast<unsigned>(rle.size() + 4));
-          Be16(ods, static_cast<unsigned>(objects[i].width));
-          Be16(ods, static_cast<unsigned>(objects[i].height));
-        }
-        ods.insert(ods.end(), rle.begin() + static_cast<long>(done),
-                   rle.begin() + static_cast<long>(done + n));
-        Segment(*file, start, start, kObject, ods);
-        done += n;
-        first = false;
-        ++pieces;
-      }
-      ++stats->objects;
-      if (pieces > 1) ++stats->split_objects;
-    }
-    Segment(*file, start, start, kEnd, {});
-
-    // The clearing set: the same windows, no objects.
-    Bytes clear;
-    Be16(clear, static_cast<unsigned>(video_w));
-    Be16(clear, static_cast<unsigned>(video_h));
-    clear.push_back(frame_rate);
-    Be16(clear, composition++ & 0xFFFF);
-    clear.push_back(kNormal);
-    clear.push_back(0);
-    clear.push_back(0);
-    clear.push_back(0);
-    Segment(*file, end, end, kPresentation, clear);
-    Segment(*file, end, end, kWindow, wds);
-    Segment(*file, end, end, kEnd, {});
-    stats->display_sets += 2;
+    // Inside the video size chosen, where it fits at all.
+    if (r.x + r.width > video_w_) r.x = std::max(0, video_w_ - r.width);
+    if (r.y + r.height > video_h_) r.y = std::max(0, video_h_ - r.height);
   }
+  if (caption.end_ms * 90 > 0xFFFFFFFFLL) {
+    *error = "the picture at " + Stamp(caption.start_ms) +
+             " lies beyond 13:15:21, past a .sup's 32-bit clock (move the times with "
+             "--shift, e.g. --shift -" +
+             Stamp(first_start_ms_ / 3600000 * 3600000) + ")";
+    return false;
+  }
+  Indexed indexed = QuantisePalette(objects, 256);
+  if (indexed.reduced) ++stats->reduced;
+
+  const uint32_t start = static_cast<uint32_t>(caption.start_ms * 90);
+  const uint32_t end = static_cast<uint32_t>(caption.end_ms * 90);
+  const uint8_t frame_rate = 0x10;
+  const int video_w = video_w_, video_h = video_h_;
+  unsigned &composition = composition_;
+  Bytes pcs;
+  Be16(pcs, static_cast<unsigned>(video_w));
+  Be16(pcs, static_cast<unsigned>(video_h));
+  pcs.push_back(frame_rate);
+  Be16(pcs, composition++ & 0xFFFF);
+  pcs.push_back(kEpochStart);
+  pcs.push_back(0);  // not a palette-only update
+  pcs.push_back(0);  // palette id
+  pcs.push_back(static_cast<uint8_t>(objects.size()));
+  for (size_t i = 0; i < objects.size(); ++i) {
+    Be16(pcs, static_cast<unsigned>(i));     // object id
+    pcs.push_back(static_cast<uint8_t>(i));  // window id
+    pcs.push_back(caption.forced ? kForcedOn : 0);
+    Be16(pcs, static_cast<unsigned>(objects[i].x));
+    Be16(pcs, static_cast<unsigned>(objects[i].y));
+  }
+  Bytes wds;
+  wds.push_back(static_cast<uint8_t>(objects.size()));
+  for (size_t i = 0; i < objects.size(); ++i) {
+    wds.push_back(static_cast<uint8_t>(i));
+    Be16(wds, static_cast<unsigned>(objects[i].x));
+    Be16(wds, static_cast<unsigned>(objects[i].y));
+    Be16(wds, static_cast<unsigned>(objects[i].width));
+    Be16(wds, static_cast<unsigned>(objects[i].height));
+  }
+  Segment(*file, start, start, kPresentation, pcs);
+  Segment(*file, start, start, kWindow, wds);
+  Segment(*file, start, start, kPalette, PaletteSegment(indexed.palette, matrix));
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const Bytes rle = PgsRunLengths(indexed.index[i], objects[i].width, objects[i].height);
+    // The first segment also carries the data length and the size.
+    const size_t first_room = kSegmentMax - 11, next_room = kSegmentMax - 4;
+    size_t done = 0;
+    bool first = true;
+    int pieces = 0;
+    while (first || done < rle.size()) {
+      const size_t n = std::min(first ? first_room : next_room, rle.size() - done);
+      const bool last = done + n == rle.size();
+      Bytes ods;
+      Be16(ods, static_cast<unsigned>(i));
+      ods.push_back(0);  // version
+      ods.push_back(static_cast<uint8_t>((first ? 0x80 : 0) | (last ? 0x40 : 0)));
+      if (first) {
+        Be24(ods, static_cast<unsigned>(rle.size() + 4));
+        Be16(ods, static_cast<unsigned>(objects[i].width));
+        Be16(ods, static_cast<unsigned>(objects[i].height));
+      }
+      ods.insert(ods.end(), rle.begin() + static_cast<long>(done),
+                 rle.begin() + static_cast<long>(done + n));
+      Segment(*file, start, start, kObject, ods);
+      done += n;
+      first = false;
+      ++pieces;
+    }
+    ++stats->objects;
+    if (pieces > 1) ++stats->split_objects;
+  }
+  Segment(*file, start, start, kEnd, {});
+
+  // The clearing set: the same windows, no objects.
+  Bytes clear;
+  Be16(clear, static_cast<unsigned>(video_w));
+  Be16(clear, static_cast<unsigned>(video_h));
+  clear.push_back(frame_rate);
+  Be16(clear, composition++ & 0xFFFF);
+  clear.push_back(kNormal);
+  clear.push_back(0);
+  clear.push_back(0);
+  clear.push_back(0);
+  Segment(*file, end, end, kPresentation, clear);
+  Segment(*file, end, end, kWindow, wds);
+  Segment(*file, end, end, kEnd, {});
+  stats->display_sets += 2;
+  return true;
+}
+
+bool WriteSup(const CaptionTrack &track, std::vector<uint8_t> *file, SupStats *stats,
+              std::string *error) {
+  SupWriter writer(&track);
+  for (const Caption &caption : track.captions)
+    if (!writer.Add(caption, file, error)) return false;
+  *stats = writer.stats();
   return true;
 }
 

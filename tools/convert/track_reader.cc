@@ -10,6 +10,7 @@
 #include "tools/subdec/input.h"
 #include "tools/subdec/log_capture.h"
 #include "tools/subdec/progress.h"
+#include "tools/subdec/stop_signal.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -28,7 +29,7 @@ class Source : public tool::PacketSource {
   Source(player::Demuxer *demuxer, const tool::Track *track, tool::Progress *bar)
       : demuxer_(demuxer), track_(track), bar_(bar) {}
   const tool::Packet *Next() override {
-    if (!demuxer_->NextOf(*track_, &packet_)) return nullptr;
+    if (tool::StopRequested() || !demuxer_->NextOf(*track_, &packet_)) return nullptr;
     bar_->Update(demuxer_->position(), demuxer_->size(), ++count_);
     return &packet_;
   }
@@ -41,27 +42,34 @@ class Source : public tool::PacketSource {
   int64_t count_ = 0;
 };
 
-// Keeps every event, each picture cut to what it shows.
-class Keep : public tool::EventSink {
+// Each event cropped and passed on to the caption builder: a picture lives
+// only until the writer is done with it.
+class Crop : public tool::EventSink {
  public:
+  explicit Crop(CaptionBuilder *builder) : builder_(builder) {}
   bool Add(tool::Event &&ev) override {
     ++events;
     if (ev.damaged) ++damaged;
     CropEvent(&ev);
     ev.log.clear();
-    kept.push_back(std::move(ev));
+    if (!builder_->Add(ev)) {
+      error_ = "stopped";
+      return false;
+    }
     return true;
   }
-  std::vector<tool::Event> kept;
   int events = 0, damaged = 0;
+
+ private:
+  CaptionBuilder *builder_;
 };
 
 }  // namespace
 
 bool ProgressWanted(bool quiet) { return !quiet && isatty(2); }
 
-bool ReadCaptions(const ReadOptions &options, CaptionTrack *out, int *stream_number,
-                  std::vector<std::string> *notes, std::string *error) {
+bool StreamCaptions(const ReadOptions &options, CaptionSink *sink, CaptionTrack *out,
+                    int *stream_number, std::vector<std::string> *notes, std::string *error) {
   SubdecHostSetLogLevel(options.verbose ? SUBDEC_LOG_TRACE : SUBDEC_LOG_ERROR);
   av_log_set_level(options.verbose ? AV_LOG_WARNING : AV_LOG_QUIET);
   std::string open_path, warning;
@@ -74,13 +82,18 @@ bool ReadCaptions(const ReadOptions &options, CaptionTrack *out, int *stream_num
   if (options.stream >= 0) {
     track = tool::SelectTrack(tracks, options.stream, "", options.file, error);
     if (track == nullptr) return false;
+  } else if (!options.language.empty()) {
+    // As decode chooses: the stream in that language, refused when there is
+    // none; a bitmap one first when several share it.
+    for (const tool::Track &t : tracks)
+      if (IsBitmap(t.family) && tool::SameLanguage(t.language, options.language)) {
+        track = &t;
+        break;
+      }
+    if (track == nullptr)
+      track = tool::SelectTrack(tracks, -1, options.language, options.file, error);
+    if (track == nullptr) return false;
   } else {
-    if (!options.language.empty())
-      for (const tool::Track &t : tracks)
-        if (IsBitmap(t.family) && tool::SameLanguage(t.language, options.language)) {
-          track = &t;
-          break;
-        }
     for (size_t i = 0; track == nullptr && i < tracks.size(); ++i)
       if (IsBitmap(tracks[i].family)) track = &tracks[i];
     if (track == nullptr) {
@@ -99,37 +112,54 @@ bool ReadCaptions(const ReadOptions &options, CaptionTrack *out, int *stream_num
   tool::LogCapture capture(options.verbose);
   tool::Progress bar(ProgressWanted(options.quiet), "decoding");
   Source source(&demuxer, track, &bar);
-  Keep keep;
+  *out = CaptionTrack();
+  out->legacy = options.legacy;
+  CaptionBuilder builder(*track, options.captions, out, sink);
+  Crop crop(&builder);
   tool::EventFilterOptions filter;
   filter.forced_only = options.forced_only;
   filter.start_ms = options.start_ms;
   filter.end_ms = options.end_ms;
-  tool::EventFilter filtered(filter, &keep);
+  tool::EventFilter filtered(filter, &crop);
   tool::DecodeContext ctx;
   ctx.log = &capture;
   ctx.source = &source;
   ctx.sink = &filtered;
   ctx.legacy = options.legacy;
-  const bool ok = tool::DecodeTrack(*track, ctx, error);
+  bool ok = tool::DecodeTrack(*track, ctx, error);
+  if (ok && !tool::StopRequested()) ok = builder.Finish();
   bar.Finish();
-  if (!ok) {
-    *error = where + ": " + *error;
+  if (tool::StopRequested()) {
+    *error = tool::StopText();
     return false;
   }
-  if (keep.damaged > 0 && notes)
-    notes->push_back(std::to_string(keep.damaged) + " damaged event(s) in the source");
-  *out = MakeCaptions(*track, keep.kept, options.captions, notes);
-  // The colour matrix the PGS palettes went through: the epoch decoder uses
-  // BT.709 above 576 lines, the first-generation one BT.601 at every size.
-  if (track->family == tool::Family::kPgs)
-    out->source_matrix = !options.legacy && out->height > 576 ? Matrix::kBt709 : Matrix::kBt601;
-  if (out->captions.empty()) {
+  if (!ok) {
+    *error = !sink->error().empty() ? sink->error() : where + ": " + *error;
+    return false;
+  }
+  if (crop.damaged > 0 && notes)
+    notes->push_back(std::to_string(crop.damaged) + " damaged event(s) in the source");
+  if (builder.dropped_empty() > 0 && notes)
+    notes->push_back(std::to_string(builder.dropped_empty()) + " zero-length picture(s) left out");
+  if (builder.merged() > 0 && notes)
+    notes->push_back(std::to_string(builder.merged()) +
+                     " picture(s) sent again unchanged: shown as one caption");
+  if (builder.emitted() == 0) {
     *error =
         where + " has no pictures to convert" + (options.forced_only ? " (none forced)" : "") +
         (options.start_ms != tool::kNoTime || options.end_ms != tool::kNoTime ? " in the time range"
                                                                               : "");
     return false;
   }
+  return true;
+}
+
+bool ReadCaptions(const ReadOptions &options, CaptionTrack *track, int *stream_number,
+                  std::vector<std::string> *notes, std::string *error) {
+  std::vector<Caption> captions;
+  CaptionCollector collect(&captions);
+  if (!StreamCaptions(options, &collect, track, stream_number, notes, error)) return false;
+  track->captions = std::move(captions);
   return true;
 }
 

@@ -24,8 +24,15 @@ struct ReadOptions {
   CaptionOptions captions;
 };
 
-// False with @p error (one line) when the file cannot be read, the stream is
-// missing or not a bitmap track, or nothing is left to convert.
+// Decodes the chosen stream and hands its captions to @p sink as they are
+// made; @p info describes the track (its captions list stays empty). False
+// with @p error (one line) when the file cannot be read, the stream is
+// missing or not a bitmap track, the sink failed, a stop signal came
+// (tool::StopRequested) or nothing was left to convert.
+bool StreamCaptions(const ReadOptions &options, CaptionSink *sink, CaptionTrack *info,
+                    int *stream_number, std::vector<std::string> *notes, std::string *error);
+
+// The same with every caption kept in @p track.
 bool ReadCaptions(const ReadOptions &options, CaptionTrack *track, int *stream_number,
                   std::vector<std::string> *notes, std::string *error);
 

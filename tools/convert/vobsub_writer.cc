@@ -83,7 +83,9 @@ constexpr uint8_t kSubstream = 0x20;  // the first sub-picture track
 // The unit in 2048-byte packs of private stream 1; the first PES carries the
 // time stamp. A sector's unused end becomes a padding packet, or stuffing in
 // the PES header when too short for one.
-void Packetise(Bytes &sub, const Bytes &spu, uint64_t pts) {
+// @p watch[i] (offsets in the unit) are found at @p where[i] in @p sub.
+void Packetise(Bytes &sub, const Bytes &spu, uint64_t pts, const size_t *watch, size_t *where,
+               int watched) {
   size_t done = 0;
   bool first = true;
   while (done < spu.size()) {
@@ -110,6 +112,8 @@ void Packetise(Bytes &sub, const Bytes &spu, uint64_t pts) {
     }
     sub.insert(sub.end(), stuffing, 0xFF);
     sub.push_back(kSubstream);
+    for (int w = 0; w < watched; ++w)
+      if (watch[w] >= done && watch[w] < done + n) where[w] = sub.size() + (watch[w] - done);
     sub.insert(sub.end(), spu.begin() + static_cast<long>(done),
                spu.begin() + static_cast<long>(done + n));
     if (left > 0) {
@@ -132,7 +136,10 @@ std::string IdxTime(int64_t ms) {
   return text;
 }
 
-// The .idx wants a two-letter code; containers carry three letters.
+}  // namespace
+
+// The .idx wants a two-letter code; containers carry three letters. A track
+// of no known language says so ("und"), never a language it is not.
 std::string IdxLanguage(const std::string &tag) {
   static const char *const kPairs[][2] = {
       {"eng", "en"}, {"fra", "fr"}, {"fre", "fr"}, {"deu", "de"}, {"ger", "de"}, {"spa", "es"},
@@ -140,13 +147,14 @@ std::string IdxLanguage(const std::string &tag) {
       {"nor", "no"}, {"fin", "fi"}, {"pol", "pl"}, {"rus", "ru"}, {"jpn", "ja"}, {"chi", "zh"},
       {"zho", "zh"}, {"kor", "ko"}, {"ces", "cs"}, {"cze", "cs"}, {"hun", "hu"}, {"tur", "tr"},
       {"ell", "el"}, {"gre", "el"}, {"heb", "he"}, {"ara", "ar"}};
-  if (tag.size() == 2) return tag;
+  std::string lower = tag;
+  for (char &c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower.size() == 2) return lower;
   for (const auto &p : kPairs)
-    if (tag == p[0]) return p[1];
-  return "en";
+    if (lower == p[0]) return p[1];
+  return lower.empty() ? "und" : lower;
 }
-
-}  // namespace
 
 std::vector<uint8_t> EncodeSpu(const SpuPicture &p) {
   Bytes spu(4, 0);
@@ -192,26 +200,76 @@ std::vector<uint8_t> EncodeSpu(const SpuPicture &p) {
   return spu;
 }
 
-bool WriteVobsub(const CaptionTrack &track, std::vector<uint8_t> *sub, std::string *idx,
-                 VobsubStats *stats, std::string *error) {
-  std::vector<Region> pictures;
-  std::vector<FourColour> fours;
-  for (const Caption &c : track.captions) {
-    // A sub-picture has one display area: regions become one picture.
-    Region r = Flatten(c);
-    if (r.width > 4096 || r.height > 4096 || r.x + r.width > 4096 || r.y + r.height > 4096) {
-      *error = "picture at " + Stamp(c.start_ms) + " reaches beyond 4096x4096, more than a " +
-               "DVD sub-picture's display area holds";
-      return false;
-    }
-    fours.push_back(QuantiseFour(r));
-    pictures.push_back(std::move(r));
+VobsubWriter::VobsubWriter(const CaptionTrack *track) : track_(track) {}
+
+bool VobsubWriter::Add(const Caption &c, std::vector<uint8_t> *sub, uint64_t file_offset,
+                       std::string *error) {
+  // A sub-picture has one display area: regions become one picture.
+  const Region r = Flatten(c);
+  if (r.width > 4096 || r.height > 4096 || r.x + r.width > 4096 || r.y + r.height > 4096) {
+    *error = "picture at " + Stamp(c.start_ms) + " reaches beyond 4096x4096, more than a " +
+             "DVD sub-picture's display area holds";
+    return false;
   }
-  const std::vector<Rgba> palette = TrackPalette16(fours);
+  const FourColour f = QuantiseFour(r);
+  Picture rec;
+  rec.start_ms = c.start_ms;
+  SpuPicture p;
+  p.x = r.x;
+  p.y = r.y;
+  p.width = r.width;
+  p.height = r.height;
+  p.codes = &f.codes;
+  p.duration_ms = c.end_ms - c.start_ms;
+  p.forced = c.forced;
+  uint64_t used[4] = {0, 0, 0, 0};
+  for (uint8_t code : f.codes) ++used[code & 3];
+  Rgba shown[4];
+  for (int k = 0; k < 4; ++k) {
+    rec.colour[k] = f.colour[k];
+    rec.used[k] = used[k] > 0;
+    p.contrast[k] = static_cast<uint8_t>((f.colour[k].a + 8) / 17);
+    shown[k] = f.colour[k];
+    shown[k].a = static_cast<uint8_t>(p.contrast[k] * 17);
+    colours_.Add(f.colour[k], used[k]);
+  }
+  for (int k = 0; k < 4; ++k) rec.contrast[k] = p.contrast[k];
+  // The colour entries are known only once the whole track has been seen:
+  // the unit is written with entries 0 and they are filled in at the end.
+  const Bytes spu = EncodeSpu(p);
+  if (spu.empty()) {
+    *error = "picture at " + Stamp(c.start_ms) + " (" + std::to_string(r.width) + "x" +
+             std::to_string(r.height) + ") does not fit a DVD sub-picture unit (64 KiB)";
+    return false;
+  }
+  const size_t ctrl = static_cast<size_t>(spu[2]) << 8 | spu[3];
+  const size_t watch[2] = {ctrl + 6, ctrl + 7};
+  size_t where[2] = {0, 0};
+  rec.filepos = file_offset + sub->size();
+  Packetise(*sub, spu, static_cast<uint64_t>(c.start_ms) * 90, watch, where, 2);
+  rec.entry_at[0] = file_offset + where[0];
+  rec.entry_at[1] = file_offset + where[1];
+
+  std::vector<Rgba> per_pixel(f.codes.size());
+  for (size_t k = 0; k < f.codes.size(); ++k) per_pixel[k] = shown[f.codes[k] & 3];
+  const ColourError e = MeasureError(r, per_pixel);
+  error_sum_ += e.mean;
+  if (e.mean > stats_.worst.mean) stats_.worst.mean = e.mean;
+  if (e.max > stats_.worst.max) stats_.worst.max = e.max;
+  if (f.reduced) ++stats_.reduced;
+  ++stats_.pictures;
+  pictures_.push_back(rec);
+  return true;
+}
+
+void VobsubWriter::Finish(std::vector<SubPatch> *patches, std::string *idx) {
+  const std::vector<Rgba> palette = TrackPalette16(colours_);
+  stats_.palette_colours = static_cast<int>(colours_.counts.size());
+  if (stats_.pictures > 0) stats_.mean_error = error_sum_ / stats_.pictures;
 
   char line[160];
   std::string text = "# VobSub index file, v7 (do not modify this line!)\n";
-  snprintf(line, sizeof line, "size: %dx%d\norg: 0, 0\n", track.width, track.height);
+  snprintf(line, sizeof line, "size: %dx%d\norg: 0, 0\n", track_->width, track_->height);
   text += line;
   text += "scale: 100%, 100%\nalpha: 100%\nsmooth: OFF\nfadein/out: 0, 0\n";
   text += "align: OFF at LEFT TOP\ntime offset: 0\nforced subs: OFF\n";
@@ -222,65 +280,52 @@ bool WriteVobsub(const CaptionTrack &track, std::vector<uint8_t> *sub, std::stri
     text += line;
   }
   text += "\ncustom colors: OFF, tridx: 0000, colors: 000000, 000000, 000000, 000000\n";
-  text += "langidx: 0\n\nid: " + IdxLanguage(track.language) + ", index: 0\n";
+  const std::string language =
+      !language_.empty() ? IdxLanguage(language_) : IdxLanguage(track_->language);
+  text += "langidx: 0\n\nid: " + language + ", index: 0\n";
 
-  double error_sum = 0;
-  for (size_t i = 0; i < track.captions.size(); ++i) {
-    const Caption &c = track.captions[i];
-    const Region &r = pictures[i];
-    const FourColour &f = fours[i];
-    SpuPicture p;
-    p.x = r.x;
-    p.y = r.y;
-    p.width = r.width;
-    p.height = r.height;
-    p.codes = &f.codes;
-    p.duration_ms = c.end_ms - c.start_ms;
-    p.forced = c.forced;
-    Rgba shown[4];
+  for (const Picture &rec : pictures_) {
+    uint8_t entry[4];
     for (int k = 0; k < 4; ++k) {
-      p.entry[k] = static_cast<uint8_t>(NearestEntry(palette, f.colour[k]));
-      p.contrast[k] = static_cast<uint8_t>((f.colour[k].a + 8) / 17);
+      entry[k] = static_cast<uint8_t>(NearestEntry(palette, rec.colour[k]));
+      if (rec.used[k] && rec.contrast[k] != 0) {
+        const Rgba &q = palette[entry[k]];
+        const int d = std::max({std::abs(q.r - rec.colour[k].r), std::abs(q.g - rec.colour[k].g),
+                                std::abs(q.b - rec.colour[k].b)});
+        stats_.palette_worst = std::max(stats_.palette_worst, d);
+      }
     }
     // An invisible code gets an entry no visible code uses: some readers pick
     // the background by its colour, and would hide a visible code sharing it.
     for (int k = 0; k < 4; ++k) {
-      if (p.contrast[k] != 0) continue;
+      if (rec.contrast[k] != 0) continue;
       for (uint8_t e = 0; e < 16; ++e) {
-        bool used = false;
-        for (int j = 0; j < 4; ++j) used = used || (p.contrast[j] != 0 && p.entry[j] == e);
-        if (!used) {
-          p.entry[k] = e;
+        bool taken = false;
+        for (int j = 0; j < 4; ++j) taken = taken || (rec.contrast[j] != 0 && entry[j] == e);
+        if (!taken) {
+          entry[k] = e;
           break;
         }
       }
     }
-    for (int k = 0; k < 4; ++k) {
-      shown[k] = palette[p.entry[k]];
-      shown[k].a = static_cast<uint8_t>(p.contrast[k] * 17);
-    }
-    const Bytes spu = EncodeSpu(p);
-    if (spu.empty()) {
-      *error = "picture at " + Stamp(c.start_ms) + " (" + std::to_string(r.width) + "x" +
-               std::to_string(r.height) + ") does not fit a DVD sub-picture unit (64 KiB)";
-      return false;
-    }
-    std::vector<Rgba> per_pixel(f.codes.size());
-    for (size_t k = 0; k < f.codes.size(); ++k) per_pixel[k] = shown[f.codes[k] & 3];
-    const ColourError e = MeasureError(r, per_pixel);
-    error_sum += e.mean;
-    if (e.mean > stats->worst.mean) stats->worst.mean = e.mean;
-    if (e.max > stats->worst.max) stats->worst.max = e.max;
-    if (f.reduced) ++stats->reduced;
-    ++stats->pictures;
-
-    snprintf(line, sizeof line, "timestamp: %s, filepos: %09zx\n", IdxTime(c.start_ms).c_str(),
-             sub->size());
+    patches->push_back({rec.entry_at[0], static_cast<uint8_t>(entry[3] << 4 | entry[2])});
+    patches->push_back({rec.entry_at[1], static_cast<uint8_t>(entry[1] << 4 | entry[0])});
+    snprintf(line, sizeof line, "timestamp: %s, filepos: %09llx\n", IdxTime(rec.start_ms).c_str(),
+             static_cast<unsigned long long>(rec.filepos));
     text += line;
-    Packetise(*sub, spu, static_cast<uint64_t>(c.start_ms) * 90);
   }
-  if (stats->pictures > 0) stats->mean_error = error_sum / stats->pictures;
-  *idx = text;
+  *idx = std::move(text);
+}
+
+bool WriteVobsub(const CaptionTrack &track, std::vector<uint8_t> *sub, std::string *idx,
+                 VobsubStats *stats, std::string *error) {
+  VobsubWriter writer(&track);
+  for (const Caption &c : track.captions)
+    if (!writer.Add(c, sub, 0, error)) return false;
+  std::vector<SubPatch> patches;
+  writer.Finish(&patches, idx);
+  for (const SubPatch &p : patches) (*sub)[p.at] = p.value;
+  *stats = writer.stats();
   return true;
 }
 

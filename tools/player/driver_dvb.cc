@@ -44,11 +44,11 @@ int32_t DvbPageDriver::Decode90k(const uint8_t *data, size_t size, int64_t pts_9
       composition_ = ancillary_ = DvbFirstCompositionPage(data, size);
       if (composition_ < 0) return SUBDEC_RESULT_NONE;
     }
-    handle_ =
-        DvbsubtPageCreate(static_cast<uint16_t>(composition_), static_cast<uint16_t>(ancillary_));
-    if (handle_ == nullptr) {
+    const int32_t rc = DvbsubtPageCreate(static_cast<uint16_t>(composition_),
+                                         static_cast<uint16_t>(ancillary_), &handle_);
+    if (rc != 0) {
       create_failed_ = true;
-      return SUBDEC_RESULT_NO_MEMORY;
+      return rc;
     }
   }
   const size_t start = DvbDataFieldStart(data, size);

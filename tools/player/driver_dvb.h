@@ -64,7 +64,7 @@ class DvbPageDriver {
   // The same with the time stamp in 90 kHz units, DVBSUBT_PAGE_NO_PTS for none.
   int32_t Decode90k(const uint8_t *data, size_t size, int64_t pts_90k);
   // True for the result of a call that wrote page().
-  static bool Output(int32_t result) { return result == 1; }
+  static bool Output(int32_t result) { return result == SUBDEC_RESULT_OUTPUT; }
   // Forgets the page, as after a seek.
   void Reset();
 

@@ -2,6 +2,7 @@
 #include "player/pgs_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace player {
 namespace {
@@ -16,36 +17,26 @@ void Be24(Bytes &b, unsigned v) {
   Be16(b, v & 0xFFFF);
 }
 
-Bytes Segment(uint8_t type, const Bytes &payload) {
-  Bytes s;
-  s.push_back(type);
-  Be16(s, unsigned(payload.size()));
-  s.insert(s.end(), payload.begin(), payload.end());
-  return s;
+void Be32(Bytes &b, uint32_t v) {
+  Be16(b, v >> 16);
+  Be16(b, v & 0xFFFF);
 }
 
 void EmitRun(Bytes &out, uint8_t c, int len) {
   while (len > 0) {
-    int n = std::min(len, 16383);
+    const int n = std::min(len, 16383);
     if (c != 0 && n <= 2) {
       for (int i = 0; i < n; ++i) out.push_back(c);
-    } else if (c == 0) {
-      out.push_back(0);
-      if (n < 64) {
-        out.push_back(uint8_t(n));
-      } else {
-        out.push_back(uint8_t(0x40 | (n >> 8)));
-        out.push_back(uint8_t(n));
-      }
     } else {
       out.push_back(0);
+      const uint8_t flags = c == 0 ? 0x00 : 0x80;
       if (n < 64) {
-        out.push_back(uint8_t(0x80 | n));
+        out.push_back(uint8_t(flags | n));
       } else {
-        out.push_back(uint8_t(0xC0 | (n >> 8)));
+        out.push_back(uint8_t(flags | 0x40 | (n >> 8)));
         out.push_back(uint8_t(n));
       }
-      out.push_back(c);
+      if (c != 0) out.push_back(c);
     }
     len -= n;
   }
@@ -64,31 +55,9 @@ Bytes Palette(int colours, uint8_t version = 0, uint8_t alpha = 255) {
   return p;
 }
 
-// The object's segments: the first carries the length and size fields, the
-// data is split where a segment is full.
 void AppendObject(std::vector<Bytes> &set, const IndexImage &img, uint16_t id, uint8_t version) {
-  Bytes rle = PgsRleEncode(img);
-  const size_t firstRoom = 0xFFFF - 11, nextRoom = 0xFFFF - 4;
-  size_t done = 0;
-  bool first = true;
-  while (first || done < rle.size()) {
-    size_t room = first ? firstRoom : nextRoom;
-    size_t n = std::min(room, rle.size() - done);
-    bool last = done + n == rle.size();
-    Bytes p;
-    Be16(p, id);
-    p.push_back(version);
-    p.push_back(uint8_t((first ? 0x80 : 0) | (last ? 0x40 : 0)));
-    if (first) {
-      Be24(p, unsigned(rle.size() + 4));
-      Be16(p, unsigned(img.width));
-      Be16(p, unsigned(img.height));
-    }
-    p.insert(p.end(), rle.begin() + long(done), rle.begin() + long(done + n));
-    set.push_back(Segment(0x15, p));
-    done += n;
-    first = false;
-  }
+  for (Bytes &segment : PgsObjectSegments(id, version, img.width, img.height, PgsRleEncode(img)))
+    set.push_back(std::move(segment));
 }
 
 Bytes Presentation(const PgsDisplaySetLayout &layout, bool withObject) {
@@ -122,15 +91,15 @@ Bytes Window(const PgsDisplaySetLayout &layout, int w, int h) {
 
 }  // namespace
 
-Bytes PgsRleEncode(const IndexImage &img) {
+Bytes PgsRunLengths(const uint8_t *index, int width, int height, size_t stride) {
   Bytes out;
-  out.reserve(img.px.size() / 4);
-  for (int y = 0; y < img.height; ++y) {
-    const uint8_t *row = &img.px[size_t(y) * img.width];
+  out.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) / 4);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t *row = index + static_cast<size_t>(y) * stride;
     int x = 0;
-    while (x < img.width) {
+    while (x < width) {
       int e = x + 1;
-      while (e < img.width && row[e] == row[x]) ++e;
+      while (e < width && row[e] == row[x]) ++e;
       EmitRun(out, row[x], e - x);
       x = e;
     }
@@ -140,21 +109,68 @@ Bytes PgsRleEncode(const IndexImage &img) {
   return out;
 }
 
+Bytes PgsRleEncode(const IndexImage &img) {
+  return PgsRunLengths(img.px.data(), img.width, img.height, static_cast<size_t>(img.width));
+}
+
+Bytes PgsSegment(uint8_t type, const Bytes &payload) {
+  Bytes s;
+  s.reserve(3 + payload.size());
+  s.push_back(type);
+  Be16(s, unsigned(payload.size()));
+  s.insert(s.end(), payload.begin(), payload.end());
+  return s;
+}
+
+std::vector<Bytes> PgsObjectSegments(uint16_t id, uint8_t version, int width, int height,
+                                     const Bytes &rle) {
+  std::vector<Bytes> segments;
+  const size_t firstRoom = 0xFFFF - 11, nextRoom = 0xFFFF - 4;
+  size_t done = 0;
+  bool first = true;
+  while (first || done < rle.size()) {
+    const size_t n = std::min(first ? firstRoom : nextRoom, rle.size() - done);
+    const bool last = done + n == rle.size();
+    Bytes p;
+    Be16(p, id);
+    p.push_back(version);
+    p.push_back(uint8_t((first ? 0x80 : 0) | (last ? 0x40 : 0)));
+    if (first) {
+      Be24(p, unsigned(rle.size() + 4));
+      Be16(p, unsigned(width));
+      Be16(p, unsigned(height));
+    }
+    p.insert(p.end(), rle.begin() + long(done), rle.begin() + long(done + n));
+    segments.push_back(PgsSegment(kPgsObject, p));
+    done += n;
+    first = false;
+  }
+  return segments;
+}
+
+void AppendSupSegment(Bytes &file, uint32_t pts90k, uint32_t dts90k, const Bytes &segment) {
+  file.push_back('P');
+  file.push_back('G');
+  Be32(file, pts90k);
+  Be32(file, dts90k);
+  file.insert(file.end(), segment.begin(), segment.end());
+}
+
 std::vector<Bytes> PgsDisplaySet(const IndexImage &img, const PgsDisplaySetLayout &layout) {
   std::vector<Bytes> set;
-  set.push_back(Segment(0x16, Presentation(layout, true)));
-  set.push_back(Segment(0x17, Window(layout, img.width, img.height)));
-  set.push_back(Segment(0x14, Palette(layout.colours)));
+  set.push_back(PgsSegment(kPgsPresentation, Presentation(layout, true)));
+  set.push_back(PgsSegment(kPgsWindow, Window(layout, img.width, img.height)));
+  set.push_back(PgsSegment(kPgsPalette, Palette(layout.colours)));
   AppendObject(set, img, 0, 0);
-  set.push_back(Segment(0x80, {}));
+  set.push_back(PgsSegment(kPgsEnd, {}));
   return set;
 }
 
 std::vector<Bytes> PgsClearSet(const PgsDisplaySetLayout &layout) {
   std::vector<Bytes> set;
-  set.push_back(Segment(0x16, Presentation(layout, false)));
-  set.push_back(Segment(0x17, Window(layout, 1, 1)));
-  set.push_back(Segment(0x80, {}));
+  set.push_back(PgsSegment(kPgsPresentation, Presentation(layout, false)));
+  set.push_back(PgsSegment(kPgsWindow, Window(layout, 1, 1)));
+  set.push_back(PgsSegment(kPgsEnd, {}));
   return set;
 }
 
@@ -189,28 +205,18 @@ std::vector<Bytes> PgsComposedSet(const PgsComposition &c) {
     Be16(wds, unsigned(o.crop ? o.cropHeight : o.img->height));
   }
   std::vector<Bytes> set;
-  set.push_back(Segment(0x16, pcs));
-  if (!c.paletteUpdate) set.push_back(Segment(0x17, wds));
-  if (c.colours > 0) set.push_back(Segment(0x14, Palette(c.colours, c.paletteVersion, c.alpha)));
+  set.push_back(PgsSegment(kPgsPresentation, pcs));
+  if (!c.paletteUpdate) set.push_back(PgsSegment(kPgsWindow, wds));
+  if (c.colours > 0)
+    set.push_back(PgsSegment(kPgsPalette, Palette(c.colours, c.paletteVersion, c.alpha)));
   for (const PgsComposedObject &o : c.objects)
     if (o.send && !c.paletteUpdate) AppendObject(set, *o.img, o.id, o.version);
-  set.push_back(Segment(0x80, {}));
+  set.push_back(PgsSegment(kPgsEnd, {}));
   return set;
 }
 
 void AppendSup(Bytes &file, const std::vector<Bytes> &segments, uint32_t pts90k) {
-  for (const Bytes &s : segments) {
-    file.push_back('P');
-    file.push_back('G');
-    for (int k = 0; k < 2; ++k) {  // pts, then dts
-      uint32_t v = k == 0 ? pts90k : 0;
-      file.push_back(uint8_t(v >> 24));
-      file.push_back(uint8_t(v >> 16));
-      file.push_back(uint8_t(v >> 8));
-      file.push_back(uint8_t(v));
-    }
-    file.insert(file.end(), s.begin(), s.end());
-  }
+  for (const Bytes &s : segments) AppendSupSegment(file, pts90k, 0, s);
 }
 
 }  // namespace player

@@ -1,9 +1,19 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// A PGS (Blu-ray presentation graphics) encoder for benchmark and test inputs: the
-// run-length coder and the five segment kinds of a display set.
+// The PGS (Blu-ray presentation graphics) stream encoder of the repository:
+// the run-length coder, segments and their .sup framing, and whole display
+// sets for benchmark and test inputs. Everything that writes PGS (the test
+// and benchmark inputs, the fuzz seeds, `subdec convert`) uses these, so the
+// coding exists once.
+//
+//   PgsRunLengths      the object data of a picture of palette indices
+//   PgsSegment         type, 16-bit length, payload
+//   PgsObjectSegments  an object's data split over as many segments as it needs
+//   AppendSupSegment   one segment in .sup framing ("PG", pts, dts)
+//   PgsDisplaySet, PgsClearSet, PgsComposedSet   ready-made display sets
 #ifndef SUBDEC_PLAYER_PGS_WRITER_H
 #define SUBDEC_PLAYER_PGS_WRITER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,8 +22,30 @@
 
 namespace player {
 
-// Run-length codes of the picture, every line ended by 00 00.
+// Segment types.
+constexpr uint8_t kPgsPalette = 0x14, kPgsObject = 0x15, kPgsPresentation = 0x16, kPgsWindow = 0x17,
+                  kPgsEnd = 0x80;
+
+// Run-length codes of @p height lines of @p width palette indices, @p stride
+// bytes apart, every line ended by 00 00. One or two pixels of a colour other
+// than 0 are written as themselves, longer runs and every run of 0 as a code;
+// runs over 16383 pixels are split.
+Bytes PgsRunLengths(const uint8_t *index, int width, int height, size_t stride);
+
+// The same for a whole picture.
 Bytes PgsRleEncode(const IndexImage &img);
+
+// One segment: @p type, the payload's 16-bit length, the payload.
+Bytes PgsSegment(uint8_t type, const Bytes &payload);
+
+// The object segments of object @p id carrying @p rle (PgsRunLengths of a
+// @p width x @p height picture): the first with the data length and size, the
+// data split where a segment is full, first and last flagged.
+std::vector<Bytes> PgsObjectSegments(uint16_t id, uint8_t version, int width, int height,
+                                     const Bytes &rle);
+
+// Appends @p segment to a .sup file image: "PG", 90 kHz pts and dts, segment.
+void AppendSupSegment(Bytes &file, uint32_t pts90k, uint32_t dts90k, const Bytes &segment);
 
 struct PgsDisplaySetLayout {
   int videoWidth = 1920;
@@ -62,7 +94,7 @@ struct PgsComposition {
 // that carry an image, end.
 std::vector<Bytes> PgsComposedSet(const PgsComposition &c);
 
-// Appends segments to a .sup file image ("PG", 90 kHz pts and dts, segment).
+// Appends segments to a .sup file image, each at @p pts90k with a dts of 0.
 void AppendSup(Bytes &file, const std::vector<Bytes> &segments, uint32_t pts90k);
 
 }  // namespace player

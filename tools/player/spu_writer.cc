@@ -26,24 +26,28 @@ void Code(NibbleWriter &w, unsigned len, unsigned c) {
   for (int i = nibbles - 1; i >= 0; --i) w.Put(v >> (4 * i));
 }
 
-void Field(Bytes &out, const IndexImage &img, int first) {
+struct Picture {
+  const uint8_t *codes;
+  int width, height;
+  size_t stride;
+};
+
+// Lines first, first + 2, ...: one field of the interlaced picture.
+void Field(Bytes &out, const Picture &p, int first) {
   NibbleWriter w{out};
-  for (int y = first; y < img.height; y += 2) {
-    const uint8_t *row = &img.px[size_t(y) * img.width];
-    for (int x = 0; x < img.width;) {
+  for (int y = first; y < p.height; y += 2) {
+    const uint8_t *row = p.codes + static_cast<size_t>(y) * p.stride;
+    for (int x = 0; x < p.width;) {
       int e = x + 1;
-      while (e < img.width && row[e] == row[x]) ++e;
-      unsigned c = row[x] & 3u;
-      if (e == img.width) {
-        // The fill-to-end code also covers runs longer than 255.
+      while (e < p.width && row[e] == row[x]) ++e;
+      const unsigned c = row[x] & 3u;
+      if (e == p.width && c == 0) {
         for (int i = 0; i < 3; ++i) w.Put(0);
         w.Put(c);
-        x = e;
-        continue;
+        break;
       }
-      int len = e - x;
-      while (len > 0) {
-        int n = std::min(len, 255);
+      for (int len = e - x; len > 0;) {
+        const int n = std::min(len, 255);
         Code(w, unsigned(n), c);
         len -= n;
       }
@@ -60,22 +64,33 @@ void Be16(Bytes &b, unsigned v) {
 
 }  // namespace
 
-Bytes SpuEncode(const IndexImage &img, int x, int y, uint16_t stopDate) {
+uint16_t SpuStopTicks(int64_t duration_ms) {
+  if (duration_ms < 0) return 0;
+  return static_cast<uint16_t>(std::min<int64_t>(0xFFFF, (duration_ms * 90 + 512) / 1024));
+}
+
+Bytes SpuEncode(const uint8_t *codes, int width, int height, size_t stride,
+                const SpuLayout &layout) {
+  const Picture picture{codes, width, height, stride};
   Bytes spu(4, 0);
-  size_t top = spu.size();
-  Field(spu, img, 0);
-  size_t bottom = spu.size();
-  Field(spu, img, 1);
-  size_t ctrl = spu.size();
-  size_t second = ctrl + 4 + 1 + 3 + 3 + 7 + 5 + 1;  // header and commands below
-  // First sequence: start, colours, alpha, area, field offsets.
+  const size_t top = spu.size();
+  Field(spu, picture, 0);
+  const size_t bottom = spu.size();
+  Field(spu, picture, 1);
+  const size_t ctrl = spu.size();
+  const size_t second = ctrl + 4 + 1 + 3 + 3 + 7 + 5 + 1;  // header and commands below
+  // First sequence: start, colours, contrasts, area, field offsets.
   Be16(spu, 0);
   Be16(spu, unsigned(second));
-  spu.push_back(0x01);
-  spu.insert(spu.end(), {0x03, 0x01, 0x23});
-  spu.insert(spu.end(), {0x04, 0xFF, 0xF0});
+  spu.push_back(layout.forced ? 0x00 : 0x01);
+  spu.push_back(0x03);
+  spu.push_back(uint8_t(layout.entry[3] << 4 | (layout.entry[2] & 15)));
+  spu.push_back(uint8_t(layout.entry[1] << 4 | (layout.entry[0] & 15)));
+  spu.push_back(0x04);
+  spu.push_back(uint8_t(layout.contrast[3] << 4 | (layout.contrast[2] & 15)));
+  spu.push_back(uint8_t(layout.contrast[1] << 4 | (layout.contrast[0] & 15)));
   // Inclusive bounds, as DVD authoring tools write them.
-  int x2 = x + img.width - 1, y2 = y + img.height - 1;
+  const int x = layout.x, y = layout.y, x2 = x + width - 1, y2 = y + height - 1;
   spu.push_back(0x05);
   spu.push_back(uint8_t(x >> 4));
   spu.push_back(uint8_t(((x & 15) << 4) | (x2 >> 8)));
@@ -88,7 +103,7 @@ Bytes SpuEncode(const IndexImage &img, int x, int y, uint16_t stopDate) {
   Be16(spu, unsigned(bottom));
   spu.push_back(0xFF);
   // Second sequence: stop, pointing at itself.
-  Be16(spu, stopDate);
+  Be16(spu, layout.stop_ticks);
   Be16(spu, unsigned(second));
   spu.push_back(0x02);
   spu.push_back(0xFF);
@@ -98,6 +113,14 @@ Bytes SpuEncode(const IndexImage &img, int x, int y, uint16_t stopDate) {
   spu[2] = uint8_t(ctrl >> 8);
   spu[3] = uint8_t(ctrl);
   return spu;
+}
+
+Bytes SpuEncode(const IndexImage &img, int x, int y, uint16_t stopDate) {
+  SpuLayout layout;
+  layout.x = x;
+  layout.y = y;
+  layout.stop_ticks = stopDate;
+  return SpuEncode(img.px.data(), img.width, img.height, static_cast<size_t>(img.width), layout);
 }
 
 }  // namespace player

@@ -3,7 +3,6 @@
 // player would drive it, and writes pictures, a timeline and a review page.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "player/packet_scan.h"
 #include "progress.h"
 #include "report.h"
+#include "stop_signal.h"
 #include "subdec/default_host.h"
 
 extern "C" {
@@ -34,18 +34,8 @@ using namespace tool;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
-
-volatile sig_atomic_t g_interrupted = 0;
 // -loglevel quiet silences even the failure line: the exit status says it.
 Verbosity g_verbosity = Verbosity::kInfo;
-
-// The first Ctrl-C stops the run cleanly (its working folder removed); a
-// second one ends the program at once.
-void OnSignal(int sig) {
-  g_interrupted = 1;
-  signal(sig, SIG_DFL);
-}
 
 int Usage(const CommandDoc *command, const std::string &problem) {
   fprintf(stderr, "subdec: %s\n", problem.c_str());
@@ -123,14 +113,14 @@ int RunInfo(const ParsedArgs &args) {
     int first = 0;
     int64_t count = 0;
     std::vector<int64_t> forced(demuxer.tracks().size(), 0);
-    while (!g_interrupted && demuxer.Next(&first, &packet)) {
+    while (!StopRequested() && demuxer.Next(&first, &packet)) {
       if ((++count & 63) == 0) bar.Update(demuxer.position(), demuxer.size(), count);
       if (first >= 0 && static_cast<size_t>(first) < forced.size() &&
           ShowsForced(demuxer.tracks()[static_cast<size_t>(first)].family, packet))
         ++forced[static_cast<size_t>(first)];
     }
     bar.Finish();
-    if (g_interrupted) return kExitInterrupted;
+    if (StopRequested()) return StopExitCode();
     const std::vector<Track> &tracks = demuxer.tracks();
     if (tracks.empty()) {
       Fail(file + ": no subtitle stream");
@@ -180,7 +170,7 @@ class DemuxSource : public PacketSource {
   DemuxSource(player::Demuxer *demuxer, const Track *track, Progress *bar)
       : demuxer_(demuxer), track_(track), bar_(bar) {}
   const Packet *Next() override {
-    if (g_interrupted || !demuxer_->NextOf(*track_, &packet_)) return nullptr;
+    if (StopRequested() || !demuxer_->NextOf(*track_, &packet_)) return nullptr;
     ++count_;
     bar_->Update(demuxer_->position(), demuxer_->size(), count_);
     return &packet_;
@@ -299,10 +289,10 @@ int RunDecode(const ParsedArgs &args) {
   ctx.legacy = args.Has("--legacy");
   const bool ok = DecodeTrack(*track, ctx, &error);
   bar.Finish();
-  if (g_interrupted) {
+  if (StopRequested()) {
     out.Abandon();
-    fprintf(stderr, "subdec: interrupted; %s left as it was\n", out_dir.c_str());
-    return kExitInterrupted;
+    fprintf(stderr, "subdec: %s; %s left as it was\n", StopText(), out_dir.c_str());
+    return StopExitCode();
   }
   if (!ok) return Fail(where + ": " + error);
 
@@ -371,8 +361,7 @@ int main(int argc, char **argv) {
     std::string problem;
     if (!ReadVerbosity(args, &g_verbosity, &problem)) return Usage(doc, problem);
   }
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
+  CatchStopSignals();
   av_log_set_level(AV_LOG_QUIET);
   if (command == "convert") return conv::RunConvert(args);
   if (command == "ocr") return conv::RunOcr(args);

@@ -6,7 +6,10 @@
       folders into .sup, .idx and .xml, each read back by subdec_roundtrip
       (library and FFmpeg); prints the table, fails on any failed check
   convert_test.py errors TOOL EXAMPLES_DIR         bad input and output paths
-  convert_test.py ocr TOOL                         OCR test tracks from known
+  convert_test.py signals TOOL EXAMPLES_DIR        SIGINT, SIGTERM and SIGHUP
+      (and a second one during the clean-up) stop convert, ocr and decode:
+      exit 128 + the signal, nothing half-written left, an earlier output kept
+  convert_test.py ocr TOOL [TRACKS]                OCR test tracks from known
       text: character error rate per track, italics, line breaks; fails when
       Tesseract or its data is missing
 """
@@ -17,6 +20,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 FAILURES = []
@@ -112,12 +116,103 @@ def errors(tool, examples):
                "cannot write", [os.path.join(out, "full.idx"), os.path.join(out, "full.sub")],
                preexec_fn=small_disk)
         srt = os.path.join(out, "x.srt")
-        expect("unknown language", ["ocr", sup, "--lang", "xyz", "-o", srt], 2,
+        expect("unknown language", ["ocr", sup, "--ocr-lang", "xyz", "-o", srt], 2,
                "unknown OCR language 'xyz'", [srt])
-        expect("language data missing", ["ocr", sup, "--lang", "yor", "-o", srt], 1,
+        expect("language data missing", ["ocr", sup, "--ocr-lang", "yor", "-o", srt], 1,
                "apt-get install tesseract-ocr-yor", [srt])
         expect("ocr of a text track", ["ocr", os.path.join(examples, "ass", "dialogue.ass"), "-o",
                                        srt], 1, "only text streams", [srt])
+
+
+def signals(tool, examples):
+    top = os.path.dirname(os.path.dirname(os.path.dirname(here)))
+    with tempfile.TemporaryDirectory() as out:
+        # 1,800 HD pictures: far more than any command is through with when
+        # its first output bytes appear.
+        long_sup = os.path.join(out, "long.sup")
+        r = run([sys.executable, os.path.join(top, "bench", "long_sup.py"),
+                 os.path.join(examples, "pgs", "subdec-hd.sup"), long_sup, "600"])
+        if r.returncode != 0:
+            fail("long stream", r.stderr)
+            return
+
+        def part(name):
+            return lambda pid: os.path.join(out, ".%s.part-%d" % (name, pid))
+
+        # (name, arguments, what was at the target before, the file whose
+        # growth shows the run is under way)
+        cases = [
+            ("convert .sup", ["convert", long_sup, "-o", os.path.join(out, "t.sup")],
+             ["t.sup"], part("t.sup")),
+            ("convert .idx", ["convert", long_sup, "-o", os.path.join(out, "t.idx")],
+             ["t.idx", "t.sub"], part("t.sub")),
+            ("convert .xml", ["convert", long_sup, "-o", os.path.join(out, "t.xml")],
+             ["t.xml", "t_0001.png"], part("t_0002.png")),
+            ("ocr", ["ocr", long_sup, "--ocr-lang", "eng", "-o", os.path.join(out, "t.srt")],
+             ["t.srt"], part("t.srt")),
+            ("decode", ["decode", long_sup, "-o", os.path.join(out, "d")], [],
+             lambda pid: os.path.join(out, ".d.subdec-%d" % pid, "events.json")),
+        ]
+        # decode's earlier output is one of its own (it empties no other folder).
+        d = os.path.join(out, "d")
+        r = run([tool, "decode", "-q", os.path.join(examples, "pgs", "subdec-hd.sup"), "-o", d])
+        if r.returncode != 0:
+            fail("decode", "the earlier output: %s" % r.stderr.strip())
+            return
+
+        def folder():
+            return {n: open(os.path.join(d, n), "rb").read() for n in sorted(os.listdir(d))}
+        decoded = folder()
+        plan = []
+        for i, case in enumerate(cases):
+            for j, sig in enumerate((signal.SIGINT, signal.SIGTERM, signal.SIGHUP)):
+                plan.append((case, sig, (i + j) % 3 == 0))  # some with a second signal
+        for (name, args, earlier, marker), sig, twice in plan:
+            where = "%s, %s%s" % (name, signal.Signals(sig).name, " twice" if twice else "")
+            for e in earlier:
+                with open(os.path.join(out, e), "w") as f:
+                    f.write("earlier " + e)
+            p = subprocess.Popen([tool] + args + ["--force", "-q"], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE)
+            path = marker(p.pid)
+            deadline = time.time() + 120
+            while p.poll() is None and time.time() < deadline:
+                if os.path.exists(path) and os.path.getsize(path) > 0:
+                    break
+                time.sleep(0.01)
+            if p.poll() is not None:
+                fail(where, "ended (exit %d) before its first output: %s" %
+                     (p.returncode, p.stderr.read().decode().strip()))
+                continue
+            sent = time.time()
+            p.send_signal(sig)
+            if twice:
+                time.sleep(0.005)
+                p.send_signal(sig)
+            try:
+                p.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+                fail(where, "still running a minute after the signal")
+                continue
+            took = time.time() - sent
+            message = p.stderr.read().decode().strip()
+            if p.returncode != 128 + sig:
+                fail(where, "exit %d, wanted %d (%s)" % (p.returncode, 128 + sig, message))
+            for e in earlier:
+                with open(os.path.join(out, e)) as f:
+                    if f.read() != "earlier " + e:
+                        fail(where, "the earlier %s changed" % e)
+            if folder() != decoded:
+                fail(where, "decode's earlier output changed")
+            left = [n for n in os.listdir(out) if ".part-" in n or ".subdec-" in n]
+            if left:
+                fail(where, "left behind: %s" % left)
+            for n in os.listdir(out):
+                if n.startswith("t_") and n != "t_0001.png":
+                    fail(where, "left behind: %s" % n)
+            print("%-24s exit %d after %.2f s: %s" % (where, p.returncode, took, message))
 
 
 def distance(a, b):
@@ -131,50 +226,100 @@ def distance(a, b):
 
 
 def read_srt(path):
+    """(start time as written, lines) per cue."""
     cues = []
     for block in open(path, encoding="utf-8").read().strip().split("\n\n"):
         lines = block.split("\n")
         if len(lines) >= 3:
-            cues.append(lines[2:])
+            cues.append((lines[1].split(" --> ")[0], lines[2:]))
     return cues
 
 
-def ocr(tool):
+def ocr(tool, tracks=None):
     with tempfile.TemporaryDirectory() as out:
-        r = run([sys.executable, os.path.join(here, "make_ocr_tracks.py"), out])
-        if r.returncode != 0:
-            fail("make tracks", r.stderr)
-            return
+        if tracks:
+            out = tracks  # made before by make_ocr_tracks.py
+        else:
+            r = run([sys.executable, os.path.join(here, "make_ocr_tracks.py"), out])
+            if r.returncode != 0:
+                fail("make tracks", r.stderr)
+                return
         expected = json.load(open(os.path.join(out, "expected.json"), encoding="utf-8"))
         for track, cues in expected.items():
+            source = os.path.join(out, track)
+            if track.endswith(".idx") and not os.path.exists(source):
+                # A DVD track made of the same captions by the converter.
+                r = run([tool, "convert", "-q", source[:-4] + ".sup", "-o", source])
+                if r.returncode != 0:
+                    fail(track, "convert exit %d: %s" % (r.returncode, r.stderr.strip()))
+                    continue
             srt = os.path.join(out, track + ".srt")
-            lang = "fra" if track.startswith("fr") else "eng"
-            r = run([tool, "ocr", "-q", os.path.join(out, track), "--lang", lang, "-o", srt])
+            lang = "fra" if "fr" in track else "deu" if "de" in track else "eng"
+            started = time.time()
+            r = run([tool, "ocr", "-q", source, "--ocr-lang", lang, "--threads", "1", "--force", "-o", srt])
+            took = time.time() - started
             if r.returncode != 0:
                 fail(track, "ocr exit %d: %s" % (r.returncode, r.stderr.strip()))
                 continue
             got = read_srt(srt)
-            if len(got) != len(cues):
-                fail(track, "%d cues for %d pictures" % (len(got), len(cues)))
-                continue
-            errors = chars = italic_right = breaks_right = 0
-            for want, lines in zip(cues, got):
+            # Each cue found by its start time: a picture that gave no text
+            # is a cue missing, not a shift of every later one.
+            # A muxer may move every time by the same amount (spumux's DVD
+            # start): the commonest offset is taken out.
+            starts = [w["start"] for w in cues]
+            deltas = sorted(srt_seconds(at) - min(starts, key=lambda s: abs(srt_seconds(at) - s))
+                            for at, _ in got)
+            offset = deltas[len(deltas) // 2] if deltas else 0
+
+            def near(start):
+                for at, lines in got:
+                    if abs(srt_seconds(at) - offset - start) < 0.25:
+                        return lines
+                return None
+
+            errors = chars = italic_right = breaks_right = missing = 0
+            for want in cues:
+                text = "\n".join(want["lines"])
+                chars += len(text)
+                lines = near(want["start"])
+                if lines is None:
+                    missing += 1
+                    errors += len(text)
+                    print("  %s: no cue at %s (%r)" % (track, srt_time(want["start"]), text))
+                    continue
                 italic = all(l.startswith("<i>") and l.endswith("</i>") for l in lines)
                 plain = "\n".join(l.replace("<i>", "").replace("</i>", "") for l in lines)
-                text = "\n".join(want["lines"])
-                errors += distance(plain, text)
-                chars += len(text)
+                d = distance(plain, text)
+                if d:
+                    print("  %s: %r read as %r" % (track, text, plain))
+                errors += d
                 italic_right += italic == want["italic"]
                 breaks_right += len(lines) == len(want["lines"])
             cer = 100.0 * errors / chars
-            print("%s (%s): %d cues, character error rate %.2f %% (%d of %d), italics right %d/%d, "
-                  "line breaks right %d/%d" % (track, lang, len(cues), cer, errors, chars, italic_right,
-                                               len(cues), breaks_right, len(cues)))
-            # The figures are the result; this bound only catches a broken pipeline.
-            if cer > 10:
+            print("%s (%s): %d pictures, %d cues, character error rate %.2f %% (%d of %d), "
+                  "pictures left out %d, italics right %d/%d, line breaks right %d/%d, "
+                  "%.1f pictures/s on one thread" %
+                  (track, lang, len(cues), len(got), cer, errors, chars, missing, italic_right,
+                   len(cues), breaks_right, len(cues), len(cues) / took))
+            # The figures are the result; these bounds only catch a broken
+            # pipeline (the targets are 0.1 % at 1080p, 0.5 % at 576p).
+            if cer > 3:
                 fail(track, "character error rate %.2f %%" % cer)
+            if missing > 0:
+                fail(track, "%d picture(s) gave no cue" % missing)
             if italic_right < len(cues) - 1 or breaks_right < len(cues) - 1:
                 fail(track, "italics or line breaks lost")
+
+
+def srt_seconds(text):
+    h, m, rest = text.split(":")
+    s, ms = rest.split(",")
+    return int(h) * 3600 + int(m) * 60 + int(s) + int(ms) / 1000.0
+
+
+def srt_time(seconds):
+    ms = int(round(seconds * 1000))
+    return "%02d:%02d:%02d,%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
 
 
 def main():
@@ -183,8 +328,10 @@ def main():
         roundtrip(sys.argv[2], sys.argv[3], sys.argv[4:])
     elif mode == "errors" and len(sys.argv) == 4:
         errors(sys.argv[2], sys.argv[3])
-    elif mode == "ocr" and len(sys.argv) == 3:
-        ocr(sys.argv[2])
+    elif mode == "signals" and len(sys.argv) == 4:
+        signals(sys.argv[2], sys.argv[3])
+    elif mode == "ocr" and len(sys.argv) in (3, 4):
+        ocr(sys.argv[2], sys.argv[3] if len(sys.argv) == 4 else None)
     else:
         sys.exit(__doc__)
     if FAILURES:

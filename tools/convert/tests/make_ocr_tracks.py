@@ -8,6 +8,13 @@ outline and dark text with a light one, as
                    fifth cue yellow in a black box
   sd.idx, sd.sub   720x576 VobSub from spumux (three colours, as DVDs carry)
   fr.sup           1920x1080 PGS of French lines (accents), read with --lang fra
+  hi_fr.sup        1920x1080 PGS as film tracks for the hard of hearing show
+  hi_de.sup        them: sound descriptions and speakers in white, yellow, cyan,
+                   green, magenta, red and light grey, with a dark, a light or
+                   no outline or in a box, single short words up to three
+                   lines, italics; French and German
+  hi_fr576.sup     the French ones at 720x576, for a VobSub made of it by
+                   `subdec convert` (listed as hi_fr576.idx)
   expected.json    per track, per cue: start, end, lines, italic
 
 Usage: make_ocr_tracks.py OUTDIR [COUNT]   (COUNT cues per track, default 12)
@@ -55,6 +62,40 @@ TEXTS_FR = [
 ]
 
 
+# Film tracks for the hard of hearing: (lines, fill, outline) with the
+# outline "dark", "light", "none" or "box".
+HI_FR = [
+    (["[Musique inquiétante]"], "#e020e0", "dark"),
+    (["Oui."], "white", "dark"),
+    (["(Il soupire)"], "#f0e010", "dark"),
+    (["- Tu es là ?", "- Évidemment."], "white", "none"),
+    (["[Sonnerie de téléphone]"], "#00e0e0", "dark"),
+    (["Non !"], "#20e020", "dark"),
+    (["Ça ne changera rien,", "crois-moi, à ce qu'on a vécu", "pendant ces années-là."],
+     "white", "dark"),
+    (["[Cris au loin]"], "#e02020", "light"),
+    (["Où est passé le garçon ?"], "#c0c0c0", "dark"),
+    (["(Elle chuchote) Pas maintenant."], "#e020e0", "light"),
+    (["Déjà ?"], "#f0e010", "box"),
+    (["[Porte qui claque]"], "#00e0e0", "none"),
+    (["Hélène, écoute-moi bien."], "#20e020", "light"),
+    (["Bien sûr."], "white", "box"),
+]
+
+HI_DE = [
+    (["[Unheimliche Musik]"], "#e020e0", "dark"),
+    (["Ja."], "white", "dark"),
+    (["Was ist los?", "Ich weiß es nicht."], "#f0e010", "dark"),
+    (["(Er flüstert) Die Straße ist gesperrt."], "#00e0e0", "dark"),
+    (["Tschüss!"], "#20e020", "light"),
+    (["Für Jürgen war es", "zu spät, und die Brücke", "lag schon im Wasser."], "white", "none"),
+    (["[Hund bellt]"], "#e02020", "dark"),
+    (["Größer als das Haus?"], "#c0c0c0", "box"),
+    (["Schön."], "#e020e0", "light"),
+    (["Übermorgen kommt sie zurück."], "white", "dark"),
+]
+
+
 def run(*args, **kw):
     kw.setdefault("stdout", subprocess.DEVNULL)
     r = subprocess.run(args, stderr=subprocess.PIPE, **kw)
@@ -88,22 +129,62 @@ def render(path, lines, italic, dark, pointsize, stroke, antialias, boxed=False)
     return read_png(path)
 
 
-def make_hd(out, cues, work, name="hd.sup"):
-    width, height = 1920, 1080
+def render_hi(path, lines, italic, fill, outline, pointsize, stroke):
+    """A hard-of-hearing caption: any fill colour, its outline dark, light,
+    none or a box behind it, anti-aliased."""
+    font = "DejaVu-Sans-Oblique" if italic else "DejaVu-Sans"
+    text = "\n".join(lines)
+    args = ["convert", "-size", "2000x600", "xc:none", "-font", font, "-pointsize", str(pointsize),
+            "-gravity", "center"]
+    if outline in ("dark", "light"):
+        edge = "#101010" if outline == "dark" else "#f4f4f4"
+        args += ["-stroke", edge, "-strokewidth", str(stroke), "-fill", edge, "-annotate", "+0+0",
+                 text]
+    args += ["-stroke", "none", "-fill", fill, "-annotate", "+0+0", text, "-trim", "+repage"]
+    if outline == "box":
+        args += ["-background", "#202020", "-flatten", "-bordercolor", "#202020", "-border",
+                 str(stroke * 2)]
+    args += ["+dither", "-colors", "200"]
+    run(*args, "png32:" + path)
+    return read_png(path)
+
+
+def make_hi(out, cues, work, name, width, height, pointsize, stroke):
+    pictures = [render_hi(os.path.join(work, "%s%d.png" % (name, n)), cue["lines"], cue["italic"],
+                          cue["fill"], cue["outline"], pointsize, stroke)
+                for n, cue in enumerate(cues)]
+    write_pgs(os.path.join(out, name), cues, pictures, width, height, height // 14)
+
+
+def write_pgs(path, cues, pictures, width, height, bottom):
+    """Each picture centred, @p bottom lines above the canvas's foot."""
     stream = bytearray()
     blank = bytearray(width * 4)
-    for n, cue in enumerate(cues):
-        w, h, rows = render(os.path.join(work, "%s%d.png" % (name, n)), cue["lines"], cue["italic"],
-                            cue["dark"], 54, 8, True, cue["boxed"])
-        x0, y0 = (width - w) // 2, height - 80 - h
+    for n, (cue, (w, h, rows)) in enumerate(zip(cues, pictures)):
+        x0, y0 = (width - w) // 2, height - bottom - h
         canvas = [blank] * height
         for y in range(h):
             row = bytearray(blank)
             row[x0 * 4:(x0 + w) * 4] = rows[y]
             canvas[y0 + y] = row
         stream += make_pgs.display_sets(width, height, n, cue["start"], cue["end"], False, canvas)
-    with open(os.path.join(out, name), "wb") as f:
+    with open(path, "wb") as f:
         f.write(stream)
+
+
+def hi_cues(table):
+    cues = []
+    for n, (lines, fill, outline) in enumerate(table):
+        start = 1.0 + 3.0 * n
+        cues.append(dict(start=start, end=start + 2.0, lines=lines, italic=n % 4 == 2, fill=fill,
+                         outline=outline))
+    return cues
+
+
+def make_hd(out, cues, work, name="hd.sup"):
+    pictures = [render(os.path.join(work, "%s%d.png" % (name, n)), cue["lines"], cue["italic"],
+                       cue["dark"], 54, 8, True, cue["boxed"]) for n, cue in enumerate(cues)]
+    write_pgs(os.path.join(out, name), cues, pictures, 1920, 1080, 80)
 
 
 def stamp(seconds):
@@ -163,9 +244,13 @@ def main():
         make_hd(out, cues, work)
         make_sd(out, cues, work)
         make_hd(out, french, work, "fr.sup")
+        hi_fr, hi_de = hi_cues(HI_FR), hi_cues(HI_DE)
+        make_hi(out, hi_fr, work, "hi_fr.sup", 1920, 1080, 54, 6)
+        make_hi(out, hi_de, work, "hi_de.sup", 1920, 1080, 54, 6)
+        make_hi(out, hi_fr, work, "hi_fr576.sup", 720, 576, 28, 3)
     with open(os.path.join(out, "expected.json"), "w") as f:
-        json.dump({"hd.sup": cues, "sd.idx": cues, "fr.sup": french}, f, indent=1,
-                  ensure_ascii=False)
+        json.dump({"hd.sup": cues, "sd.idx": cues, "fr.sup": french, "hi_fr.sup": hi_fr,
+                   "hi_de.sup": hi_de, "hi_fr576.idx": hi_fr}, f, indent=1, ensure_ascii=False)
 
 
 if __name__ == "__main__":
