@@ -84,7 +84,7 @@ BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/1920x316")->Arg(1920 * 316);
 // segment weighs as much as the pixels.
 void DecodePage(benchmark::State &state, const Input &in, bool bound) {
   SubdecHostSetLogLevel(0);
-  DvbsubtPageHandle *h = DvbsubtPageCreate(1, 1);
+  DvbsubtPageHandle *h = nullptr;
   DvbsubtPage page{};
   // The writer's payload ends with the 0xFF marker, which the handle takes
   // as the end of the data field.
