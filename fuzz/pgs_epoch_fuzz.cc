@@ -1,24 +1,20 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Epoch PGS decoder fuzz target: one handle for the whole input, fed a run
-// of chunks. A chunk is a control byte (bit 0: pass an output record, bit 1:
-// reset the handle first), a 16-bit big-endian length and that many bytes
-// (fewer at the end of the input), each in an exact-size heap block so a
-// read past the payload shows. Every delivered picture is read in full and
-// copied out, so a picture that points outside its object shows too.
+// of chunks, each a whole payload of up to 64 KiB as a player passes them. A
+// chunk is a control byte (bit 0: pass an output record, bit 1: reset the
+// handle first), a 16-bit big-endian length and that many bytes (fewer at
+// the end of the input), each in an exact-size heap block so a read past the
+// payload shows. Every delivered picture is read in full and copied out, so
+// a picture that points outside its object shows too; after every call the
+// handle must hold no more than its stated cap (PGS_EPOCH_MEMORY_MAX).
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "fuzz/fuzz_host.h"
+#include "pgs/epoch.h"
 #include "subdec/pgs_epoch.h"
-
-extern "C" const char *__asan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=40";
-}
-extern "C" const char *__msan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=40";
-}
 
 namespace {
 
@@ -52,7 +48,7 @@ void CheckDisplaySet(const PgsDisplaySet &ds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SubdecFuzzArmAllocFailure(data, size);
   PgsEpochDecoder *handle = nullptr;
-  if (PgsEpochDecCreate(&handle) != 0) return 0;
+  if (PgsEpochCreate(&handle) != 0) return 0;
   size_t at = 0;
   int64_t pts = 0;
   while (at + 3 <= size) {
@@ -61,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t len = (size_t{data[at + 1]} << 8) | data[at + 2];
     at += 3;
     if (len > size - at) len = size - at;
-    if (reset && PgsEpochDecReset(handle) != 0) abort();
+    if (reset && PgsEpochReset(handle) != 0) abort();
     uint8_t *packet = static_cast<uint8_t *>(malloc(len == 0 ? 1 : len));
     if (packet == nullptr) break;
     if (len != 0) memcpy(packet, data + at, len);
@@ -70,15 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         PgsEpochDecode(handle, len == 0 ? nullptr : packet, static_cast<uint32_t>(len), pts,
                        withRecord ? &ds : nullptr);
     free(packet);
-    if (result == 2) {
+    if (result == SUBDEC_RESULT_OUTPUT) {
       if (!withRecord) abort();
       CheckDisplaySet(ds);
-    } else if (result != 0 && result != 1) {
+    } else if (result != SUBDEC_RESULT_NONE && !(result == SUBDEC_RESULT_BAD_ARGUMENT && len < 3)) {
       abort();
     }
+    if (subdec::pgs::PgsEpochBytesHeld(handle) > PGS_EPOCH_MEMORY_MAX) abort();
     at += len;
     pts += 3600;
   }
-  if (PgsEpochDecDelete(handle) != 0) abort();
+  PgsEpochDelete(handle);
   return 0;
 }

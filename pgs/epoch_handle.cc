@@ -65,19 +65,20 @@ bool PgsEpochParseSegments(PgsEpochDecoder *h, const uint8_t *data, uint32_t len
 
 using namespace subdec::pgs;
 
-SUBDEC_API int32_t PgsEpochDecCreate(PgsEpochDecoder **handle) {
-  if (handle == nullptr) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochDecCreate", "no place for the handle\n");
-    return 1;
+SUBDEC_API int32_t PgsEpochCreate(PgsEpochDecoder **out) {
+  if (out == nullptr) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochCreate", "no place for the handle\n");
+    return SUBDEC_RESULT_BAD_ARGUMENT;
   }
+  *out = nullptr;
   // Zero-filled: no object, palette or window, no display set open.
   auto *h = static_cast<PgsEpochDecoder *>(PlayerMallocZ(sizeof(PgsEpochDecoder)));
   if (h == nullptr) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochDecCreate", "cannot allocate the handle (%u bytes)\n",
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochCreate", "cannot allocate the handle (%u bytes)\n",
                static_cast<unsigned>(sizeof(PgsEpochDecoder)));
-    return 1;
+    return SUBDEC_RESULT_NO_MEMORY;
   }
-  *handle = h;
+  *out = h;
   return 0;
 }
 
@@ -86,16 +87,17 @@ SUBDEC_API int32_t PgsEpochDecode(PgsEpochDecoder *handle, const uint8_t *data, 
   if (handle == nullptr || data == nullptr || len < kSegmentHeaderLen) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochDecode", "refused: handle %p, data %p, %u bytes\n",
                static_cast<void *>(handle), static_cast<const void *>(data), len);
-    return 1;
+    return SUBDEC_RESULT_BAD_ARGUMENT;
   }
   PgsEpochNewCall(handle);
-  return PgsEpochParseSegments(handle, data, len, pts, out) && out != nullptr ? 2 : 0;
+  return PgsEpochParseSegments(handle, data, len, pts, out) && out != nullptr ? SUBDEC_RESULT_OUTPUT
+                                                                              : SUBDEC_RESULT_NONE;
 }
 
-SUBDEC_API int32_t PgsEpochDecReset(PgsEpochDecoder *handle) {
+SUBDEC_API int32_t PgsEpochReset(PgsEpochDecoder *handle) {
   if (handle == nullptr) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochDecReset", "no handle\n");
-    return 1;
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochReset", "no handle\n");
+    return SUBDEC_RESULT_BAD_ARGUMENT;
   }
   PgsEpochNewCall(handle);
   PgsEpochForget(handle);
@@ -106,26 +108,28 @@ SUBDEC_API int32_t PgsEpochDecReset(PgsEpochDecoder *handle) {
   return 0;
 }
 
-SUBDEC_API int32_t PgsEpochDecDelete(PgsEpochDecoder *handle) {
-  if (handle == nullptr) return 1;
+SUBDEC_API void PgsEpochDelete(PgsEpochDecoder *handle) {
+  if (handle == nullptr) return;
   PgsEpochRelease(handle);
   free(handle);
-  return 0;
 }
 
 SUBDEC_API int32_t PgsEpochCopyPicture(const PgsEpochPicture *picture, uint8_t *dest,
                                        uint32_t destStride, uint32_t destSize) {
-  if (picture == nullptr || dest == nullptr) return 1;
+  if (picture == nullptr || dest == nullptr) return SUBDEC_RESULT_BAD_ARGUMENT;
   const uint32_t w = picture->width, rows = picture->height;
   if (rows == 0 || w == 0) return 0;
-  if (picture->pixels == nullptr || destStride < w || picture->stride < w) return 1;
+  if (picture->pixels == nullptr || destStride < w || picture->stride < w) {
+    return SUBDEC_RESULT_BAD_ARGUMENT;
+  }
   // The last line needs only its width, not a whole stride.
   const uint64_t need = static_cast<uint64_t>(destStride) * (rows - 1) + w;
-  if (need > destSize) return 1;
+  if (need > destSize) return SUBDEC_RESULT_BAD_ARGUMENT;
   const uint8_t *src = picture->pixels;
   for (uint32_t r = 0; r < rows; ++r) {
     const size_t at = static_cast<size_t>(r) * destStride;
-    if (!SUBDEC_MEMCPY_S("PgsEpochCopyPicture", dest + at, destSize - at, src, w)) return 1;
+    if (!SUBDEC_MEMCPY_S("PgsEpochCopyPicture", dest + at, destSize - at, src, w))
+      return SUBDEC_RESULT_BAD_ARGUMENT;
     src += picture->stride;
   }
   return 0;

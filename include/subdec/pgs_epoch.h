@@ -50,6 +50,7 @@
 #include <stdint.h>
 
 #include "subdec/export.h"
+#include "subdec/result.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -111,10 +112,11 @@ typedef struct PgsEpochDecoder PgsEpochDecoder;
 /**
  * Creates a decoder handle (memory from the host's PlayerMallocZ).
  *
- * @param handle where to store the new handle
- * @return 0 created and stored; 1 @p handle is NULL or the allocation failed.
+ * @param out where to store the new handle; set to NULL on failure
+ * @return 0 created; SUBDEC_RESULT_BAD_ARGUMENT @p out is NULL;
+ *         SUBDEC_RESULT_NO_MEMORY the allocation failed.
  */
-SUBDEC_API int32_t PgsEpochDecCreate(PgsEpochDecoder **handle);
+SUBDEC_API int32_t PgsEpochCreate(PgsEpochDecoder **out);
 
 /**
  * Feeds one PES payload: one or more whole segments (type, 16-bit length,
@@ -126,14 +128,18 @@ SUBDEC_API int32_t PgsEpochDecCreate(PgsEpochDecoder **handle);
  * @param len    its length in bytes (3 or more)
  * @param pts    the payload's time stamp, passed through unchanged
  * @param out    filled when a display set is finished in this call; may be
- *               NULL (display sets are then gathered all the same)
- * @return 2 a display set was finished and @p out filled (when segments after
- *           its end segment start another one in the same call, that one is
- *           finished by a later call);
- *         0 nothing was finished (also when bad segments were skipped: they are
- *           logged);
- *         1 the call was refused (NULL handle or data, @p len under 3).
- * @note What @p out points to is lent until the next call on the handle.
+ *               NULL (display sets are then gathered all the same, and
+ *               their pictures are not decoded)
+ * @return SUBDEC_RESULT_OUTPUT a display set was finished and @p out filled
+ *           (when segments after its end segment finish another one in the
+ *           same call, that one is not delivered: the next display set a
+ *           record receives shows the epoch as it is then);
+ *         SUBDEC_RESULT_NONE nothing was delivered (also when bad segments
+ *           were skipped: they are logged);
+ *         SUBDEC_RESULT_BAD_ARGUMENT refused (NULL handle or data, @p len
+ *           under 3); the handle is unchanged.
+ * @note What @p out points to is lent until the next call on the handle
+ *       (decode, reset or delete).
  */
 SUBDEC_API int32_t PgsEpochDecode(PgsEpochDecoder *handle, const uint8_t *data, uint32_t len,
                                   int64_t pts, PgsDisplaySet *out);
@@ -141,18 +147,14 @@ SUBDEC_API int32_t PgsEpochDecode(PgsEpochDecoder *handle, const uint8_t *data, 
 /**
  * Forgets the epoch and the display set being gathered, as after a seek:
  * the next display set that shows objects must bring them (an acquisition
- * point or an epoch start does). Buffers are kept for reuse.
+ * point or an epoch start does). Buffers are kept for reuse, within the cap.
  *
- * @return 0 done; 1 @p handle is NULL.
+ * @return 0 done; SUBDEC_RESULT_BAD_ARGUMENT @p handle is NULL.
  */
-SUBDEC_API int32_t PgsEpochDecReset(PgsEpochDecoder *handle);
+SUBDEC_API int32_t PgsEpochReset(PgsEpochDecoder *handle);
 
-/**
- * Releases the handle and everything it holds.
- *
- * @return 0 released; 1 @p handle is NULL.
- */
-SUBDEC_API int32_t PgsEpochDecDelete(PgsEpochDecoder *handle);
+/** Releases the handle and everything it holds; NULL is accepted. */
+SUBDEC_API void PgsEpochDelete(PgsEpochDecoder *handle);
 
 /**
  * Copies a picture's lent pixels into the caller's buffer: @p height lines
@@ -162,7 +164,8 @@ SUBDEC_API int32_t PgsEpochDecDelete(PgsEpochDecoder *handle);
  * @param dest       the caller's buffer
  * @param destStride bytes from one line to the next in @p dest (>= width)
  * @param destSize   the buffer's size in bytes
- * @return 0 copied; 1 a NULL pointer, or the picture does not fit.
+ * @return 0 copied; SUBDEC_RESULT_BAD_ARGUMENT a NULL pointer, or the picture
+ *         does not fit.
  */
 SUBDEC_API int32_t PgsEpochCopyPicture(const PgsEpochPicture *picture, uint8_t *dest,
                                        uint32_t destStride, uint32_t destSize);

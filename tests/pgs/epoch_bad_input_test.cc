@@ -48,9 +48,9 @@ Bytes Payload(const Bytes &segment) { return Bytes(segment.begin() + 3, segment.
 struct Case {
   const char *name;
   Bytes packet;
-  uint32_t pictures;  // in the display set it finishes (result 2 expected)
+  uint32_t pictures;  // in the display set it finishes (when delivered)
   const char *log;    // a part of the expected log line
-  int32_t result = 2;
+  int32_t result = SUBDEC_RESULT_OUTPUT;
 };
 
 std::vector<Case> Cases() {
@@ -157,10 +157,10 @@ TEST(PgsEpochBadInput, EachCaseIsHandledAndTheHandleGoesOn) {
   for (const Case &c : Cases()) {
     rec::Reset();
     Decoder d;
-    ASSERT_EQ(d.Feed(Good()), 2) << c.name;
+    ASSERT_EQ(d.Feed(Good()), SUBDEC_RESULT_OUTPUT) << c.name;
     const int32_t r = d.Feed(c.packet);
     EXPECT_EQ(r, c.result) << c.name << "\n" << rec::Dump();
-    if (r == 2) {
+    if (r == SUBDEC_RESULT_OUTPUT) {
       EXPECT_EQ(d.out.picture_count, c.pictures) << c.name << "\n" << rec::Dump();
       for (uint32_t i = 0; i < d.out.picture_count; ++i) {
         const PgsEpochPicture &p = d.out.pictures[i];
@@ -174,7 +174,7 @@ TEST(PgsEpochBadInput, EachCaseIsHandledAndTheHandleGoesOn) {
       if (l.text.find(c.log) != std::string::npos) found = true;
     EXPECT_TRUE(found) << c.name << ": no line with \"" << c.log << "\"\n" << rec::Dump();
     // The handle stays usable: a fresh epoch decodes as on a new handle.
-    ASSERT_EQ(d.Feed(Good()), 2) << c.name;
+    ASSERT_EQ(d.Feed(Good()), SUBDEC_RESULT_OUTPUT) << c.name;
     ASSERT_EQ(d.out.picture_count, 1u) << c.name;
     EXPECT_EQ(Pixels(d.out.pictures[0]), kA.px) << c.name;
   }
@@ -185,7 +185,7 @@ TEST(PgsEpochBadInput, ShortObjectDataLeavesTheRestTransparent) {
   Decoder d;
   // A first object fills the buffer that the short one then reuses.
   const Image full{40, 12, std::vector<uint8_t>(480, 3)};
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 0, 0}}), {{0}}, {{1, full}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 0, 0}}), {{0}}, {{1, full}})), SUBDEC_RESULT_OUTPUT);
   const Bytes rle = Rle(kA);
   Bytes half(rle.begin(), rle.begin() + long(rle.size() / 2));
   Bytes p;
@@ -198,7 +198,7 @@ TEST(PgsEpochBadInput, ShortObjectDataLeavesTheRestTransparent) {
   p.insert(p.end(), half.begin(), half.end());
   ASSERT_EQ(d.Feed(Cat({Presentation(Showing({{1, 0, 0, 0}}, PGS_EPOCH_STATE_NORMAL)),
                         Segment(0x15, p), End()})),
-            2);
+            SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.out.picture_count, 1u);
   const std::vector<uint8_t> got = Pixels(d.out.pictures[0]);
   size_t same = 0;
@@ -217,11 +217,12 @@ TEST(PgsEpochBadInput, ObjectCountCap) {
     b.insert(b.end(), o.begin(), o.end());
   }
   b = Cat({b, End()});
-  ASSERT_EQ(d.Feed(b), 2);
+  ASSERT_EQ(d.Feed(b), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(rec::CountText("object 64 refused: an epoch holds at most 64 objects\n"), 1)
       << rec::Dump();
   // The next epoch has room again.
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({{64, 0, 0, 0}}), {{0}}, {{64, tiny}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{64, 0, 0, 0}}), {{0}}, {{64, tiny}})),
+            SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.picture_count, 1u);
 }
 
@@ -236,14 +237,14 @@ TEST(PgsEpochBadInput, PixelCap) {
   const Image small = Pattern(40, 12);
   Bytes b = Cat({Presentation(big), Windows({{0}, {1}}), Greys(), Object(1, 0, full),
                  Object(2, 0, small), Object(3, 0, full), End()});
-  ASSERT_EQ(d.Feed(b), 2);
+  ASSERT_EQ(d.Feed(b), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.picture_count, 1u) << rec::Dump();  // object 1 alone; 2 did not fit beside it
   bool capped = false;
   for (const rec::LogLine &l : rec::Lines())
     if (l.text.find("would pass the handle's 16777216") != std::string::npos) capped = true;
   EXPECT_TRUE(capped) << rec::Dump();
   // A new epoch frees the room for other objects.
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({{2, 0, 0, 0}}), {{0}}, {{2, small}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{2, 0, 0, 0}}), {{0}}, {{2, small}})), SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.out.picture_count, 1u);
   EXPECT_EQ(Pixels(d.out.pictures[0]), small.px);
 }

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PgsEpochBudget,
 TEST(PgsEpochBudget, ReplacedObjectIsWrittenOnceFromItsLastVersion) {
   const Attack a = Attacks(1920, 1080)[0];
   Decoder d;
-  ASSERT_EQ(d.Feed(a.packets[0]), 2);
+  ASSERT_EQ(d.Feed(a.packets[0]), SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.out.picture_count, 1u);
   const subdec::WorkMeter &m = subdec::pgs::PgsEpochLastWork(d.h);
   // One buffer cleared by the host, then one decode: twice its pixels.
@@ -99,7 +99,7 @@ TEST(PgsEpochBudget, UndeliveredDisplaySetsWriteNoPixels) {
   ASSERT_EQ(
       d.Feed(Cat(
           {Presentation(AttackShow(1920, 1080, {{0, 0, 0, 0}}, PGS_EPOCH_STATE_NORMAL)), End()})),
-      2);
+      SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.out.picture_count, 1u);
   EXPECT_EQ(d.out.pictures[0].new_pixels, 1u);
   EXPECT_LE(subdec::pgs::PgsEpochLastWork(d.h).u64PixelsWritten, 2ull * 1920 * 1080 + kPalette);

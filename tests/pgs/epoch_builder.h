@@ -176,10 +176,10 @@ struct Decoder {
   PgsEpochDecoder *h = nullptr;
   PgsDisplaySet out{};
   Decoder() {
-    if (PgsEpochDecCreate(&h) != 0) h = nullptr;
+    if (PgsEpochCreate(&h) != 0) h = nullptr;
   }
   ~Decoder() {
-    if (h != nullptr) PgsEpochDecDelete(h);
+    if (h != nullptr) PgsEpochDelete(h);
   }
   Decoder(const Decoder &) = delete;
   Decoder &operator=(const Decoder &) = delete;

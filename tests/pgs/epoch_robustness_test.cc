@@ -52,7 +52,7 @@ Seen RunScript(Decoder &d) {
   Seen s;
   for (const Bytes &b : Script()) {
     s.results.push_back(d.Feed(b));
-    if (s.results.back() != 2) continue;
+    if (s.results.back() != SUBDEC_RESULT_OUTPUT) continue;
     for (uint32_t i = 0; i < d.out.picture_count; ++i)
       s.pictures.push_back(Pixels(d.out.pictures[i]));
   }
@@ -69,7 +69,7 @@ TEST(PgsEpochAllocSweep, EveryAllocationRefusedInTurn) {
     reference = RunScript(d);
     clean = rec::AllocCalls();
   }
-  ASSERT_EQ(reference.results, (std::vector<int32_t>{2, 2, 2, 0, 0, 2}));
+  ASSERT_EQ(reference.results, (std::vector<int32_t>{1, 1, 1, 0, 0, 1}));
   // The handle; the coded data and then the pixels of two objects; the
   // larger new version's coded data and pixels. The split object of the new
   // epoch reuses the buffers of the dropped one.
@@ -112,7 +112,7 @@ TEST(PgsEpochThreads, HandlesOnSeveralThreadsAtOnce) {
       for (int round = 0; round < 20; ++round) {
         Decoder d;
         got[size_t(t)] = RunScript(d);
-        PgsEpochDecReset(d.h);
+        PgsEpochReset(d.h);
         got[size_t(t)] = RunScript(d);
       }
     });

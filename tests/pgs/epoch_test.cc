@@ -36,7 +36,7 @@ TEST(PgsEpoch, OneObjectDisplaySet) {
   ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 100, 900}}, PGS_EPOCH_STATE_START, 7),
                               {{0, 100, 900, 40, 12}}, {{1, kA}}),
                    4500),
-            2);
+            SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.pts, 4500);
   EXPECT_EQ(d.out.video_width, 1920u);
   EXPECT_EQ(d.out.video_height, 1080u);
@@ -78,7 +78,7 @@ TEST(PgsEpoch, ColourMatrixFollowsTheVideoHeight) {
     s.height = c.height;
     Bytes b = Cat({Presentation(s), Windows({{0, 0, 0, 40, 12}}),
                    Palette(0, 0, {{9, 81, 240, 90, 200}}), Object(1, 0, kA), End()});
-    ASSERT_EQ(d.Feed(b), 2) << c.height;
+    ASSERT_EQ(d.Feed(b), SUBDEC_RESULT_OUTPUT) << c.height;
     EXPECT_EQ(d.out.palette[9], subdec::pgs::PgsYcbcrToArgb(*c.m, 81, 240, 90, 200)) << c.height;
   }
 }
@@ -86,12 +86,14 @@ TEST(PgsEpoch, ColourMatrixFollowsTheVideoHeight) {
 TEST(PgsEpoch, ObjectReusedWithoutCopyOrAllocation) {
   rec::Reset();
   Decoder d;
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})),
+            SUBDEC_RESULT_OUTPUT);
   const uint8_t *first = d.out.pictures[0].pixels;
   // Normal case, no object data: the kept object is shown again, moved.
   const int allocs = rec::AllocCalls();
   Pcs again = Showing({{1, 0, 30, 50}}, PGS_EPOCH_STATE_NORMAL, 1);
-  ASSERT_EQ(d.Feed(Cat({Presentation(again), Windows({{0, 30, 50, 40, 12}}), End()}), 900), 2);
+  ASSERT_EQ(d.Feed(Cat({Presentation(again), Windows({{0, 30, 50, 40, 12}}), End()}), 900),
+            SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(rec::AllocCalls(), allocs);
   ASSERT_EQ(d.out.picture_count, 1u);
   EXPECT_EQ(d.out.pictures[0].pixels, first);
@@ -104,12 +106,14 @@ TEST(PgsEpoch, ObjectReusedWithoutCopyOrAllocation) {
 
 TEST(PgsEpoch, PaletteOnlyUpdateRecolours) {
   Decoder d;
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})),
+            SUBDEC_RESULT_OUTPUT);
   const uint8_t *pixels = d.out.pictures[0].pixels;
   const uint32_t before2 = d.out.palette[2], before3 = d.out.palette[3];
   Pcs fade = Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 1);
   fade.paletteUpdate = true;
-  ASSERT_EQ(d.Feed(Cat({Presentation(fade), Palette(0, 1, {{2, 120, 128, 128, 64}}), End()})), 2);
+  ASSERT_EQ(d.Feed(Cat({Presentation(fade), Palette(0, 1, {{2, 120, 128, 128, 64}}), End()})),
+            SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.palette_update, 1u);
   ASSERT_EQ(d.out.picture_count, 1u);
   EXPECT_EQ(d.out.pictures[0].pixels, pixels);
@@ -127,7 +131,7 @@ TEST(PgsEpoch, ObjectSplitOverThreeSegmentsInThreePackets) {
                         Greys(), parts[0]})),
             0);
   EXPECT_EQ(d.Feed(parts[1]), 0);
-  EXPECT_EQ(d.Feed(Cat({parts[2], End()})), 2);
+  EXPECT_EQ(d.Feed(Cat({parts[2], End()})), SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.out.picture_count, 1u);
   EXPECT_EQ(Pixels(d.out.pictures[0]), big.px);
   EXPECT_TRUE(rec::Lines().empty()) << rec::Dump();
@@ -137,7 +141,8 @@ TEST(PgsEpoch, TwoObjectsInTwoWindows) {
   Decoder d;
   Pcs s = Showing({{1, 0, 571, 81, true}, {2, 1, 568, 740}});
   ASSERT_EQ(
-      d.Feed(DisplaySet(s, {{0, 571, 81, 40, 12}, {1, 568, 740, 64, 20}}, {{1, kA}, {2, kB}})), 2);
+      d.Feed(DisplaySet(s, {{0, 571, 81, 40, 12}, {1, 568, 740, 64, 20}}, {{1, kA}, {2, kB}})),
+      SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.out.picture_count, 2u);
   const PgsEpochPicture &a = d.out.pictures[0], &b = d.out.pictures[1];
   EXPECT_EQ(a.object_id, 1u);
@@ -164,7 +169,8 @@ TEST(PgsEpoch, CroppingIsAnOffsetIntoTheObject) {
   c.cy = 3;
   c.cw = 30;
   c.ch = 9;
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({c}), {{0, 200, 300, 30, 9}}, {{2, kB}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({c}), {{0, 200, 300, 30, 9}}, {{2, kB}})),
+            SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.out.picture_count, 1u);
   const PgsEpochPicture &p = d.out.pictures[0];
   EXPECT_EQ(p.cropped, 1u);
@@ -184,7 +190,7 @@ TEST(PgsEpoch, ForcedFlagPerPicture) {
     Decoder d;
     Pcs s = Showing({{1, 0, 0, 0, c.first}, {2, 1, 0, 500, c.second}});
     ASSERT_EQ(d.Feed(DisplaySet(s, {{0, 0, 0, 40, 12}, {1, 0, 500, 64, 20}}, {{1, kA}, {2, kB}})),
-              2);
+              SUBDEC_RESULT_OUTPUT);
     ASSERT_EQ(d.out.picture_count, 2u);
     EXPECT_EQ(d.out.pictures[0].forced, c.first ? 1u : 0u);
     EXPECT_EQ(d.out.pictures[1].forced, c.second ? 1u : 0u);
@@ -193,46 +199,50 @@ TEST(PgsEpoch, ForcedFlagPerPicture) {
 
 TEST(PgsEpoch, ClearingDisplaySet) {
   Decoder d;
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})),
+            SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.Feed(Cat({Presentation(Showing({}, PGS_EPOCH_STATE_NORMAL, 1)),
                         Windows({{0, 10, 10, 40, 12}}), End()}),
                    2000),
-            2);
+            SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.picture_count, 0u);
   EXPECT_EQ(d.out.pts, 2000);
   EXPECT_NE(d.out.palette, nullptr);
   // The epoch still holds the object: a later normal case shows it again.
   ASSERT_EQ(
-      d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 2)), End()})), 2);
+      d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 2)), End()})),
+      SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.picture_count, 1u);
 }
 
 TEST(PgsEpoch, EpochStartDropsKeptObjects) {
   rec::Reset();
   Decoder d;
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})),
+            SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_START, 1)),
                         Windows({{0, 10, 10, 40, 12}}), Greys(), End()})),
-            2);
+            SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.picture_count, 0u);
   EXPECT_TRUE(Logged("shows object 1, which the epoch does not hold")) << rec::Dump();
 }
 
 TEST(PgsEpoch, ObjectVersionChangeReplacesItsPixels) {
   Decoder d;
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})),
+            SUBDEC_RESULT_OUTPUT);
   const Image next = Pattern(40, 12, 4);
   ASSERT_NE(next.px, kA.px);
   ASSERT_EQ(d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 1)),
                         Object(1, 1, next), End()})),
-            2);
+            SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.out.picture_count, 1u);
   EXPECT_EQ(d.out.pictures[0].new_pixels, 1u);
   EXPECT_EQ(Pixels(d.out.pictures[0]), next.px);
   // A different size under the same id.
   ASSERT_EQ(d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 2)),
                         Object(1, 2, kB), End()})),
-            2);
+            SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.pictures[0].width, 64u);
   EXPECT_EQ(Pixels(d.out.pictures[0]), kB.px);
 }
@@ -240,17 +250,19 @@ TEST(PgsEpoch, ObjectVersionChangeReplacesItsPixels) {
 TEST(PgsEpoch, AcquisitionPointAfterReset) {
   rec::Reset();
   Decoder d;
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})), 2);
-  ASSERT_EQ(PgsEpochDecReset(d.h), 0);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}})),
+            SUBDEC_RESULT_OUTPUT);
+  ASSERT_EQ(PgsEpochReset(d.h), 0);
   // A normal case right after the seek refers to what the handle no longer has.
   ASSERT_EQ(
-      d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 5)), End()})), 2);
+      d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 5)), End()})),
+      SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.picture_count, 0u);
   EXPECT_TRUE(Logged("which the epoch does not hold"));
   // The acquisition point brings everything again.
   ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_ACQUISITION, 6),
                               {{0, 10, 10, 40, 12}}, {{1, kA}})),
-            2);
+            SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.composition_state, uint32_t(PGS_EPOCH_STATE_ACQUISITION));
   ASSERT_EQ(d.out.picture_count, 1u);
   EXPECT_EQ(Pixels(d.out.pictures[0]), kA.px);
@@ -260,10 +272,11 @@ TEST(PgsEpoch, ResetDropsAHalfGatheredDisplaySet) {
   Decoder d;
   std::vector<Bytes> parts = ObjectParts(1, 0, kB, 2);
   EXPECT_EQ(d.Feed(Cat({Presentation(Showing({{1, 0, 0, 0}})), Greys(), parts[0]})), 0);
-  ASSERT_EQ(PgsEpochDecReset(d.h), 0);
+  ASSERT_EQ(PgsEpochReset(d.h), 0);
   // The rest of the object and the end now belong to nothing.
   EXPECT_EQ(d.Feed(Cat({parts[1], End()})), 0);
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 0, 0}}), {{0, 0, 0, 64, 20}}, {{1, kB}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({{1, 0, 0, 0}}), {{0, 0, 0, 64, 20}}, {{1, kB}})),
+            SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(Pixels(d.out.pictures[0]), kB.px);
 }
 
@@ -271,9 +284,9 @@ TEST(PgsEpoch, SegmentsAfterTheEndStartTheNextDisplaySet) {
   Decoder d;
   Bytes first = DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}});
   Bytes second = Cat({Presentation(Showing({}, PGS_EPOCH_STATE_NORMAL, 1))});
-  ASSERT_EQ(d.Feed(Cat({first, second}), 100), 2);
+  ASSERT_EQ(d.Feed(Cat({first, second}), 100), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.picture_count, 1u);
-  ASSERT_EQ(d.Feed(End(), 200), 2);
+  ASSERT_EQ(d.Feed(End(), 200), SUBDEC_RESULT_OUTPUT);
   EXPECT_EQ(d.out.picture_count, 0u);
   EXPECT_EQ(d.out.pts, 100);  // the presentation's time stamp
 }
@@ -283,7 +296,8 @@ TEST(PgsEpoch, NoRecordStillKeepsTheEpoch) {
   EXPECT_EQ(
       d.Feed(DisplaySet(Showing({{1, 0, 10, 10}}), {{0, 10, 10, 40, 12}}, {{1, kA}}), 0, false), 0);
   ASSERT_EQ(
-      d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 1)), End()})), 2);
+      d.Feed(Cat({Presentation(Showing({{1, 0, 10, 10}}, PGS_EPOCH_STATE_NORMAL, 1)), End()})),
+      SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.out.picture_count, 1u);
   // Shown to the caller for the first time: new, though it came a call before.
   EXPECT_EQ(d.out.pictures[0].new_pixels, 1u);
@@ -297,7 +311,7 @@ TEST(PgsEpoch, CopyPictureHonoursTheCallersStride) {
   c.cy = 1;
   c.cw = 10;
   c.ch = 3;
-  ASSERT_EQ(d.Feed(DisplaySet(Showing({c}), {{0, 0, 0, 10, 3}}, {{2, kB}})), 2);
+  ASSERT_EQ(d.Feed(DisplaySet(Showing({c}), {{0, 0, 0, 10, 3}}, {{2, kB}})), SUBDEC_RESULT_OUTPUT);
   const PgsEpochPicture &p = d.out.pictures[0];
   std::vector<uint8_t> buf(16 * 2 + 10, 0xEE);
   ASSERT_EQ(PgsEpochCopyPicture(&p, buf.data(), 16, uint32_t(buf.size())), 0);
@@ -306,22 +320,24 @@ TEST(PgsEpoch, CopyPictureHonoursTheCallersStride) {
       if (r == 2 && x >= 10) break;
       EXPECT_EQ(buf[r * 16 + x], x < 10 ? kB.at(1 + x, 1 + r) : 0xEE) << r << "," << x;
     }
-  EXPECT_EQ(PgsEpochCopyPicture(&p, buf.data(), 16, uint32_t(buf.size() - 1)), 1);
-  EXPECT_EQ(PgsEpochCopyPicture(&p, buf.data(), 9, uint32_t(buf.size())), 1);
-  EXPECT_EQ(PgsEpochCopyPicture(nullptr, buf.data(), 16, 64), 1);
-  EXPECT_EQ(PgsEpochCopyPicture(&p, nullptr, 16, 64), 1);
+  EXPECT_EQ(PgsEpochCopyPicture(&p, buf.data(), 16, uint32_t(buf.size() - 1)),
+            SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(PgsEpochCopyPicture(&p, buf.data(), 9, uint32_t(buf.size())),
+            SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(PgsEpochCopyPicture(nullptr, buf.data(), 16, 64), SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(PgsEpochCopyPicture(&p, nullptr, 16, 64), SUBDEC_RESULT_BAD_ARGUMENT);
 }
 
 TEST(PgsEpoch, RefusedCalls) {
   rec::Reset();
   Decoder d;
   const uint8_t end[3] = {0x80, 0, 0};
-  EXPECT_EQ(PgsEpochDecode(nullptr, end, 3, 0, nullptr), 1);
-  EXPECT_EQ(PgsEpochDecode(d.h, nullptr, 3, 0, nullptr), 1);
-  EXPECT_EQ(PgsEpochDecode(d.h, end, 2, 0, nullptr), 1);
-  EXPECT_EQ(PgsEpochDecReset(nullptr), 1);
-  EXPECT_EQ(PgsEpochDecDelete(nullptr), 1);
-  EXPECT_EQ(PgsEpochDecCreate(nullptr), 1);
+  EXPECT_EQ(PgsEpochDecode(nullptr, end, 3, 0, nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(PgsEpochDecode(d.h, nullptr, 3, 0, nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(PgsEpochDecode(d.h, end, 2, 0, nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(PgsEpochReset(nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
+  PgsEpochDelete(nullptr);  // accepted
+  EXPECT_EQ(PgsEpochCreate(nullptr), SUBDEC_RESULT_BAD_ARGUMENT);
   EXPECT_EQ(rec::Lines().size(), 5u) << rec::Dump();
 }
 
@@ -357,14 +373,14 @@ TEST(PgsEpochLending, OutputSurvivesTheRestOfItsPayload) {
   for (const Case &c : cases) {
     Decoder d;
     const Bytes set = DisplaySet(show, {{0, 10, 10, 40, 12}}, {{1, first}});
-    ASSERT_EQ(d.Feed(set), 2) << c.name;
+    ASSERT_EQ(d.Feed(set), SUBDEC_RESULT_OUTPUT) << c.name;
     const uint32_t colour = d.out.palette[2];
-    ASSERT_EQ(d.Feed(Cat({set, c.after})), 2) << c.name;
+    ASSERT_EQ(d.Feed(Cat({set, c.after})), SUBDEC_RESULT_OUTPUT) << c.name;
     ASSERT_EQ(d.out.picture_count, 1u) << c.name;
     EXPECT_EQ(Pixels(d.out.pictures[0]), first.px) << c.name;
     EXPECT_EQ(d.out.palette[2], colour) << c.name;
     // The next call finishes the second display set with what it brought.
-    ASSERT_EQ(d.Feed(End()), 2) << c.name;
+    ASSERT_EQ(d.Feed(End()), SUBDEC_RESULT_OUTPUT) << c.name;
   }
 }
 

@@ -155,7 +155,7 @@ int CheckFile(const char *path) {
       return 2;
     }
     PgsEpochDecoder *dec = nullptr;
-    PgsEpochDecCreate(&dec);
+    PgsEpochCreate(&dec);
     std::vector<Set> ours, peer;
     size_t packetNo = 0;
     std::vector<std::pair<int, std::pair<int, int>>> crops;
@@ -170,7 +170,8 @@ int CheckFile(const char *path) {
       ++packetNo;
       ReadCrops(pkt->data, pkt->size, &crops);
       PgsDisplaySet ds;
-      if (PgsEpochDecode(dec, pkt->data, uint32_t(pkt->size), pkt->pts, &ds) == 2) {
+      if (PgsEpochDecode(dec, pkt->data, uint32_t(pkt->size), pkt->pts, &ds) ==
+          SUBDEC_RESULT_OUTPUT) {
         Set s;
         s.packet = packetNo;
         for (uint32_t i = 0; i < ds.picture_count; ++i) {
@@ -251,7 +252,7 @@ int CheckFile(const char *path) {
         c.usedPaletteOff, c.paletteDiff, c.maxChannel,
         c.first.empty() ? "" : "; first: ", c.first.c_str());
     if (status != 1) status = ok ? 0 : 1;
-    PgsEpochDecDelete(dec);
+    PgsEpochDelete(dec);
     avcodec_free_context(&ctx);
   }
   if (status == 2) printf("%s: no PGS track\n", path);

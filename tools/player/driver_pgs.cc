@@ -31,11 +31,11 @@ int32_t PgsSubDriver::Decode(const uint8_t *data, size_t size, int64_t pts_ms, b
 }
 
 PgsEpochDriver::PgsEpochDriver() {
-  if (PgsEpochDecCreate(&handle_) != 0) handle_ = nullptr;
+  if (PgsEpochCreate(&handle_) != 0) handle_ = nullptr;
 }
 
 PgsEpochDriver::~PgsEpochDriver() {
-  if (handle_ != nullptr) PgsEpochDecDelete(handle_);
+  if (handle_ != nullptr) PgsEpochDelete(handle_);
 }
 
 int32_t PgsEpochDriver::Decode(const uint8_t *data, size_t size, int64_t pts) {
@@ -43,7 +43,7 @@ int32_t PgsEpochDriver::Decode(const uint8_t *data, size_t size, int64_t pts) {
 }
 
 void PgsEpochDriver::Reset() {
-  if (handle_ != nullptr) PgsEpochDecReset(handle_);
+  if (handle_ != nullptr) PgsEpochReset(handle_);
 }
 
 bool PgsEpochDriver::CopyPicture(uint32_t index, uint8_t *dest, uint32_t stride,

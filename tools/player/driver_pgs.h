@@ -53,13 +53,13 @@ class PgsEpochDriver {
 
   bool ok() const { return handle_ != nullptr; }  // the handle was created
   // One packet; the time stamp goes through unchanged (kNoTime included).
-  // Returns the decoder's result (2: display_set() was written).
+  // Returns the decoder's result (SUBDEC_RESULT_OUTPUT: display_set() was written).
   int32_t Decode(const uint8_t *data, size_t size, int64_t pts);
   int32_t Decode(const Bytes &packet, int64_t pts) {
     return Decode(packet.data(), packet.size(), pts);
   }
   // True for the result of a call that finished a display set.
-  static bool Output(int32_t result) { return result == 2; }
+  static bool Output(int32_t result) { return result == SUBDEC_RESULT_OUTPUT; }
   // Forgets the epoch, as after a seek.
   void Reset();
 

@@ -77,7 +77,7 @@ struct Shown {
 std::vector<Shown> ReadSup(const std::vector<uint8_t> &file) {
   std::vector<Shown> sets;
   PgsEpochDecoder *handle = nullptr;
-  EXPECT_EQ(PgsEpochDecCreate(&handle), 0);
+  EXPECT_EQ(PgsEpochCreate(&handle), 0);
   for (size_t at = 0; at + 13 <= file.size();) {
     EXPECT_EQ(file[at], 'P');
     const uint32_t pts = static_cast<uint32_t>(file[at + 2] << 24 | file[at + 3] << 16 |
@@ -85,7 +85,7 @@ std::vector<Shown> ReadSup(const std::vector<uint8_t> &file) {
     const size_t len = static_cast<size_t>(file[at + 11] << 8 | file[at + 12]);
     PgsDisplaySet ds;
     if (PgsEpochDecode(handle, &file[at + 10], static_cast<uint32_t>(len + 3), pts / 90, &ds) ==
-        2) {
+        SUBDEC_RESULT_OUTPUT) {
       Shown s;
       s.pts = pts / 90;
       s.objects = ds.picture_count;
@@ -109,7 +109,7 @@ std::vector<Shown> ReadSup(const std::vector<uint8_t> &file) {
     }
     at += 13 + len;
   }
-  PgsEpochDecDelete(handle);
+  PgsEpochDelete(handle);
   return sets;
 }
 
