@@ -391,7 +391,7 @@ TEST(Captions, ResentPagesAndGrowingCaptionsAsTheyCome) {
   for (int stage = 0; stage < 4; ++stage) {
     tool::Event ev = Ev(1000 + 500 * stage, tool::kNoTime, true, 100);
     ev.pictures[0].height = 2 + stage;  // one more line each time
-    ev.pictures[0].rgba.assign(static_cast<size_t>(3 * (2 + stage) * 4), 100);
+    ev.pictures[0].rgba.assign(static_cast<size_t>(2 + stage) * 3 * 4, 100);
     ASSERT_TRUE(builder.Add(ev));
     EXPECT_EQ(got.size(), static_cast<size_t>(std::max(0, stage - 1)));
   }
