@@ -239,10 +239,7 @@ bool PageDecode(player::DvbPageDriver *driver, const Payload &p, std::vector<Rec
       o.y = r.u16Y;
       o.w = r.u16Width;
       o.h = r.u16Height;
-      o.px.resize(static_cast<size_t>(o.w) * o.h);
-      for (int y = 0; y < o.h; ++y)
-        memcpy(&o.px[static_cast<size_t>(y) * o.w],
-               r.pu8Pixels + static_cast<size_t>(y) * r.u16Stride, o.w);
+      o.px = player::PackedRows(r.pu8Pixels, r.u16Width, r.u16Height, r.u16Stride);
       o.rgba.assign(r.pu8Palette, r.pu8Palette + 1024);
       rects->push_back(std::move(o));
     }

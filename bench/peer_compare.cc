@@ -297,9 +297,7 @@ class Pgs2Side : public Side {
       o.w = int(pic.width);
       o.h = int(pic.height);
       o.colours = 256;
-      for (uint32_t row = 0; row < pic.height; ++row)
-        o.px.insert(o.px.end(), pic.pixels + size_t(row) * pic.stride,
-                    pic.pixels + size_t(row) * pic.stride + pic.width);
+      o.px = player::PackedRows(pic.pixels, pic.width, pic.height, pic.stride);
       keep->rects.push_back(std::move(o));
     }
     return ds.picture_count > 0;
@@ -359,9 +357,7 @@ class Dvb2Side : public Side {
         o.w = r.u16Width;
         o.h = r.u16Height;
         o.colours = 256;
-        for (int y = 0; y < o.h; ++y)
-          o.px.insert(o.px.end(), r.pu8Pixels + size_t(y) * r.u16Stride,
-                      r.pu8Pixels + size_t(y) * r.u16Stride + r.u16Width);
+        o.px = player::PackedRows(r.pu8Pixels, r.u16Width, r.u16Height, r.u16Stride);
         keep->rects.push_back(std::move(o));
       }
     }

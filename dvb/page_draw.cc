@@ -169,10 +169,9 @@ void DrawShared(DvbsubtPageHandle *h, const ObjectFields &f, const uint64_t *pla
     h->u32ScratchBytes = 0;
     h->pu8Scratch = static_cast<uint8_t *>(PlayerMallocZ(bytes));
     if (h->pu8Scratch == nullptr) {
-      SUBDEC_LOG(SUBDEC_LOG_ERROR, kObject,
-                 "object %u: no memory for %u bytes: drawn place by place",
+      // Drawing place by place instead would cost the object's bytes per place.
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kObject, "object %u: no memory for %u bytes: not drawn",
                  static_cast<unsigned int>(f.u16Id), bytes);
-      for (uint32_t i = 0; i < n; ++i) DrawDirect(h, f, &RegionOf(h, place[i]), RefOf(h, place[i]));
       return;
     }
     h->u32ScratchBytes = bytes;

@@ -5,11 +5,13 @@
 // one control byte, a 16-bit length and that many payload bytes. Every
 // payload is copied into an exact-size block so a read past it trips
 // AddressSanitizer; every page output is checked and its lent pixels and
-// palettes read in full.
+// palettes read in full; after every call the work meter must be within the
+// budget of subdec/dvb_page.h and the pixel buffers within the cap.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "dvb/page_handle.h"
 #include "fuzz/fuzz_host.h"
 #include "subdec/dvb_page.h"
 
@@ -33,6 +35,15 @@ void CheckPage(const DvbsubtPage &page) {
     Touch(r.pu8Pixels, static_cast<size_t>(r.u16Stride) * (r.u16Height - 1) + r.u16Width);
     Touch(r.pu8Palette, 1024);
   }
+}
+
+// The budget and the cap the header states, per call.
+void CheckBudget(const DvbsubtPageHandle &h, size_t len, uint64_t area) {
+  const subdec::WorkMeter &m = subdec::dvb::PageMeter(h);
+  if (m.u64BytesRead > 7u * len) abort();
+  if (m.u64PixelsWritten > 852u * len + 3u * area) abort();
+  const uint64_t now = static_cast<uint64_t>(h.u16DisplayW) * h.u16DisplayH;
+  if (h.u32PixelBytes > now || h.u32ScratchBytes > now) abort();
 }
 
 }  // namespace
@@ -59,8 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int64_t stamp = (control & 0x40u) ? DVBSUBT_PAGE_NO_PTS : pts;
     DvbsubtPage page;
     memset(&page, 0, sizeof page);
+    // The display a call may fill: the larger of before and after it.
+    const uint64_t before = static_cast<uint64_t>(h->u16DisplayW) * h->u16DisplayH;
     const int32_t rc = DvbsubtPageDecode(h, payload, static_cast<uint32_t>(len), stamp, &page);
     if (rc < 0 || rc > 1) abort();
+    const uint64_t after = static_cast<uint64_t>(h->u16DisplayW) * h->u16DisplayH;
+    CheckBudget(*h, len, before > after ? before : after);
     if (rc == 1) CheckPage(page);
     free(payload);
   }

@@ -21,6 +21,7 @@ uint32_t g_allocCalls = 0;
 uint32_t g_failAllocAt = 0;  // 0: none
 
 size_t g_overLimit = 0;  // the largest refused request of this input
+size_t g_hostLimit = 0;  // SubdecFuzzSetHostBlockLimit; 0: none
 
 bool NextAllocFails() { return g_failAllocAt != 0 && ++g_allocCalls == g_failAllocAt; }
 
@@ -36,6 +37,23 @@ bool SubdecFuzzAllocAllowed(size_t size) {
   if (size > g_overLimit) g_overLimit = size;
   return false;
 }
+
+void SubdecFuzzSetHostBlockLimit(size_t bytes) { g_hostLimit = bytes; }
+
+namespace {
+
+bool HostBlockAllowed(size_t size) {
+  if (g_hostLimit == 0 || size <= g_hostLimit) return SubdecFuzzAllocAllowed(size);
+#if defined(SUBDEC_FUZZ_LIBFUZZER)
+  fprintf(stderr, "fuzz host: a host allocation of %zu bytes, above the handle's cap of %zu\n",
+          size, g_hostLimit);
+  abort();
+#endif
+  if (size > g_overLimit) g_overLimit = size;
+  return false;
+}
+
+}  // namespace
 
 size_t SubdecFuzzTakeOverLimit() {
   const size_t largest = g_overLimit;
@@ -64,7 +82,7 @@ void DbgLog(int, const char *func, int, const char *msg, int) {
   (void)n;
 }
 
-bool RefuseAlloc(size_t size) { return !SubdecFuzzAllocAllowed(size) || NextAllocFails(); }
+bool RefuseAlloc(size_t size) { return !HostBlockAllowed(size) || NextAllocFails(); }
 
 void Allocated() {}
 

@@ -21,6 +21,12 @@
 // under libFuzzer, reports and aborts).
 bool SubdecFuzzAllocAllowed(size_t size);
 
+// A tighter limit for the host allocations (PlayerMallocZ, PlayerReallocS) of
+// the current process: a target whose handle states a memory cap sets its
+// largest block here, so a larger request is a finding like one over the
+// limit above. 0 (the start) leaves only that limit.
+void SubdecFuzzSetHostBlockLimit(size_t bytes);
+
 // The largest request refused since the last call (0: none), and resets it.
 size_t SubdecFuzzTakeOverLimit();
 

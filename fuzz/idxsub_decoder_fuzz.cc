@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Fuzz target for the disc-picture DVD decoder: several units through one
-// handle per run, so that the lent buffer grows, is reused and is replaced.
-// Input: one flags byte, then units, each a 16-bit big-endian length and its
-// bytes. Flag bit 0 rewrites each unit's size word to its real length so most
-// units get past the size check; bit 1 gives no palette; bit 2 decodes the
-// odd units into a caller buffer of a size taken from the input.
+// Fuzz target for the disc-picture DVD decoder: whole units of up to 64 KB,
+// several per run through one handle, as a player feeds a stream, with
+// resets between some of them, so the lent buffer grows, is reused, is given
+// back and grows again. Input: one flags byte, then units, each a control
+// byte, a 16-bit big-endian length and that many bytes (fewer at the end).
+// Flag bit 0 rewrites each unit's size word to its real length so most units
+// get past the size check; bit 1 gives no palette. Control bit 0 resets the
+// handle before the unit; bit 1 decodes into a caller buffer of a size taken
+// from the unit's last byte. No host block may pass the handle's largest
+// (IDXSUB_PIXELS_MAX): the fuzz host counts a larger one as a finding.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,6 +26,8 @@ constexpr size_t kMaxUnits = 16;
 SUBDEC_FUZZ_NO_COVERAGE void CheckPicture(const IdxsubPicture &pic) {
   if (pic.pu8Pixels == nullptr || pic.s32Width < 1 || pic.s32Height < 1 ||
       pic.s32Width > IDXSUB_SIDE_MAX || pic.s32Height > IDXSUB_SIDE_MAX ||
+      static_cast<uint64_t>(pic.s32Width) * static_cast<uint64_t>(pic.s32Height) >
+          IDXSUB_PIXELS_MAX ||
       pic.s32X + pic.s32Width > IDXSUB_SIDE_MAX || pic.s32Y + pic.s32Height > IDXSUB_SIDE_MAX ||
       pic.u32ChangeCount > IDXSUB_CHANGES_MAX || pic.bForced > 1 || pic.s32StartMs < 0 ||
       (pic.s32EndMs >= 0 && pic.s32EndMs < pic.s32StartMs)) {
@@ -42,15 +48,18 @@ SUBDEC_FUZZ_NO_COVERAGE void CheckPicture(const IdxsubPicture &pic) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SubdecFuzzArmAllocFailure(data, size);
+  SubdecFuzzSetHostBlockLimit(IDXSUB_PIXELS_MAX);
   if (size < 1) return 0;
   const uint8_t flags = data[0];
   IdxsubDecoder *dec = nullptr;
   if (IdxsubDecoderCreate(&dec) != 0) return 0;
   size_t at = 1;
-  for (size_t unit = 0; unit < kMaxUnits && at + 2 <= size; ++unit) {
-    size_t len = (size_t{data[at]} << 8) | data[at + 1];
-    at += 2;
+  for (size_t unit = 0; unit < kMaxUnits && at + 3 <= size; ++unit) {
+    const uint8_t control = data[at];
+    size_t len = (size_t{data[at + 1]} << 8) | data[at + 2];
+    at += 3;
     if (len > size - at) len = size - at;
+    if ((control & 1) != 0 && IdxsubDecoderReset(dec) != 0) abort();
     // An exact-size copy, so any read past the unit trips AddressSanitizer.
     uint8_t *bytes = static_cast<uint8_t *>(malloc(len == 0 ? 1 : len));
     if (bytes == nullptr) break;
@@ -67,16 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     in.u64Pts = unit;
     in.pu32Palette = (flags & 2) != 0 ? nullptr : kPalette;
     uint8_t *buffer = nullptr;
-    if ((flags & 4) != 0 && (unit & 1) != 0 && len >= 1) {
+    if ((control & 2) != 0 && len >= 1) {
       in.u32BufferSize = uint32_t{bytes[len - 1]} << 6;  // often too small on purpose
       buffer = static_cast<uint8_t *>(malloc(in.u32BufferSize + 1));
       in.pu8Buffer = buffer;
     }
     IdxsubPicture pic;
     memset(&pic, 0xA5, sizeof pic);
-    if (IdxsubDecoderDecode(dec, &in, &pic) == SUBDEC_RESULT_OUTPUT) {
+    const int32_t rc = IdxsubDecoderDecode(dec, &in, &pic);
+    if (rc == SUBDEC_RESULT_OUTPUT) {
       CheckPicture(pic);
       if (buffer != nullptr && pic.pu8Pixels != buffer) abort();
+    } else if (rc != SUBDEC_RESULT_BAD_ARGUMENT && rc != SUBDEC_RESULT_BAD_DATA &&
+               rc != SUBDEC_RESULT_NO_MEMORY) {
+      abort();  // no other result exists
     }
     free(buffer);
     free(bytes);

@@ -24,7 +24,7 @@ int32_t SvrFillColorGetByte(ByteReader *pstUnit, uint32_t u32FieldStart, uint32_
 }
 
 int32_t SvrFillColor(const IdxCtrlInfo &ctrl, ByteReader *pstUnit, uint8_t *pu8Pic,
-                     uint8_t au8Occurs[IDX_COLOR_NUM]) {
+                     uint8_t au8Occurs[IDX_COLOR_NUM], WorkMeter *pstMeter) {
   for (uint32_t code = 0; code < IDX_COLOR_NUM; ++code) au8Occurs[code] = 0;
   if (pstUnit->data == nullptr || pu8Pic == nullptr) {
     SUBDEC_DBG(kFillStep, "null ptr!", -1);
@@ -37,15 +37,15 @@ int32_t SvrFillColor(const IdxCtrlInfo &ctrl, ByteReader *pstUnit, uint8_t *pu8P
   int32_t background = -1;
   uint32_t occurs = 0;
   for (uint32_t field = 0; field < 2; ++field) {
-    IdxFieldJob job;
-    job.u32Start = field == 0 ? ctrl.u32TopOffset : ctrl.u32BottomOffset;
-    job.u32Field = field;
-    job.u32Width = width;
-    job.u32Lines = field == 0 ? (height + 1) / 2 : height / 2;
-    job.pu8Pic = pu8Pic;
-    job.uSize = ctrl.u32Size;
-    job.pszStep = kFillStep;
+    const uint32_t start = field == 0 ? ctrl.u32TopOffset : ctrl.u32BottomOffset;
+    const IdxFieldJob job = {
+        start,  field,        width,    field == 0 ? (height + 1) / 2 : height / 2,
+        pu8Pic, ctrl.u32Size, kFillStep};
     const IdxFieldResult res = IdxDecodeField(IdxUnitSpan(*pstUnit), job);
+    // The loop reads no further than the unit's end from the field's start;
+    // the pixels are those of the lines it finished and the one it stopped in.
+    MeterBytes(pstMeter, start < pstUnit->len ? pstUnit->len - start : 0);
+    MeterPixels(pstMeter, uint64_t{res.u32Lines} * width + res.u32Column);
     occurs |= res.u32Occurs;
     if (background < 0) background = res.s32Background;
     if (res.eStop == IdxFieldStop::kDone) continue;

@@ -58,6 +58,13 @@ struct IdxWalkBytes {
   uint8_t au8KeptAlpha[2];
 };
 
+// IdxsubDecode with its work counted into pstMeter (started by the caller):
+// the control area walked, the field bytes handed to the run-length loop, the
+// zeroed picture and the pixels drawn. The exported call passes a meter of
+// its own that dies with the call.
+int32_t IdxDecodeCounted(const IdxPacket *pstPacket, IdxSubInfo *pstSubInfo,
+                         const uint32_t *pu32Color, WorkMeter *pstMeter);
+
 // Argument and packet-header checks; 0 or -1.
 int32_t IdxCheckBeforeDecode(const IdxPacket *pstPacket, const IdxSubInfo *pstSubInfo,
                              const uint32_t *pu32Color);
@@ -86,8 +93,10 @@ int32_t SvrFillColorGetByte(ByteReader *pstUnit, uint32_t u32FieldStart, uint32_
 // Decodes both fields into the picture of pstCtrl's size (u32Size bytes).
 // au8Occurs[c] becomes 1 for each colour code c decoded. Returns the
 // background colour code 0-3, or -1 when none was found.
+// The bytes handed to the run-length loop and the pixels it drew go to
+// pstMeter.
 int32_t SvrFillColor(const IdxCtrlInfo &ctrl, ByteReader *pstUnit, uint8_t *pu8Pic,
-                     uint8_t au8Occurs[IDX_COLOR_NUM]);
+                     uint8_t au8Occurs[IDX_COLOR_NUM], WorkMeter *pstMeter);
 
 // Final alphas and the four output colours, written into au32Palette[0..3].
 void IdxAssemblePalette(IdxCtrlInfo *pstCtrl, int32_t s32Background,

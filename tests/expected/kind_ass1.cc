@@ -41,27 +41,23 @@ void RunAss1(const player::Track &track, Rows *rows) {
     rows->Add("track create-failed");
     return;
   }
-  Results results;
-  int events = 0;
-  for (size_t i = 0; i < track.packets.size(); ++i) {
-    const player::Packet &pkt = track.packets[i];
-    const int32_t rc = driver.Decode(pkt);
-    results.Add(rc);
-    if (rc == 0 && driver.dialog() != nullptr) {
-      const int32_t trc = driver.text_result();
-      int records = 0;
-      const std::string list = ListHash(driver.dialog(), &records);
-      rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
-                " t=" + Ms(pkt.pts_ms) + " end=" + Ms(driver.end_ms()) + " records=" +
-                std::to_string(records) + " list=" + list + " text_rc=" + std::to_string(trc) +
-                " text=" + std::to_string(driver.text_length()) + "/" +
-                (driver.text() != nullptr
-                     ? HashOf(driver.text(), static_cast<size_t>(driver.text_length()))
-                     : "-"));
-    }
-  }
-  rows->Add("track " + results.Summary() + " events=" + std::to_string(events) +
-            " info=" + ScriptInfoHash(driver.hand()) + " " + LogSummary());
+  const Tally tally = EveryPacket(
+      track, [&](const player::Packet &pkt) { return driver.Decode(pkt); },
+      [&](size_t i, const player::Packet &pkt, int32_t rc, Tally *t) {
+        if (rc == 0 && driver.dialog() != nullptr) {
+          const int32_t trc = driver.text_result();
+          int records = 0;
+          const std::string list = ListHash(driver.dialog(), &records);
+          rows->Add("event " + std::to_string(++t->events) + " pkt=" + std::to_string(i) +
+                    " t=" + Ms(pkt.pts_ms) + " end=" + Ms(driver.end_ms()) + " records=" +
+                    std::to_string(records) + " list=" + list + " text_rc=" + std::to_string(trc) +
+                    " text=" + std::to_string(driver.text_length()) + "/" +
+                    (driver.text() != nullptr
+                         ? HashOf(driver.text(), static_cast<size_t>(driver.text_length()))
+                         : "-"));
+        }
+      });
+  rows->Add(TrackRow(tally, "info=" + ScriptInfoHash(driver.hand())));
 }
 
 }  // namespace expected

@@ -9,29 +9,29 @@
 namespace expected {
 
 void RunDvb1(const player::Track &track, Rows *rows) {
-  Results results;
-  int events = 0;
   player::DvbDecodeDriver driver;
-  for (size_t i = 0; i < track.packets.size(); ++i) {
-    const player::Packet &pkt = track.packets[i];
-    const int32_t rc = driver.DecodePacket(pkt.data, track.composition_page, track.ancillary_page);
-    results.Add(rc);
-    const DvbsubtOutput &out = driver.output();
-    if (driver.delivered()) {
-      const size_t n = static_cast<size_t>(out.u32Width) * out.u32Height;
-      rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
-                " t=" + Ms(pkt.pts_ms) + " dur=" + std::to_string(out.u32Duration) +
-                " rc=" + std::to_string(rc) + " x=" + std::to_string(out.u32X) +
-                " y=" + std::to_string(out.u32Y) + " w=" + std::to_string(out.u32Width) +
-                " h=" + std::to_string(out.u32Height) +
-                " disp=" + std::to_string(out.u32DisplayWidth) + "x" +
-                std::to_string(out.u32DisplayHeight) + " depth=" + std::to_string(out.u32BitDepth) +
-                " pal=" + HashOf(out.au8Palette, sizeof out.au8Palette) +
-                " pix=" + HashOf(out.pu8Data, n));
-    }
-  }
-  rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
-            LogSummary());
+  const Tally tally = EveryPacket(
+      track,
+      [&](const player::Packet &pkt) {
+        return driver.DecodePacket(pkt.data, track.composition_page, track.ancillary_page);
+      },
+      [&](size_t i, const player::Packet &pkt, int32_t rc, Tally *t) {
+        const DvbsubtOutput &out = driver.output();
+        if (driver.delivered()) {
+          const size_t n = static_cast<size_t>(out.u32Width) * out.u32Height;
+          rows->Add("event " + std::to_string(++t->events) + " pkt=" + std::to_string(i) +
+                    " t=" + Ms(pkt.pts_ms) + " dur=" + std::to_string(out.u32Duration) +
+                    " rc=" + std::to_string(rc) + " x=" + std::to_string(out.u32X) +
+                    " y=" + std::to_string(out.u32Y) + " w=" + std::to_string(out.u32Width) +
+                    " h=" + std::to_string(out.u32Height) +
+                    " disp=" + std::to_string(out.u32DisplayWidth) + "x" +
+                    std::to_string(out.u32DisplayHeight) +
+                    " depth=" + std::to_string(out.u32BitDepth) +
+                    " pal=" + HashOf(out.au8Palette, sizeof out.au8Palette) +
+                    " pix=" + HashOf(out.pu8Data, n));
+        }
+      });
+  rows->Add(TrackRow(tally));
 }
 
 }  // namespace expected

@@ -13,36 +13,31 @@ void RunPgs2(const player::Track &track, Rows *rows) {
     rows->Add("track create-failed");
     return;
   }
-  Results results;
-  int events = 0;
-  for (size_t i = 0; i < track.packets.size(); ++i) {
-    const player::Packet &pkt = track.packets[i];
-    const int32_t rc = driver.Decode(pkt.data, pkt.pts_ms);
-    results.Add(rc);
-    if (!player::PgsEpochDriver::Output(rc)) continue;
-    const PgsDisplaySet &ds = driver.display_set();
-    Hash palette;
-    for (uint32_t c = 0; c < 256; ++c) palette.U32(ds.palette[c]);
-    rows->Add("event " + std::to_string(++events) + " pkt=" + std::to_string(i) +
-              " t=" + Ms(ds.pts) + " video=" + std::to_string(ds.video_width) + "x" +
-              std::to_string(ds.video_height) + " number=" + std::to_string(ds.composition_number) +
-              " state=" + std::to_string(ds.composition_state) +
-              " pictures=" + std::to_string(ds.picture_count) + " pal=" + palette.Hex());
-    for (uint32_t p = 0; p < ds.picture_count; ++p) {
-      const PgsEpochPicture &pic = ds.pictures[p];
-      Hash pixels;
-      for (uint32_t row = 0; row < pic.height; ++row)
-        pixels.Add(pic.pixels + static_cast<size_t>(row) * pic.stride, pic.width);
-      rows->Add("picture " + std::to_string(events) + "." + std::to_string(p + 1) +
-                " object=" + std::to_string(pic.object_id) +
-                " window=" + std::to_string(pic.window_id) + " x=" + std::to_string(pic.x) +
-                " y=" + std::to_string(pic.y) + " w=" + std::to_string(pic.width) +
-                " h=" + std::to_string(pic.height) + " forced=" + std::to_string(pic.forced) +
-                " cropped=" + std::to_string(pic.cropped) + " pix=" + pixels.Hex());
-    }
-  }
-  rows->Add("track " + results.Summary() + " events=" + std::to_string(events) + " " +
-            LogSummary());
+  const Tally tally = EveryPacket(
+      track, [&](const player::Packet &pkt) { return driver.Decode(pkt.data, pkt.pts_ms); },
+      [&](size_t i, const player::Packet &, int32_t rc, Tally *t) {
+        if (!player::PgsEpochDriver::Output(rc)) return;
+        const PgsDisplaySet &ds = driver.display_set();
+        Hash palette;
+        for (uint32_t c = 0; c < 256; ++c) palette.U32(ds.palette[c]);
+        rows->Add("event " + std::to_string(++t->events) + " pkt=" + std::to_string(i) +
+                  " t=" + Ms(ds.pts) + " video=" + std::to_string(ds.video_width) + "x" +
+                  std::to_string(ds.video_height) +
+                  " number=" + std::to_string(ds.composition_number) +
+                  " state=" + std::to_string(ds.composition_state) +
+                  " pictures=" + std::to_string(ds.picture_count) + " pal=" + palette.Hex());
+        for (uint32_t p = 0; p < ds.picture_count; ++p) {
+          const PgsEpochPicture &pic = ds.pictures[p];
+          rows->Add("picture " + std::to_string(t->events) + "." + std::to_string(p + 1) +
+                    " object=" + std::to_string(pic.object_id) +
+                    " window=" + std::to_string(pic.window_id) + " x=" + std::to_string(pic.x) +
+                    " y=" + std::to_string(pic.y) + " w=" + std::to_string(pic.width) +
+                    " h=" + std::to_string(pic.height) + " forced=" + std::to_string(pic.forced) +
+                    " cropped=" + std::to_string(pic.cropped) +
+                    " pix=" + HashOfRows(pic.pixels, pic.width, pic.height, pic.stride));
+        }
+      });
+  rows->Add(TrackRow(tally));
 }
 
 }  // namespace expected

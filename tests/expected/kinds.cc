@@ -56,6 +56,12 @@ std::string HashOf(const void *data, size_t size) {
   return h.Hex();
 }
 
+std::string HashOfRows(const uint8_t *data, size_t width, size_t height, size_t stride) {
+  Hash h;
+  for (size_t y = 0; y < height; ++y) h.Add(data + y * stride, width);
+  return h.Hex();
+}
+
 std::string Ms(int64_t ms) { return ms == player::kNoTime ? "-" : std::to_string(ms); }
 
 void Results::Add(int32_t code) { codes_.push_back(code); }
@@ -75,6 +81,11 @@ std::string Results::Summary() const {
   }
   if (first) out += "-";
   return out + " rcseq=" + h.Hex();
+}
+
+std::string TrackRow(const Tally &tally, const std::string &extra) {
+  return "track " + tally.results.Summary() + " events=" + std::to_string(tally.events) +
+         (extra.empty() ? "" : " " + extra) + " " + LogSummary();
 }
 
 void ResetLog() { rec::Reset(); }

@@ -43,6 +43,10 @@ class Hash {
 // The hash of @p size bytes at @p data; "-" for none.
 std::string HashOf(const void *data, size_t size);
 
+// The hash of @p height rows of @p width bytes, @p stride bytes apart (a lent
+// picture without its padding).
+std::string HashOfRows(const uint8_t *data, size_t width, size_t height, size_t stride);
+
 // "123", or "-" for player::kNoTime.
 std::string Ms(int64_t ms);
 
@@ -63,6 +67,30 @@ class Results {
  private:
   std::vector<int32_t> codes_;
 };
+
+// What every kind counts over a track: the result codes and the events.
+struct Tally {
+  Results results;
+  int events = 0;
+};
+
+// Every packet of @p track in order through @p decode (the entry point's
+// driver; returns its result), then @p describe(index, packet, result,
+// &tally) adds the rows of what the call delivered.
+template <class Decode, class Describe>
+Tally EveryPacket(const player::Track &track, Decode decode, Describe describe) {
+  Tally tally;
+  for (size_t i = 0; i < track.packets.size(); ++i) {
+    const player::Packet &packet = track.packets[i];
+    const int32_t result = decode(packet);
+    tally.results.Add(result);
+    describe(i, packet, result, &tally);
+  }
+  return tally;
+}
+
+// The track row: "track calls=... events=N [EXTRA ]log=...".
+std::string TrackRow(const Tally &tally, const std::string &extra = "");
 
 // The library's log lines since the last ResetLog(): count and hash of level,
 // step name, text and code, without source line numbers (which move with

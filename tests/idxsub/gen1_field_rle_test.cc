@@ -278,8 +278,12 @@ TEST(IdxsubFill, RunPastThePictureEndStopsDecoding) {
   std::unique_ptr<uint8_t[]> pic(new uint8_t[4]());
   uint8_t occurs[4];
   subdec::ByteReader unit = subdec::MakeReader(bytes, 4);
-  EXPECT_EQ(subdec::idxsub::SvrFillColor(ctrl, &unit, pic.get(), occurs), 1);
+  subdec::WorkMeter meter;
+  subdec::MeterStart(&meter);
+  EXPECT_EQ(subdec::idxsub::SvrFillColor(ctrl, &unit, pic.get(), occurs, &meter), 1);
   ExpectLines({Dbg("SvrFillColor", "pixdata's lenth is outrange!", 1)});
+  EXPECT_EQ(meter.u64PixelsWritten, 4u) << "the first field's line; the second drew nothing";
+  EXPECT_EQ(meter.u64BytesRead, 4u + 2u) << "each field from its offset to the end";
   EXPECT_EQ(memcmp(pic.get(), "\1\1\1\1", 4), 0);
   const uint8_t wantOccurs[4] = {0, 1, 1, 0};  // the stopped run's code was read
   EXPECT_EQ(memcmp(occurs, wantOccurs, 4), 0);
@@ -294,7 +298,10 @@ TEST(IdxsubFill, NullPacketDecodesNothing) {
   uint8_t pic[2] = {0, 0};
   uint8_t occurs[4] = {1, 1, 1, 1};
   subdec::ByteReader none = subdec::MakeReader(nullptr, 10);
-  EXPECT_EQ(subdec::idxsub::SvrFillColor(ctrl, &none, pic, occurs), -1);
+  subdec::WorkMeter meter;
+  subdec::MeterStart(&meter);
+  EXPECT_EQ(subdec::idxsub::SvrFillColor(ctrl, &none, pic, occurs, &meter), -1);
+  EXPECT_EQ(meter.u64PixelsWritten, 0u);
   ExpectLines({Dbg("SvrFillColor", "null ptr!", -1)});
   for (uint8_t o : occurs) EXPECT_EQ(o, 0);
 }

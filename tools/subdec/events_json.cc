@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "report.h"
+#include "text_track.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,7 +24,7 @@ nlohmann::json TrackJson(const Track &t) {
   doc["stream"] = t.number;
   doc["container_stream"] = t.container_stream;
   doc["codec"] = t.codec;
-  doc["family"] = FamilyName(t.family);
+  doc["family"] = TrackFamilyName(t);
   if (!t.language.empty()) doc["language"] = t.language;
   if (t.pid >= 0) doc["pid"] = t.pid;
   if (t.composition_page >= 0) {
@@ -71,7 +72,8 @@ nlohmann::ordered_json ProbeStreamJson(const Track &t, int64_t forced_pictures) 
   // What only subdec knows, under a key of its own.
   nlohmann::ordered_json own;
   own["stream"] = t.number;
-  own["family"] = FamilyName(t.family);
+  own["family"] = TrackFamilyName(t);
+  own["decodable"] = t.family != Family::kUnknown || IsPlainTextTrack(t);
   if (t.pid >= 0) own["pid"] = t.pid;
   if (t.composition_page >= 0) {
     own["composition_page"] = t.composition_page;

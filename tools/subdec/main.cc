@@ -14,6 +14,7 @@
 #include "convert_commands.h"
 #include "decoders.h"
 #include "input.h"
+#include "input_check.h"
 #include "log_capture.h"
 #include "output_dir.h"
 #include "output_writer.h"
@@ -23,6 +24,7 @@
 #include "report.h"
 #include "stop_signal.h"
 #include "subdec/default_host.h"
+#include "text_track.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -150,10 +152,11 @@ int RunInfo(const ParsedArgs &args) {
       if (t.is_default) extra += "  default";
       if (t.is_forced) extra += "  forced";
       if (CarriesForcedFlag(t.family)) extra += "  forced pictures " + std::to_string(forced[i]);
+      if (t.family == Family::kUnknown && !IsPlainTextTrack(t)) extra += "  (not decodable)";
       printf(
           "  stream %d (container #%d): %s [%s]  language %s  canvas %s  video %s  "
           "packets %zu  first %s  last %s%s\n",
-          t.number, t.container_stream, t.codec.c_str(), FamilyName(t.family),
+          t.number, t.container_stream, t.codec.c_str(), TrackFamilyName(t),
           t.language.empty() ? "-" : t.language.c_str(), SizeText(t.width, t.height).c_str(),
           SizeText(t.video_width, t.video_height).c_str(), t.packet_count,
           FormatTime(t.first_ms).c_str(), FormatTime(t.last_ms).c_str(), extra.c_str());
@@ -173,8 +176,19 @@ class DemuxSource : public PacketSource {
     if (StopRequested() || !demuxer_->NextOf(*track_, &packet_)) return nullptr;
     ++count_;
     bar_->Update(demuxer_->position(), demuxer_->size(), count_);
+    // A packet shorter than its own headers say: cut off, at the end of a
+    // truncated file or inside a damaged one.
+    const int64_t missing = MissingBytes(track_->family, packet_.data);
+    last_short_ = missing > 0;
+    if (last_short_) {
+      ++short_packets;
+      missing_bytes += missing;
+      short_at = demuxer_->position();
+    }
     return &packet_;
   }
+  int64_t short_packets = 0, missing_bytes = 0, short_at = 0;
+  bool last_short() const { return last_short_; }
 
  private:
   player::Demuxer *demuxer_;
@@ -182,7 +196,27 @@ class DemuxSource : public PacketSource {
   Progress *bar_;
   Packet packet_;
   int64_t count_ = 0;
+  bool last_short_ = false;
 };
+
+// What is missing from the input, as one warning line each; none when whole.
+std::vector<std::string> InputProblems(const std::string &open_path, const DemuxSource &source) {
+  std::vector<std::string> lines;
+  const std::string container = ContainerEndProblem(open_path);
+  if (!container.empty()) lines.push_back(container);
+  if (source.short_packets == 0) return lines;
+  const std::string missing = std::to_string(source.missing_bytes) + " bytes missing";
+  if (source.last_short() && source.short_packets == 1)
+    lines.push_back("input ends inside a packet at " + ByteSize(source.short_at) + " (" + missing +
+                    ")");
+  else
+    lines.push_back(
+        std::to_string(source.short_packets) + " packets shorter than their headers say (" +
+        missing + " in all, " +
+        (source.last_short() ? "the input ends inside the last one at " : "the last at ") +
+        ByteSize(source.short_at) + ")");
+  return lines;
+}
 
 // Counts what the decoder made before the user's filters see it.
 class Tally : public EventSink {
@@ -191,8 +225,9 @@ class Tally : public EventSink {
   bool Add(Event &&ev) override {
     ++events;
     if (ev.damaged) ++damaged;
-    // Something to show: a picture, or a dialogue line with text.
-    if (!ev.pictures.empty() || (ev.is_text && !ev.text.empty())) ++shown;
+    // Something decoded: a picture, or a text line, an empty one included
+    // (a valid track may hold nothing but empty lines).
+    if (!ev.pictures.empty() || ev.is_text) ++shown;
     if (!next_->Add(std::move(ev))) {
       error_ = next_->error();
       return false;
@@ -209,6 +244,12 @@ class Tally : public EventSink {
 void PrintLogSummary(const LogCapture &log) {
   if (log.lines() == 0) return;
   std::vector<LogCapture::Kind> kinds = log.Summary();
+  if (log.errors() == 0) {
+    // Warnings only, which valid files cause too: one line, not a report.
+    fprintf(stderr, "subdec: %zu library warning%s (most often %zu x \"%s\"); -v shows them\n",
+            log.lines(), log.lines() == 1 ? "" : "s", kinds[0].count, kinds[0].example.c_str());
+    return;
+  }
   fprintf(stderr,
           "subdec: library messages: %zu line%s of %zu kind%s (-v shows each line, "
           "events.json has them per event)\n",
@@ -264,7 +305,7 @@ int RunDecode(const ParsedArgs &args) {
   const Track *track = SelectTrack(demuxer.tracks(), stream, args.Get("--lang"), file, &error);
   if (track == nullptr) return Fail(error);
   const std::string where = file + ": stream " + std::to_string(track->number);
-  if (track->family == Family::kUnknown)
+  if (track->family == Family::kUnknown && !IsPlainTextTrack(*track))
     return Fail(where + ": unknown subtitle codec " + track->codec);
   if (filter.forced_only && !CarriesForcedFlag(track->family))
     return Fail(where + " (" + track->codec +
@@ -287,7 +328,8 @@ int RunDecode(const ParsedArgs &args) {
   ctx.source = &source;
   ctx.sink = &tally;
   ctx.legacy = args.Has("--legacy");
-  const bool ok = DecodeTrack(*track, ctx, &error);
+  const bool ok = IsPlainTextTrack(*track) ? DecodePlainText(*track, ctx, &error)
+                                           : DecodeTrack(*track, ctx, &error);
   bar.Finish();
   if (StopRequested()) {
     out.Abandon();
@@ -312,6 +354,8 @@ int RunDecode(const ParsedArgs &args) {
     fprintf(stderr, "subdec: %s (%s): %zu events, %zu pictures -> %s\n", where.c_str(),
             track->codec.c_str(), writer.events(), writer.pictures(), out_dir.c_str());
   if (ShowWarnings()) {
+    for (const std::string &line : InputProblems(open_path, source))
+      fprintf(stderr, "subdec: warning: %s\n", line.c_str());
     if (tally.damaged > 0)
       fprintf(stderr, "subdec: warning: %zu of %zu events damaged (see events.json)\n",
               tally.damaged, tally.events);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "png_write.h"
+#include "text_track.h"
 
 namespace tool {
 
@@ -38,8 +39,9 @@ bool OutputWriter::Begin() {
   const Track &t = *summary_.track;
   json_ = fopen(dir_->PathOf("events.json").c_str(), "wb");
   html_ = fopen(dir_->PathOf("index.html").c_str(), "wb");
-  if (t.family == Family::kAss) srt_ = fopen(dir_->PathOf("subtitles.srt").c_str(), "wb");
-  if (json_ == nullptr || html_ == nullptr || (t.family == Family::kAss && srt_ == nullptr)) {
+  const bool has_text = t.family == Family::kAss || IsPlainTextTrack(t);
+  if (has_text) srt_ = fopen(dir_->PathOf("subtitles.srt").c_str(), "wb");
+  if (json_ == nullptr || html_ == nullptr || (has_text && srt_ == nullptr)) {
     error_ = "cannot write to output folder " + dir_->target() + ": " + strerror(errno);
     return false;
   }

@@ -149,7 +149,8 @@ std::string AssToSrt(const std::string &ass) {
 std::string SrtCue(int n, const Event &ev) {
   if (!ev.is_text || ev.start_ms == kNoTime) return "";
   const int64_t end = ev.end_ms == kNoTime ? ev.start_ms : ev.end_ms;
-  std::string text = AssToSrt(DialogueText(ev.raw));
+  // SubRip and WebVTT text is kept as it is; ASS/SSA tags become SubRip's.
+  std::string text = ev.raw.empty() ? ev.text : AssToSrt(DialogueText(ev.raw));
   // A blank line would end the cue early.
   std::string body;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -296,11 +296,19 @@ def cmd_errors(tool, examples):
         r = run([tool, "info", wav])
         check(r.returncode == 1, "info without subtitles", "exit %d" % r.returncode)
 
-        # A subtitle codec the library has no decoder for: SubRip.
-        srt = os.path.join(tmp, "plain.srt")
-        open(srt, "w").write("1\n00:00:01,000 --> 00:00:02,000\nhello\n")
-        r = run([tool, "decode", srt, "-o", out])
-        one_line_error("unknown codec", r, 1, "unknown subtitle codec subrip")
+        # A subtitle codec subdec has no decoder for: MP4's mov_text (SubRip and
+        # WebVTT are text and decode); info says the same.
+        if shutil.which("ffmpeg"):
+            srt = os.path.join(tmp, "plain.srt")
+            open(srt, "w").write("1\n00:00:01,000 --> 00:00:02,000\nhello\n")
+            mp4 = os.path.join(tmp, "movtext.mp4")
+            subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", srt, "-c:s", "mov_text", mp4],
+                           check=True)
+            r = run([tool, "decode", mp4, "-o", out])
+            one_line_error("unknown codec", r, 1, "unknown subtitle codec mov_text")
+            r = run([tool, "info", "--json", mp4])
+            check(json.loads(r.stdout)["streams"][0]["subdec"]["decodable"] is False,
+                  "info unknown codec", r.stdout)
         check(not os.path.exists(os.path.join(out, "events.json")), "unknown codec",
               "events.json written for a failed decode")
 
@@ -363,8 +371,6 @@ def cmd_errors(tool, examples):
 # Samples the program is known to refuse (exit 1), with the reason. Every
 # other sample must decode (exit 0); an empty table means all of them do.
 REFUSED_SAMPLES = {
-    # Its one Dialogue line has no text: nothing to show, "no subtitle decoded".
-    "ass/pysubs2_attached_images_aegisub.ass": "empty dialogue text",
 }
 
 

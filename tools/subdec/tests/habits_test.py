@@ -387,8 +387,11 @@ def check_exit_codes(tool, tmp):
         (write("noise.idx", noise), 1, None),
         (write("noise.ass", noise), 1, None),
         (wav, 1, "no subtitle stream"),
-        (write("plain.srt", b"1\n00:00:01,000 --> 00:00:02,000\nhello\n"), 1,
-         "unknown subtitle codec subrip"),
+        (write("plain.srt", b"1\n00:00:01,000 --> 00:00:02,000\nhello <i>there</i>\n"), 0, None),
+        (write("plain.vtt", b"WEBVTT\n\n00:00:01.000 --> 00:00:02.500\n<b>hi</b> {x}\n"), 0, None),
+        (write("empty-line.ass", (ASS_HEAD + "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,\n")
+               .encode()), 0, None),
+        (write("no-dialogue.ass", ASS_HEAD.encode()), 1, "no subtitle decoded"),
         (make_vobsub(tmp, "allbroken", 5, "--broken=1"), 1, "every packet failed"),
         (make_vobsub(tmp, "somebroken", 6, "--broken=3"), 0, None),
         (os.path.join(EXAMPLES, "vobsub", "spumux.idx"), 0, None),
@@ -405,12 +408,40 @@ def check_exit_codes(tool, tmp):
                   "last line %r" % line)
             # The one line, after at most the library's summary: no FFmpeg chatter.
             others = [l for l in r.stderr.splitlines() if l.strip() and l != line]
-            check(all(l.startswith(("subdec: library messages", "  ")) for l in others), where,
+            check(all(l.startswith(("subdec: library messages", "  ")) or
+                      re.match(r"subdec: \d+ library warnings? ", l) for l in others), where,
                   "other lines: %r" % others)
             check(not os.path.exists(os.path.join(out, "events.json")), where,
                   "an output written for nothing")
         elif code == 0:
             check(os.path.exists(os.path.join(out, "events.json")), where, "no output")
+    # Text tracks: SubRip and WebVTT cues kept as they are, an empty ASS line an event.
+    for name, cue, start, end in (("plain.srt", "hello <i>there</i>", 1000, 2000),
+                                  ("plain.vtt", "<b>hi</b> {x}", 1000, 2500)):
+        out = os.path.join(tmp, "out-" + name)
+        events = events_of(out) if os.path.exists(os.path.join(out, "events.json")) else []
+        check([(e["start_ms"], e["end_ms"], e["text"]) for e in events] == [(start, end, cue)],
+              name, "events %r" % events)
+        srt = open(os.path.join(out, "subtitles.srt")).read() if events else ""
+        check(srt.split("\n")[2:3] == [cue], name, "subtitles.srt %r" % srt)
+        r = run([tool, "info", "--json", os.path.join(tmp, name)])
+        check(r.returncode == 0 and json.loads(r.stdout)["streams"][0]["subdec"]["family"] ==
+              "text", "info " + name, r.stdout + r.stderr)
+    out = os.path.join(tmp, "out-empty-line.ass")
+    if os.path.exists(os.path.join(out, "events.json")):
+        check([e["text"] for e in events_of(out)] == [""], "empty ASS line", "%r" % events_of(out))
+
+    # A cut input decodes what it holds and says how much is missing.
+    for rel, size, needle in (("ts/dvbsub-ffmpeg.ts", 5000, "input ends inside a TS packet at 5.0 kB"),
+                              ("pgs/subdec-hd.sup", 12000, "input ends inside a packet at 12.0 kB")):
+        cut = write("cut-" + os.path.basename(rel), open(os.path.join(EXAMPLES, rel), "rb").read()[:size])
+        r = run([tool, "decode", cut, "-o", os.path.join(tmp, "out-cut-" + os.path.basename(rel))])
+        check(r.returncode == 0 and re.search(r"warning: %s \(\d+ (of its 188 )?bytes? missing" %
+                                              re.escape(needle), r.stderr), "cut " + rel, r.stderr)
+        whole = run([tool, "decode", os.path.join(EXAMPLES, rel), "-o", os.path.join(tmp, "w")])
+        check("input ends" not in whole.stderr and "shorter" not in whole.stderr, "whole " + rel,
+              whole.stderr)
+
     # Some packets damaged: exit 0 and a warning that counts them.
     r = run([tool, "decode", os.path.join(tmp, "somebroken.idx"), "-o",
              os.path.join(tmp, "some2")])
@@ -456,9 +487,13 @@ def check_logs(tool, tmp):
         lines = r.stderr.splitlines()
         check(r.returncode == 0, name, r.stderr[-500:])
         check(len(lines) <= 14, name, "%d lines on the terminal without -v" % len(lines))
-        m = re.search(r"^ +(\d+) x subdec\[3\] \S+:\d+ (.*)$", r.stderr, re.M)
-        check(m is not None and int(m.group(1)) >= at_least and text in m.group(2), name,
+        # Warnings, as valid files cause too: one line that counts them.
+        m = re.search(r'^subdec: (\d+) library warnings \(most often (\d+) x "subdec\[3\] '
+                      r'\S+:\d+ (.*)"\); -v shows them$', r.stderr, re.M)
+        check(m is not None and int(m.group(2)) >= at_least and text in m.group(3), name,
               "no summary count for %r: %r" % (text, r.stderr[:400]))
+        check("error" not in r.stderr.lower(), name, "warnings shown as errors: %r" %
+              r.stderr[:300])
         logged = [l for e in events_of(out) for l in e["log"]]
         check(len(logged) >= at_least, name, "%d lines in events.json" % len(logged))
         bad = [l["text"] for l in logged if not HOST_LINE.match(l["text"]) or
