@@ -117,7 +117,7 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r) {
   }
   EpochPalette &pal = h->palettes[id];
   const uint32_t height = h->set.open ? h->set.video_height : h->video_height;
-  const PgsColourMatrix &m = PgsMatrixForHeight(height);
+  const PgsColourTables &t = PgsTablesForHeight(height);  // the matrix by height, as tables
   // Entries not named keep their colour within the epoch (a later version
   // may update a few); the epoch's first definition starts from transparent.
   if (!pal.defined) {
@@ -125,7 +125,7 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r) {
     MeterPixels(&h->meter, kEpochColours);
   }
   const uint32_t rest = PgsForEachPaletteEntry(r, [&](const PgsPaletteEntry &e) {
-    pal.colours[e.index] = PgsYcbcrToArgb(m, e.y, e.cr, e.cb, e.alpha);
+    pal.colours[e.index] = PgsTableToArgb(t, e.y, e.cr, e.cb, e.alpha);
   });
   if (rest != 0) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParsePalette",
