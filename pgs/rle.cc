@@ -48,6 +48,52 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
   uint32_t p = 0;
   uint32_t lines = 0;
   uint32_t status = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // While eight bytes of data and 32 of buffer are left, no bound is checked
+  // per code: the next eight bytes are read at once and a code's fields are
+  // taken from them.
+  while (lines < height && end - at >= 8 && picSize - p >= 32) {
+    uint64_t w;
+    memcpy(&w, at, 8);
+    if ((w & 0xFFu) != 0) {
+      if ((w & 0xFF00u) == 0) {  // a lone literal pixel, the commonest span
+        if (kWrite) buffer[p] = static_cast<uint8_t>(w);
+        ++p;
+        ++at;
+        continue;
+      }
+      // Literal pixels copied as they stand, up to the first 0x00.
+      if (kWrite) memcpy(buffer + p, &w, 8);
+      const uint64_t zeros = ZeroByteMask(w);
+      const uint32_t n = zeros == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(zeros)) >> 3;
+      at += n;
+      p += n;
+      continue;
+    }
+    const uint32_t flags = static_cast<uint32_t>(w >> 8) & 0xFFu;
+    const uint32_t isLong = (flags >> 6) & 1u;
+    const uint32_t need = 2 + isLong + (flags >> 7);
+    const uint32_t run =
+        ((flags & 0x3F) << (8 * isLong)) | (static_cast<uint32_t>(w >> 16) & 0xFFu & (0u - isLong));
+    const uint8_t colour =
+        static_cast<uint8_t>((w >> (8 * (need - 1))) & 0xFFu & (0u - (flags >> 7)));
+    at += need;
+    if (run == 0) {
+      if (width != 0 && p % width != 0) {
+        status |= PGS_RLE_LINE_OVERFLOW;
+        if (hook != nullptr) hook(ctx, p, lines, width);
+      }
+      ++lines;
+      continue;
+    }
+    if (run <= picSize - p) {
+      if (kWrite) WriteRun(buffer + p, picSize - p, colour, run);
+      p += run;
+    } else {
+      status |= PGS_RLE_TOO_MANY_PIXELS;
+    }
+  }
+#endif
   while (lines < height && at < end) {
     if (*at != 0) {
       // A span of literal pixels, up to the next 0x00. Lone pixels between
