@@ -77,8 +77,12 @@ def roundtrip(tool, checker, folders):
                         bdn_sup = target + ".sup"
                         r = run([tool, "convert", "-q", target, "-o", bdn_sup])
                         if r.returncode != 0:
-                            fail(name + ".xml.sup", "convert exit %d: %s" %
-                                 (r.returncode, r.stderr.strip()))
+                            if "32-bit clock" in r.stderr:
+                                print("| %s | BDN -> .sup | - | refused: %s |" %
+                                      (name, r.stderr.strip().splitlines()[-1]))
+                            else:
+                                fail(name + ".xml.sup", "convert exit %d: %s" %
+                                     (r.returncode, r.stderr.strip()))
                             continue
                         back = target[:-4] + "_back.xml"
                         r = run([tool, "convert", "-q", bdn_sup, "-o", back])

@@ -261,7 +261,10 @@ int main(int argc, char **argv) {
     // One frame either way.
     const conv::FrameRate rate = conv::RateFor(lib_src.height);
     const int64_t frame = (1000LL * rate.den + rate.num - 1) / rate.num;
-    report("bdn", Compare(lib_src, bdn, frame, 0, 0, false));
+    // A BDN made from a .sup made from a BDN went through a YCbCr palette:
+    // one step per channel either way.
+    const bool via_sup = source.size() > 4 && source.compare(source.size() - 4, 4, ".xml") == 0;
+    report("bdn", Compare(lib_src, bdn, frame, via_sup ? 1 : 0, 0, false));
     return ok ? 0 : 1;
   }
   const bool sup = ext == ".sup";
