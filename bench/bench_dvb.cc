@@ -77,6 +77,44 @@ DVB_CASE(1920x1080_8bit_large, 1920, 1080, 8, 1, 1920, 316, false, true);
 BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/1600x200")->Arg(1600 * 200);
 BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/1920x316")->Arg(1920 * 316);
 
+// The page handle (DvbsubtPageDecode) on one handle, as a player holds it:
+// every payload is a mode change, so each one is decoded whole (CLUT,
+// region, object). The tiny page is one 34x24 8-bit region with a full
+// 256-entry CLUT, the shape of the small broadcast pages where the CLUT
+// segment weighs as much as the pixels.
+void DecodePage(benchmark::State &state, const Input &in, bool bound) {
+  SubdecHostSetLogLevel(0);
+  DvbsubtPageHandle *h = nullptr;
+  DvbsubtPage page{};
+  // The writer's payload ends with the 0xFF marker, which the handle takes
+  // as the end of the data field.
+  if (h == nullptr || DvbsubtPageDecode(h, in.pes.data(), uint32_t(in.pes.size()), 0, &page) != 1 ||
+      page.u32RegionNum == 0) {
+    state.SkipWithError("page does not decode");
+    DvbsubtPageDelete(h);
+    return;
+  }
+  bench::Reporter rep(state);
+  for (auto _ : state) {
+    DvbsubtPageDecode(h, in.pes.data(), uint32_t(in.pes.size()), 0, &page);
+    benchmark::DoNotOptimize(page.pstRegion);
+  }
+  rep.Finish(1, double(in.outBytes), bound ? in.outBytes : 0);
+  DvbsubtPageDelete(h);
+}
+
+#define DVB_PAGE_CASE(name, dw, dh, depth, w, h, bound)         \
+  void BM_DvbPage_##name(benchmark::State &state) {             \
+    static const Input in = Make(dw, dh, depth, 1, w, h, true); \
+    DecodePage(state, in, bound);                               \
+  }                                                             \
+  BENCHMARK(BM_DvbPage_##name)
+
+DVB_PAGE_CASE(TinyPage_34x24_8bit_256colours, 720, 576, 8, 34, 24, false);
+DVB_PAGE_CASE(720x576_4bit_1region, 720, 576, 4, 640, 96, false);
+DVB_PAGE_CASE(1920x1080_4bit_1region, 1920, 1080, 4, 1600, 200, true);
+DVB_PAGE_CASE(1920x1080_2bit_1region, 1920, 1080, 2, 1600, 200, true);
+
 // What every call pays before its first segment is decoded: the region
 // buffer, allocated through the host, cleared again, released.
 void BM_Dvb_RegionBufferAllocClear(benchmark::State &state) {

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "dvb/core_format.h"
 #include "subdec/dvb.h"
 
 namespace subdec {
@@ -20,11 +21,11 @@ constexpr uint32_t SUBT_REGION_BUFFER_SMALL = 204800;
 constexpr uint32_t SUBT_REGION_BUFFER_LARGE = 614400;
 constexpr uint32_t SUBT_SHOW_BUFFER_MAX = 2073600;  // 1920 x 1080
 
-constexpr uint8_t SUBT_SEG_PAGE = 0x10;
-constexpr uint8_t SUBT_SEG_REGION = 0x11;
-constexpr uint8_t SUBT_SEG_CLUT = 0x12;
-constexpr uint8_t SUBT_SEG_OBJECT = 0x13;
-constexpr uint8_t SUBT_SEG_DISPLAY = 0x14;
+constexpr uint8_t SUBT_SEG_PAGE = core::kSegPage;
+constexpr uint8_t SUBT_SEG_REGION = core::kSegRegion;
+constexpr uint8_t SUBT_SEG_CLUT = core::kSegClut;
+constexpr uint8_t SUBT_SEG_OBJECT = core::kSegObject;
+constexpr uint8_t SUBT_SEG_DISPLAY = core::kSegDisplay;
 
 constexpr uint8_t SUBT_CLUT_FREE_VERSION = 0xFF;
 

@@ -5,6 +5,12 @@
  * size, duration and four output colours. Nothing is kept between calls, so
  * calls on different records may run on different threads at once.
  *
+ * Work and memory of one IdxsubDecode: the control area is walked no further
+ * than 100 bytes past the control offset, each field's data is read once,
+ * and the picture (at most 4096 x 4095 bytes, 16,773,120, the most the
+ * 12-bit coordinates describe) is handed out zeroed by the host and drawn
+ * once. Players starting out should use subdec/idxsub_decoder.h instead.
+ *
  * The records below are shared with the player: their field order and widths
  * are fixed on the 32-bit target. Integers in them are in the machine's byte
  * order, except where a field says otherwise.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Row kinds of the expectation table: one per decoder entry point. A kind
-// runs every packet of a track through its entry point, the way the command
-// drives it, and turns what comes back into rows: one "track" row (calls,
-// result codes, events, log) and one "event" row per delivered picture or
-// dialogue (time, geometry, hashes of pixels and palette).
+// runs every packet of a track through its entry point's driver (the one the
+// command uses, tools/player/driver_*.h) and turns what comes back into rows: one "track" row
+// (calls, result codes, events, log) and one "event" row per delivered picture or dialogue (time,
+// geometry, hashes of pixels and palette).
 //
 // A new decoder entry point gets its own kind: write kind_NAME.cc with a
 // function of the KindRun shape (see kind_dvb1.cc for a short one) and add

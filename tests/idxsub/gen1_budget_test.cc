@@ -19,6 +19,7 @@ struct Gen1Case {
   const char *name;
   std::vector<uint8_t> packet;
   uint32_t width, height;  // as IdxsubDecode sizes it: right - left + 1, bottom - top
+  bool drawsAll;           // the data fills every line
 };
 
 // Two bytes of field data, then one sequence with the given commands; the
@@ -33,9 +34,22 @@ std::vector<uint8_t> Packet(std::initializer_list<uint8_t> commands, uint32_t si
   return b.Build();
 }
 
+// Both fields start at the packet's end: every code reads 0, so every line
+// of the largest picture is filled to its end.
+std::vector<uint8_t> FieldsPastTheEnd() {
+  std::vector<uint8_t> p = Packet({0x05, 0x00, 0x0F, 0xFF, 0x00, 0x0F, 0xFF}, 40);
+  const uint32_t ctrl = (uint32_t{p[2]} << 8) | p[3];
+  for (uint32_t at : {ctrl + 5, ctrl + 7}) {  // the offsets command's arguments
+    p[at] = p[0];
+    p[at + 1] = p[1];
+  }
+  return p;
+}
+
 std::vector<Gen1Case> Cases() {
   return {
-      {"many commands", Packet({0x05, 0x00, 0x02, 0xCF, 0x00, 0x02, 0x40}, kPacketMax), 720, 576},
+      {"many commands", Packet({0x05, 0x00, 0x02, 0xCF, 0x00, 0x02, 0x40}, kPacketMax), 720, 576,
+       false},
       {"many area changes",
        [] {
          SpuBuilder b;
@@ -44,10 +58,12 @@ std::vector<Gen1Case> Cases() {
          while (b.Here() + 8u < kPacketMax) b.Coords(0, 719, 0, 576);
          return b.End().Build();
        }(),
-       720, 576},
-      {"SD area, no pixel data", Packet({0x05, 0x00, 0x02, 0xCF, 0x00, 0x02, 0x40}, 40), 720, 576},
-      {"HD area", Packet({0x05, 0x00, 0x07, 0x7F, 0x00, 0x04, 0x38}, 40), 1920, 1080},
-      {"largest area", Packet({0x05, 0x00, 0x0F, 0xFF, 0x00, 0x0F, 0xFF}, 40), 4096, 4095},
+       720, 576, false},
+      {"SD area, no pixel data", Packet({0x05, 0x00, 0x02, 0xCF, 0x00, 0x02, 0x40}, 40), 720, 576,
+       false},
+      {"HD area", Packet({0x05, 0x00, 0x07, 0x7F, 0x00, 0x04, 0x38}, 40), 1920, 1080, false},
+      {"largest area", Packet({0x05, 0x00, 0x0F, 0xFF, 0x00, 0x0F, 0xFF}, 40), 4096, 4095, false},
+      {"largest area, fields past the end", FieldsPastTheEnd(), 4096, 4095, true},
   };
 }
 
@@ -73,6 +89,9 @@ TEST(IdxsubBudget, HostilePacketsStayWithinTheBudget) {
     // runs into the control area), which stops both fields.
     EXPECT_GT(meter.u64PixelsWritten, pixels);
     EXPECT_LE(meter.u64PixelsWritten, 2 * pixels);
+    if (c.drawsAll) {
+      EXPECT_EQ(meter.u64PixelsWritten, 2 * pixels) << "every line drawn";
+    }
     free(info.pu8PicData);
   }
 }

@@ -86,6 +86,10 @@ int RunConvert(const tool::ParsedArgs &args) {
   ReadOptions in;
   std::string problem;
   if (!ReadCommon(args, &in, &problem)) return Usage(problem);
+  in.language = args.Get("--lang");
+  if (args.Has("--lang") && in.language.empty()) return Usage("--lang needs a language");
+  if (args.Has("--stream") && args.Has("--lang"))
+    return Usage("--stream and --lang exclude each other");
   const std::string out = args.Get("--output");
   // -y replaces; -n is what convert does anyway: an output that exists stops it.
   const bool force = args.Has("--force");

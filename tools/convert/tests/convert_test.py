@@ -120,6 +120,35 @@ def errors(tool, examples):
                "unknown OCR language 'xyz'", [srt])
         expect("language data missing", ["ocr", sup, "--ocr-lang", "yor", "-o", srt], 1,
                "apt-get install tesseract-ocr-yor", [srt])
+        # Habits: the stream by language as decode picks it, standard output,
+        # the output language and frame rate.
+        expect("absent language", ["ocr", sup, "--lang", "fra", "-o", srt], 1,
+               "no subtitle stream in language fra", [srt])
+        expect("absent language", ["convert", sup, "--lang", "fra", "-o", target + ".sup"], 1,
+               "no subtitle stream in language fra")
+        expect("bad frame rate", ["convert", sup, "--fps", "30", "-o", os.path.join(out, "r.xml")],
+               2, "--fps takes 23.976")
+        expect("bad language", ["convert", sup, "--language", "english", "-o", target], 2,
+               "--language needs")
+        r = subprocess.run([tool, "convert", "-q", os.path.abspath(sup), "-o", "-"],
+                           capture_output=True, cwd=out)
+        if r.returncode != 0 or not r.stdout.startswith(b"PG") or os.path.exists(
+                os.path.join(out, "-")):
+            fail("-o - (.sup)", "exit %d, %d bytes out" % (r.returncode, len(r.stdout)))
+        r = subprocess.run([tool, "ocr", "-q", os.path.abspath(sup), "--ocr-lang", "eng", "-o", "-"],
+                           capture_output=True, text=True, cwd=out)
+        if r.returncode != 0 or "-->" not in r.stdout or os.path.exists(os.path.join(out, "-")):
+            fail("-o - (.srt)", "exit %d, %r" % (r.returncode, r.stdout[:80]))
+        xml = os.path.join(out, "r.xml")
+        expect("fps", ["convert", "-q", sup, "--fps", "59.94", "--language", "fra", "-o", xml], 0,
+               "")
+        text = open(xml).read() if os.path.exists(xml) else ""
+        if 'FrameRate="59.94"' not in text or 'Language Code="fra"' not in text:
+            fail("fps", "the BDN says %r" % text[:400])
+        pair = os.path.join(out, "und.idx")
+        expect("und", ["convert", "-q", sup, "-o", pair], 0, "")
+        if os.path.exists(pair) and "id: und, index: 0" not in open(pair).read():
+            fail("und", "an untagged track's .idx is not und")
         expect("ocr of a text track", ["ocr", os.path.join(examples, "ass", "dialogue.ass"), "-o",
                                        srt], 1, "only text streams", [srt])
 

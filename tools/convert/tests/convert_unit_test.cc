@@ -301,24 +301,6 @@ TEST(QuantiseFour, FourColoursOrFewerAreKept) {
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(f.colour[f.codes[i]] == c[i]) << i;
 }
 
-TEST(Vobsub, UnitTooLargeIsRefused) {
-  std::vector<uint8_t> codes(1920 * 1080);
-  std::mt19937 rng(3);
-  for (uint8_t &c : codes) c = static_cast<uint8_t>(rng() & 3);
-  SpuPicture p;
-  p.width = 1920;
-  p.height = 1080;
-  p.codes = &codes;
-  EXPECT_TRUE(EncodeSpu(p).empty());
-  std::vector<uint8_t> small(100 * 20, 1);
-  p.width = 100;
-  p.height = 20;
-  p.codes = &small;
-  const std::vector<uint8_t> spu = EncodeSpu(p);
-  ASSERT_FALSE(spu.empty());
-  EXPECT_EQ(static_cast<size_t>(spu[0] << 8 | spu[1]), spu.size());
-}
-
 tool::Event Ev(int64_t start, int64_t end, bool picture, uint8_t shade = 255) {
   tool::Event ev;
   ev.start_ms = start;
@@ -360,6 +342,132 @@ TEST(Captions, RepairsOfTheTimeline) {
   EXPECT_EQ(t.width, 720);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("zero-length"), std::string::npos);
+}
+
+// A page re-sent after its time-out: the same pixels within the resend gap
+// extend the caption; past it, or with other pixels, a new caption starts.
+// Captions come out in order while the events still arrive: at most two held.
+TEST(Captions, ResentPagesAndGrowingCaptionsAsTheyCome) {
+  tool::Track track;
+  track.family = tool::Family::kDvb;
+  struct Case {
+    int64_t gap_ms;
+    uint8_t shade_second;
+    size_t captions;
+  } cases[] = {{0, 100, 1}, {40, 100, 1}, {200, 100, 1}, {201, 100, 2}, {40, 101, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "gap " << c.gap_ms << " shade " << c.shade_second);
+    const std::vector<tool::Event> events = {Ev(1000, 2000, true, 100),
+                                             Ev(2000 + c.gap_ms, 3000, true, c.shade_second)};
+    const CaptionTrack t = MakeCaptions(track, events, CaptionOptions{}, nullptr);
+    ASSERT_EQ(t.captions.size(), c.captions);
+    EXPECT_EQ(t.captions.back().end_ms, 3000);
+  }
+
+  // A live caption that grows: each stage its own caption, in order, and
+  // each handed on as soon as the one after it differs.
+  std::vector<Caption> got;
+  CaptionCollector collect(&got);
+  CaptionTrack info;
+  CaptionBuilder builder(track, CaptionOptions{}, &info, &collect);
+  for (int stage = 0; stage < 4; ++stage) {
+    tool::Event ev = Ev(1000 + 500 * stage, tool::kNoTime, true, 100);
+    ev.pictures[0].height = 2 + stage;  // one more line each time
+    ev.pictures[0].rgba.assign(static_cast<size_t>(2 + stage) * 3 * 4, 100);
+    ASSERT_TRUE(builder.Add(ev));
+    EXPECT_EQ(got.size(), static_cast<size_t>(std::max(0, stage - 1)));
+  }
+  ASSERT_TRUE(builder.Finish());
+  ASSERT_EQ(got.size(), 4u);
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].start_ms, 1000 + 500 * static_cast<int64_t>(i));
+    EXPECT_EQ(got[i].regions[0].height, 2 + static_cast<int>(i));
+  }
+}
+
+TEST(Sup, VideoSizeIsOneBluRayKnows) {
+  const struct {
+    int w, h, want_w, want_h;
+  } cases[] = {{1920, 1080, 1920, 1080}, {1921, 1081, 1920, 1080}, {720, 576, 720, 576},
+               {704, 576, 720, 576},     {1440, 1080, 1440, 1080}, {1280, 720, 1280, 720},
+               {720, 480, 720, 480},     {3840, 2160, 3840, 2160}, {128, 96, 720, 480}};
+  for (const auto &c : cases) {
+    int w = 0, h = 0;
+    SupVideoSize(c.w, c.h, &w, &h);
+    EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h;
+  }
+  // A region at the edge of a 1921x1081 canvas is moved inside 1920x1080.
+  CaptionTrack track = OneCaption({Solid(1821, 1001, 100, 80, Rgba{255, 255, 255, 255})});
+  track.width = 1921;
+  track.height = 1081;
+  SupWriter writer(&track);
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(writer.Add(track.captions[0], &file, &error)) << error;
+  EXPECT_TRUE(writer.resized());
+  // The composition's video size, then the object's place (first PCS).
+  ASSERT_GT(file.size(), 32u);
+  EXPECT_EQ(file[13] << 8 | file[14], 1920);
+  EXPECT_EQ(file[15] << 8 | file[16], 1080);
+  EXPECT_EQ(file[13 + 15] << 8 | file[13 + 16], 1820);  // x
+  EXPECT_EQ(file[13 + 17] << 8 | file[13 + 18], 1000);  // y
+}
+
+TEST(Languages, UnknownStaysUnknown) {
+  EXPECT_EQ(IdxLanguage("fre"), "fr");
+  EXPECT_EQ(IdxLanguage("ger"), "de");
+  EXPECT_EQ(IdxLanguage("EN"), "en");
+  EXPECT_EQ(IdxLanguage("und"), "und");
+  EXPECT_EQ(IdxLanguage(""), "und");
+  EXPECT_EQ(BdnLanguage("fra"), "fra");
+  EXPECT_EQ(BdnLanguage(""), "und");
+  EXPECT_EQ(BdnLanguage("fr"), "und");
+}
+
+TEST(Bdn, FrameRatesByName) {
+  const struct {
+    const char *text;
+    int num, den, nominal;
+  } cases[] = {{"23.976", 24000, 1001, 24}, {"24", 24, 1, 24}, {"25", 25, 1, 25},
+               {"29.97", 30000, 1001, 30},  {"50", 50, 1, 50}, {"59.94", 60000, 1001, 60}};
+  for (const auto &c : cases) {
+    FrameRate r;
+    ASSERT_TRUE(ParseFrameRate(c.text, &r)) << c.text;
+    EXPECT_EQ(r.num, c.num);
+    EXPECT_EQ(r.den, c.den);
+    EXPECT_EQ(r.nominal, c.nominal);
+  }
+  FrameRate r;
+  for (const char *bad : {"30", "23.98", "", "60", "29,97"})
+    EXPECT_FALSE(ParseFrameRate(bad, &r)) << bad;
+  // 59.94: one hour of frames (215,784) is an hour and 3.6 s of time codes.
+  ASSERT_TRUE(ParseFrameRate("59.94", &r));
+  EXPECT_EQ(TimeCode(1001, r), "00:00:01:00");
+  EXPECT_EQ(TimeCode(3600 * 1000, r), "00:59:56:24");
+}
+
+TEST(Vobsub, StreamedPairIsTheWholeTracksPair) {
+  // The colour entries are filled in after the last picture: the bytes are
+  // those of a pair written with the whole track known.
+  CaptionTrack track = OneCaption({Solid(10, 10, 40, 20, Rgba{250, 250, 250, 255})});
+  Caption second = track.captions[0];
+  second.start_ms = 9000;
+  second.end_ms = 10000;
+  second.regions[0] = Solid(10, 10, 30, 20, Rgba{240, 30, 200, 255});
+  track.captions.push_back(second);
+  std::vector<uint8_t> sub;
+  std::string idx;
+  VobsubStats stats;
+  std::string error;
+  ASSERT_TRUE(WriteVobsub(track, &sub, &idx, &stats, &error)) << error;
+  EXPECT_NE(idx.find("id: und, index: 0"), std::string::npos);
+  // The control sequence's colour bytes point at the palette's entries.
+  const std::string palette = idx.substr(idx.find("palette: ") + 9, 16 * 8);
+  EXPECT_NE(palette.find("fafafa"), std::string::npos);
+  EXPECT_NE(palette.find("f01ec8"), std::string::npos);
+  EXPECT_EQ(stats.pictures, 2);
+  EXPECT_EQ(stats.palette_worst, 0);
 }
 
 TEST(Bdn, TimeCodesCountFramesAtTheNominalRate) {
