@@ -4,6 +4,9 @@
 
   pgs_dvd_table.py BUILD_DIR [CPU] [ROUNDS]
 
+(LD_LIBRARY_PATH=OTHER_BUILD runs the same peer_compare against another
+libsubdec.so of the same interface, as the "before" column was taken.)
+
 Runs bench/peer_compare on every PGS and DVD class (bench/make-data.sh
 BUILD_DIR first; the sintel sample from ../shared/samples when it is there)
 as docs/performance.md describes: one handle per stream, each side in its own
@@ -36,11 +39,13 @@ STREAMS = [
     ("PGS busy pictures", "1920×1080", "pgs_busy_1920x1080.sup", []),
     ("PGS busy pictures", "3840×2160", "pgs_busy_3840x2160.sup", []),
     ("PGS full screen", "pgs_full_1920x1080", "pgs_full_1920x1080.sup", []),
-    # The first display set (5 segments) brings the object; the 600 after it
-    # are the palette-only sets, per segment.
-    ("PGS palette segments", "pgs_palette_only (600 segments)", "pgs_palette_only.sup",
-     ["--from", "5"]),
-    ("DVD", "dvd_ffenc (720×576)", "dvd_text_720x576.mkv", []),
+    # The first display set (5 segments) brings the object; the 200 sets after
+    # it change the 256-entry palette only: the figures are per palette segment.
+    ("PGS palette segments", "pgs_palette_only (200 × 256 entries)", "pgs_palette_only.sup",
+     ["--from", "5", "--type", "0x14"]),
+    ("DVD", "dvd_ffenc (examples/vobsub/dvdsub-ffmpeg.idx, 576)",
+     os.path.join(EXAMPLES, "vobsub", "dvdsub-ffmpeg.idx"), []),
+    ("DVD", "dvd_text_720x576 (bench, 576)", "dvd_text_720x576.mkv", []),
     ("DVD", "dvd_spumux (examples/vobsub/spumux.idx)",
      os.path.join(EXAMPLES, "vobsub", "spumux.idx"), []),
     ("DVD", "dvd_ffenc_1080 (1920×1080)", "dvd_text_1920x1080.mkv", []),
@@ -75,11 +80,13 @@ def main():
         peer = j["libavcodec"]
         r = second["ratio_mean"]
         equal = "%d/%d" % (second["compare"]["equal"], second["compare"]["compared"])
-        print("| %s | %s | %.0f | %.0f | %.0f | %.2f [%.2f–%.2f] | %.2f | %.1f | %.1f, %.1f | %s |"
+        # Palette segments deliver no picture: no memset to compare with.
+        memset = "–" if "--type" in extra else "%.1f" % second["x_memset"]["median"]
+        print("| %s | %s | %.0f | %.0f | %.0f | %.2f [%.2f–%.2f] | %.2f | %s | %.1f, %.1f | %s |"
               % (cls, label, second["mean_ns"]["median"], first["mean_ns"]["median"],
                  peer["mean_ns"]["median"], r["median"], r["low"], r["high"],
-                 first["ratio_mean"]["median"], second["x_memset"]["median"],
-                 second["faults_per_pass"]["median"], peer["faults_per_pass"]["median"], equal))
+                 first["ratio_mean"]["median"], memset, second["faults_per_pass"]["median"],
+                 peer["faults_per_pass"]["median"], equal))
         sys.stdout.flush()
 
 
