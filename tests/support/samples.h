@@ -18,8 +18,8 @@ inline bool Required() {
 
 }  // namespace samples
 
-// Ends the test: a failure under CI=true, a skip otherwise. @p message is a
-// stream expression (a << b), so it cannot be put in parentheses.
+// Ends the test: a failure under CI=true, a skip otherwise. The message is a
+// stream expression ("a" << b), so it cannot be parenthesised.
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define SUBDEC_SAMPLES_MISSING(message)                             \
   do {                                                              \
