@@ -21,10 +21,21 @@
 // examples).
 //
 // Usage: peer_compare FILE [--stream N] [--rounds N] [--passes N] [--cpu N]
-//                          [--sides a,b] [--json] [--check]
-//   --stream N  the command's stream number (`subdec info`), default the first
-//               PGS, DVB or DVD stream
-//   --sides     subdec sides to run, default the family's first-generation one
+//                          [--sides a,b] [--one-handle] [--best] [--memset]
+//                          [--from N] [--type T] [--json] [--check]
+//   --stream N    the command's stream number (`subdec info`), default the first
+//                 PGS, DVB or DVD stream
+//   --sides       subdec sides to run, default the family's first-generation one
+//   --one-handle  one decoder state for the warm-up and all timed passes (as a
+//                 player holds one per stream) instead of a fresh one per pass
+//   --best        a packet's best timed pass instead of its median one
+//   --memset      also time one memset of each packet's output bytes (those
+//                 of the first subdec side), the physical bound, and give
+//                 each side's time as a multiple of it
+//   --from N      figures over packets N and later only (all are decoded)
+//   --type T      figures over PGS packets of segment type T only (0x14:
+//                 palette segments)
+// Every side also reports its minor page faults per timed pass.
 //
 // A new decoder entry point becomes a side: a class derived from Side (see
 // Pgs1Side), and a line in kSides with its name and family. `--sides pgs1,NAME`
@@ -36,6 +47,7 @@ extern "C" {
 }
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +205,9 @@ class Side {
   virtual bool Open(const Stream &s) = 0;
   virtual bool Decode(const Packet &p, Frame *keep) = 0;
   virtual void Close() = 0;
+  // The picture bytes the last Decode delivered (width x height summed over
+  // its rects), what the memset baseline writes.
+  size_t outBytes = 0;
 };
 
 class PeerSide : public Side {
@@ -221,11 +236,13 @@ class PeerSide : public Side {
     AVSubtitle sub;
     int got = 0;
     bool pic = false;
+    outBytes = 0;
     if (avcodec_decode_subtitle2(ctx_, &sub, &got, pkt_) >= 0 && got) {
       for (unsigned i = 0; i < sub.num_rects; ++i) {
         const AVSubtitleRect *r = sub.rects[i];
         if (r->type != SUBTITLE_BITMAP || r->w <= 0 || r->h <= 0) continue;
         pic = true;
+        outBytes += size_t(r->w) * size_t(r->h);
         if (keep == nullptr) continue;
         Pic out;
         out.x = r->x;
@@ -257,9 +274,11 @@ class Pgs1Side : public Side {
   }
   void Close() override { driver_.reset(); }
   bool Decode(const Packet &p, Frame *keep) override {
+    outBytes = 0;
     if (driver_->Decode(p.subdec, p.pts) != 2) return false;
     const PgsSubData &out = driver_->output();
     const bool pic = out.data.pixels != nullptr && out.data.size > 0;
+    if (pic) outBytes = out.data.size;
     if (pic && keep != nullptr) {
       Pic o;
       o.x = int(out.format.x);
@@ -287,8 +306,11 @@ class Pgs2Side : public Side {
   }
   void Close() override { driver_.reset(); }
   bool Decode(const Packet &p, Frame *keep) override {
+    outBytes = 0;
     if (!player::PgsEpochDriver::Output(driver_->Decode(p.subdec, p.pts))) return false;
     const PgsDisplaySet &ds = driver_->display_set();
+    for (uint32_t i = 0; i < ds.picture_count; ++i)
+      outBytes += size_t(ds.pictures[i].width) * ds.pictures[i].height;
     for (uint32_t i = 0; keep != nullptr && i < ds.picture_count; ++i) {
       const PgsEpochPicture &pic = ds.pictures[i];
       Pic o;
@@ -317,6 +339,7 @@ class Dvb1Side : public Side {
     const int32_t r = driver_.Decode(p.subdec.data(), p.subdec.size());
     const DvbsubtOutput &out = driver_.output();
     const bool pic = r == 0 && out.pu8Data != nullptr && out.u32Width > 0 && out.u32Height > 0;
+    outBytes = pic ? size_t(out.u32Width) * out.u32Height : 0;
     if (pic && keep != nullptr) {
       Pic o;
       o.x = int(out.u32X);
@@ -345,9 +368,12 @@ class Dvb2Side : public Side {
   }
   void Close() override { driver_.reset(); }
   bool Decode(const Packet &p, Frame *keep) override {
+    outBytes = 0;
     if (!player::DvbPageDriver::Output(driver_->Decode(p.peer.data(), p.peerSize, p.pts)))
       return false;
     const DvbsubtPage &page = driver_->page();
+    for (uint32_t i = 0; i < page.u32RegionNum; ++i)
+      outBytes += size_t(page.pstRegion[i].u16Width) * page.pstRegion[i].u16Height;
     if (keep != nullptr) {
       for (uint32_t i = 0; i < page.u32RegionNum; ++i) {
         const DvbsubtPageRegion &r = page.pstRegion[i];
@@ -381,6 +407,7 @@ class Dvd1Side : public Side {
   bool Decode(const Packet &p, Frame *keep) override {
     const IdxSubInfo &out = driver_->output();
     const bool pic = driver_->Decode(p.subdec, p.pts) == 0 && out.pu8PicData != nullptr;
+    outBytes = pic ? out.u32PicSize : 0;
     if (pic && keep != nullptr) {
       Pic o;
       player::SpuControl c = player::ScanSpuControl(p.subdec);
@@ -411,6 +438,7 @@ class Dvd2Side : public Side {
   bool Decode(const Packet &p, Frame *keep) override {
     const bool pic = player::IdxsubDecoderDriver::Output(driver_->Decode(p.subdec, p.pts));
     const IdxsubPicture &out = driver_->picture();
+    outBytes = pic ? size_t(out.s32Width) * size_t(out.s32Height) : 0;
     if (pic && keep != nullptr) {
       Pic o;
       o.x = out.s32X;
@@ -426,6 +454,34 @@ class Dvd2Side : public Side {
 
  private:
   std::unique_ptr<player::IdxsubDecoderDriver> driver_;
+};
+
+// The physical bound: one memset of the bytes the first subdec side
+// delivered for the packet (learnt in the first round), into a buffer
+// touched before the timing.
+std::vector<double> g_memsetBytes;
+
+class MemsetSide : public Side {
+ public:
+  bool Open(const Stream &s) override {
+    packets_ = s.packets.data();
+    double most = 1;
+    for (double b : g_memsetBytes) most = std::max(most, b);
+    buffer_.assign(size_t(most), 1);
+    return g_memsetBytes.size() == s.packets.size();
+  }
+  void Close() override {}
+  bool Decode(const Packet &p, Frame *) override {
+    const size_t n = size_t(g_memsetBytes[size_t(&p - packets_)]);
+    memset(buffer_.data(), 0, n);
+    asm volatile("" : : "r"(buffer_.data()) : "memory");  // the stores are not dead
+    outBytes = n;
+    return n != 0;
+  }
+
+ private:
+  const Packet *packets_ = nullptr;
+  std::vector<uint8_t> buffer_;
 };
 
 struct SideKind {
@@ -455,30 +511,57 @@ const SideKind *FindSide(const std::string &name) {
 // ---------------------------------------------------------------- timing
 
 struct Pass {
-  std::vector<double> ns;  // per packet
+  std::vector<double> ns;     // per packet
+  std::vector<double> bytes;  // per packet: picture bytes delivered
   size_t pictures = 0;
+  double faults = 0;  // minor page faults per timed pass
+};
+
+// How a child times its side.
+struct Method {
+  int passes = 3;
+  bool oneHandle = false;  // one decoder state for all passes, as a player keeps it
+  bool best = false;       // a packet's best pass instead of its median one
 };
 
 double Median(std::vector<double> v);
 
-// One untimed warm-up pass, then @p passes timed ones, each with fresh
-// decoder state; a packet's time is its median over the timed passes.
-bool TimedPasses(Side &side, const Stream &s, int passes, Pass *out) {
+long MinorFaults() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
+// One untimed warm-up pass, then m.passes timed ones, each with fresh
+// decoder state unless m.oneHandle; a packet's time is its median (or best)
+// over the timed passes.
+bool TimedPasses(Side &side, const Stream &s, const Method &m, Pass *out) {
+  // Reserved now: a vector growing during a pass would count its own faults.
   std::vector<std::vector<double>> times(s.packets.size());
-  for (int pass = 0; pass <= passes; ++pass) {
-    if (!side.Open(s)) return false;
+  for (std::vector<double> &t : times) t.reserve(size_t(m.passes));
+  out->bytes.assign(s.packets.size(), 0);
+  long faults = 0;
+  if (m.oneHandle && !side.Open(s)) return false;
+  for (int pass = 0; pass <= m.passes; ++pass) {
+    if (!m.oneHandle && !side.Open(s)) return false;
     out->pictures = 0;
+    const long before = MinorFaults();
     for (size_t i = 0; i < s.packets.size(); ++i) {
       auto t0 = Clock::now();
       bool pic = side.Decode(s.packets[i], nullptr);
       auto t1 = Clock::now();
       out->pictures += pic ? 1 : 0;
+      out->bytes[i] = double(side.outBytes);
       if (pass > 0) times[i].push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
-    side.Close();
+    if (pass > 0) faults += MinorFaults() - before;
+    if (!m.oneHandle) side.Close();
   }
+  if (m.oneHandle) side.Close();
+  out->faults = double(faults) / double(m.passes);
   out->ns.clear();
-  for (const std::vector<double> &t : times) out->ns.push_back(Median(t));
+  for (const std::vector<double> &t : times)
+    out->ns.push_back(m.best ? *std::min_element(t.begin(), t.end()) : Median(t));
   return true;
 }
 
@@ -506,7 +589,8 @@ bool ReadAll(int fd, void *data, size_t size) {
 
 // Runs TimedPasses in a child process; false when the side cannot decode the
 // stream or the child failed.
-bool PassInChild(std::unique_ptr<Side> (*make)(), const Stream &s, int passes, int cpu, Pass *out) {
+bool PassInChild(std::unique_ptr<Side> (*make)(), const Stream &s, const Method &m, int cpu,
+                 Pass *out) {
   int fd[2];
   if (pipe(fd) != 0) return false;
   fflush(nullptr);
@@ -522,18 +606,24 @@ bool PassInChild(std::unique_ptr<Side> (*make)(), const Stream &s, int passes, i
     }
     Pass pass;
     std::unique_ptr<Side> side = make();
-    uint64_t ok = TimedPasses(*side, s, passes, &pass) ? 1 : 0;
+    uint64_t ok = TimedPasses(*side, s, m, &pass) ? 1 : 0;
     uint64_t pictures = pass.pictures;
-    bool sent = WriteAll(fd[1], &ok, sizeof ok) && WriteAll(fd[1], &pictures, sizeof pictures) &&
-                (ok == 0 || WriteAll(fd[1], pass.ns.data(), pass.ns.size() * sizeof(double)));
+    bool sent =
+        WriteAll(fd[1], &ok, sizeof ok) && WriteAll(fd[1], &pictures, sizeof pictures) &&
+        (ok == 0 || (WriteAll(fd[1], &pass.faults, sizeof pass.faults) &&
+                     WriteAll(fd[1], pass.ns.data(), pass.ns.size() * sizeof(double)) &&
+                     WriteAll(fd[1], pass.bytes.data(), pass.bytes.size() * sizeof(double))));
     _exit(sent ? 0 : 1);
   }
   close(fd[1]);
   uint64_t ok = 0, pictures = 0;
   out->ns.assign(s.packets.size(), 0);
+  out->bytes.assign(s.packets.size(), 0);
   bool got = ReadAll(fd[0], &ok, sizeof ok) && ok == 1 &&
              ReadAll(fd[0], &pictures, sizeof pictures) &&
-             ReadAll(fd[0], out->ns.data(), out->ns.size() * sizeof(double));
+             ReadAll(fd[0], &out->faults, sizeof out->faults) &&
+             ReadAll(fd[0], out->ns.data(), out->ns.size() * sizeof(double)) &&
+             ReadAll(fd[0], out->bytes.data(), out->bytes.size() * sizeof(double));
   close(fd[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -573,12 +663,19 @@ struct Timing {
   std::string name;
   std::vector<double> meanNs;    // per round: total time / packets
   std::vector<double> medianNs;  // per round: median over packets
+  std::vector<double> faults;    // per round: minor page faults per pass
   size_t pictures = 0;
 };
 
-void AddRound(Timing &t, const Pass &p) {
-  t.meanNs.push_back(Mean(p.ns));
-  t.medianNs.push_back(Median(p.ns));
+// Only the packets marked in @p counted count (the others are decoded all
+// the same).
+void AddRound(Timing &t, const Pass &p, const std::vector<char> &mask) {
+  std::vector<double> counted;
+  for (size_t i = 0; i < p.ns.size() && i < mask.size(); ++i)
+    if (mask[i]) counted.push_back(p.ns[i]);
+  t.meanNs.push_back(Mean(counted));
+  t.medianNs.push_back(Median(counted));
+  t.faults.push_back(p.faults);
   t.pictures = p.pictures;
 }
 
@@ -751,14 +848,14 @@ std::string HeapSettings() {
 }
 
 void PrintSpreadJson(const char *key, const Spread &s, const char *tail) {
-  printf("\"%s\": {\"median\": %.1f, \"low\": %.1f, \"high\": %.1f}%s", key, s.median, s.low,
+  printf("\"%s\": {\"median\": %.4g, \"low\": %.4g, \"high\": %.4g}%s", key, s.median, s.low,
          s.high, tail);
 }
 
 int Usage(const char *me) {
   fprintf(stderr,
           "usage: %s FILE [--stream N] [--rounds N] [--passes N] [--cpu N] [--sides a,b] "
-          "[--json] [--check]\n",
+          "[--one-handle] [--best] [--memset] [--from N] [--type T] [--json] [--check]\n",
           me);
   return 2;
 }
@@ -767,8 +864,11 @@ int Usage(const char *me) {
 
 int main(int argc, char **argv) {
   const char *path = nullptr;
-  int rounds = 9, passes = 3, want = -1, cpu = -1;
-  bool json = false, check = false;
+  int rounds = 9, want = -1, cpu = -1;
+  size_t from = 0;
+  int segmentType = -1;
+  Method method;
+  bool json = false, check = false, withMemset = false;
   std::string sideList;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -779,7 +879,17 @@ int main(int argc, char **argv) {
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, atoi(argv[++i]));
     } else if (a == "--passes" && i + 1 < argc) {
-      passes = std::max(1, atoi(argv[++i]));
+      method.passes = std::max(1, atoi(argv[++i]));
+    } else if (a == "--one-handle") {
+      method.oneHandle = true;
+    } else if (a == "--best") {
+      method.best = true;
+    } else if (a == "--memset") {
+      withMemset = true;
+    } else if (a == "--type" && i + 1 < argc) {
+      segmentType = int(strtol(argv[++i], nullptr, 0));
+    } else if (a == "--from" && i + 1 < argc) {
+      from = size_t(std::max(0, atoi(argv[++i])));
     } else if (a == "--stream" && i + 1 < argc) {
       want = atoi(argv[++i]);
     } else if (a == "--cpu" && i + 1 < argc) {
@@ -854,27 +964,45 @@ int main(int argc, char **argv) {
     return all ? 0 : 1;
   }
 
-  Timing peerTiming;
+  // The packets the figures are taken over: from --from on, and of the
+  // --type segment kind when given (PGS: one segment per packet).
+  std::vector<char> mask(s.packets.size(), 0);
+  size_t countedPackets = 0;
+  for (size_t i = from; i < s.packets.size(); ++i) {
+    const std::vector<uint8_t> &b = s.packets[i].subdec;
+    mask[i] = segmentType < 0 || (!b.empty() && b[0] == segmentType);
+    countedPackets += mask[i] ? 1 : 0;
+  }
+  Timing peerTiming, memsetTiming;
   peerTiming.name = "libavcodec";
+  memsetTiming.name = "memset";
   std::vector<Timing> timings(sides.size());
   for (size_t i = 0; i < sides.size(); ++i) timings[i].name = sides[i]->name;
   auto makePeer = []() -> std::unique_ptr<Side> { return std::make_unique<PeerSide>(); };
+  auto makeMemset = []() -> std::unique_ptr<Side> { return std::make_unique<MemsetSide>(); };
   for (int round = 0; round < rounds; ++round) {
-    // libavcodec first in even rounds, last in odd ones.
-    std::vector<int> order;  // -1: libavcodec, else index into sides
+    // libavcodec first in even rounds, last in odd ones; the memset bound
+    // after the subdec sides, since it writes what the first of them gave.
+    std::vector<int> order;  // -1: libavcodec, -2: memset, else index into sides
     if (round % 2 == 0) order.push_back(-1);
     for (size_t i = 0; i < sides.size(); ++i) order.push_back(int(i));
+    if (withMemset) order.push_back(-2);
     if (round % 2 == 1) order.push_back(-1);
     for (int who : order) {
       Pass p;
-      bool ok = who < 0 ? PassInChild(makePeer, s, passes, cpu, &p)
-                        : PassInChild(sides[size_t(who)]->make, s, passes, cpu, &p);
+      bool ok = who == -1   ? PassInChild(makePeer, s, method, cpu, &p)
+                : who == -2 ? PassInChild(makeMemset, s, method, cpu, &p)
+                            : PassInChild(sides[size_t(who)]->make, s, method, cpu, &p);
       if (!ok) {
         fprintf(stderr, "%s: %s cannot decode this %s stream\n", path,
-                who < 0 ? "libavcodec" : sides[size_t(who)]->name, FamilyName(s.family));
+                who == -1   ? "libavcodec"
+                : who == -2 ? "memset"
+                            : sides[size_t(who)]->name,
+                FamilyName(s.family));
         return 1;
       }
-      AddRound(who < 0 ? peerTiming : timings[size_t(who)], p);
+      if (who == 0 && g_memsetBytes.empty()) g_memsetBytes = p.bytes;
+      AddRound(who == -1 ? peerTiming : who == -2 ? memsetTiming : timings[size_t(who)], p, mask);
     }
   }
 
@@ -884,14 +1012,22 @@ int main(int argc, char **argv) {
   if (json) {
     printf(
         "{\"file\": \"%s\", \"family\": \"%s\", \"peer\": \"%s\", \"packets\": %zu, "
-        "\"rounds\": %d, \"passes\": %d, \"heap\": \"%s\", \"cpu\": %d, \"process_per_side\": "
-        "true,\n",
+        "\"counted\": %zu, \"rounds\": %d, \"passes\": %d, \"one_handle\": %s, \"best\": %s, "
+        "\"heap\": \"%s\", \"cpu\": %d, \"process_per_side\": true,\n",
         JsonEscape(base).c_str(), FamilyName(s.family), avcodec_get_name(s.codec), s.packets.size(),
-        rounds, passes, JsonEscape(heap).c_str(), cpu);
+        countedPackets, rounds, method.passes, method.oneHandle ? "true" : "false",
+        method.best ? "true" : "false", JsonEscape(heap).c_str(), cpu);
     printf(" \"libavcodec\": {");
     PrintSpreadJson("mean_ns", peerMean, ", ");
     PrintSpreadJson("median_ns", peerMedian, ", ");
-    printf("\"pictures\": %zu},\n \"subdec\": [", peerTiming.pictures);
+    PrintSpreadJson("faults_per_pass", SpreadOf(peerTiming.faults), ", ");
+    printf("\"pictures\": %zu},\n", peerTiming.pictures);
+    if (withMemset) {
+      printf(" \"memset\": {");
+      PrintSpreadJson("mean_ns", SpreadOf(memsetTiming.meanNs), ", ");
+      PrintSpreadJson("median_ns", SpreadOf(memsetTiming.medianNs), "},\n");
+    }
+    printf(" \"subdec\": [");
     for (size_t i = 0; i < sides.size(); ++i) {
       const Timing &t = timings[i];
       const Comparison &c = comparisons[i];
@@ -900,6 +1036,9 @@ int main(int argc, char **argv) {
       PrintSpreadJson("median_ns", SpreadOf(t.medianNs), ", ");
       PrintSpreadJson("ratio_mean", SpreadOf(Ratios(t.meanNs, peerTiming.meanNs)), ", ");
       PrintSpreadJson("ratio_median", SpreadOf(Ratios(t.medianNs, peerTiming.medianNs)), ", ");
+      PrintSpreadJson("faults_per_pass", SpreadOf(t.faults), ", ");
+      if (withMemset)
+        PrintSpreadJson("x_memset", SpreadOf(Ratios(t.meanNs, memsetTiming.meanNs)), ", ");
       printf(
           "\"pictures\": %zu, \"compare\": {\"same_count\": %s, \"compared\": %zu, \"equal\": %zu, "
           "\"different_pixels\": %zu, \"notes\": [",
@@ -912,21 +1051,28 @@ int main(int argc, char **argv) {
     printf("]}\n");
   } else {
     printf(
-        "%s: %s, %zu packets, %d interleaved rounds of %d passes, one process per side and "
-        "round, %s%s\n",
-        base, FamilyName(s.family), s.packets.size(), rounds, passes, heap.c_str(),
+        "%s: %s, %zu packets%s, %d interleaved rounds of %d passes (%s, %s pass per packet), one "
+        "process per side and round, %s%s\n",
+        base, FamilyName(s.family), s.packets.size(),
+        countedPackets != s.packets.size()
+            ? (", " + std::to_string(countedPackets) + " counted").c_str()
+            : "",
+        rounds, method.passes, method.oneHandle ? "one handle" : "a handle per pass",
+        method.best ? "best" : "median", heap.c_str(),
         cpu >= 0 ? (", CPU " + std::to_string(cpu)).c_str() : "");
-    printf("  %-10s %24s %24s %9s\n", "", "mean ns/packet (lo-hi)", "median ns/packet (lo-hi)",
-           "pictures");
-    auto line = [](const char *name, const Spread &m, const Spread &d, size_t pics) {
+    printf("  %-10s %24s %24s %9s %12s\n", "", "mean ns/packet (lo-hi)", "median ns/packet (lo-hi)",
+           "pictures", "faults/pass");
+    auto line = [](const Timing &t) {
+      const Spread m = SpreadOf(t.meanNs), d = SpreadOf(t.medianNs);
       char a[64], b[64];
       snprintf(a, sizeof a, "%.0f (%.0f-%.0f)", m.median, m.low, m.high);
       snprintf(b, sizeof b, "%.0f (%.0f-%.0f)", d.median, d.low, d.high);
-      printf("  %-10s %24s %24s %9zu\n", name, a, b, pics);
+      printf("  %-10s %24s %24s %9zu %12.1f\n", t.name.c_str(), a, b, t.pictures,
+             SpreadOf(t.faults).median);
     };
-    line("libavcodec", peerMean, peerMedian, peerTiming.pictures);
-    for (const Timing &t : timings)
-      line(t.name.c_str(), SpreadOf(t.meanNs), SpreadOf(t.medianNs), t.pictures);
+    line(peerTiming);
+    for (const Timing &t : timings) line(t);
+    if (withMemset) line(memsetTiming);
     for (size_t i = 0; i < sides.size(); ++i) {
       const Timing &t = timings[i];
       const Comparison &c = comparisons[i];
@@ -934,6 +1080,11 @@ int main(int argc, char **argv) {
       const Spread rd = SpreadOf(Ratios(t.medianNs, peerTiming.medianNs));
       printf("  ratio %s/libavcodec: mean %.3f (%.3f-%.3f), median %.3f (%.3f-%.3f)\n",
              t.name.c_str(), rm.median, rm.low, rm.high, rd.median, rd.low, rd.high);
+      if (withMemset) {
+        const Spread xm = SpreadOf(Ratios(t.meanNs, memsetTiming.meanNs));
+        printf("  %s x memset of its output bytes: %.2f (%.2f-%.2f)\n", t.name.c_str(), xm.median,
+               xm.low, xm.high);
+      }
       printf("  %s pictures: %s (%zu vs %zu); %s compared %zu, equal %zu, different pixels %zu\n",
              t.name.c_str(), c.subdecPictures == c.peerPictures ? "same count" : "DIFFERENT COUNT",
              c.subdecPictures, c.peerPictures, s.family == Family::kDvb ? "regions" : "pictures",

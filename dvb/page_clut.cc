@@ -2,6 +2,7 @@
 // entry when a new version arrives, handed out as RGBA with alpha = 255 - T.
 #include <string.h>
 
+#include "dvb/core_format.h"
 #include "dvb/decoder.h"
 #include "dvb/page_handle.h"
 #include "host/log.h"
@@ -92,13 +93,13 @@ bool PageClutDirty(const DvbsubtPageHandle &h, uint8_t id) {
   return false;
 }
 
-void PageParseClut(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
-  if (len < 2) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "CLUT segment of %u bytes skipped", len);
+void PageParseClut(DvbsubtPageHandle *h, ByteReader seg) {
+  if (ReaderLeft(seg) < 2) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "CLUT segment of %u bytes skipped", ReaderLeft(seg));
     return;
   }
-  const uint8_t id = data[0];
-  const uint8_t version = static_cast<uint8_t>(data[1] >> 4);
+  const uint8_t id = static_cast<uint8_t>(ReadU8(&seg));
+  const uint8_t version = static_cast<uint8_t>(ReadU8(&seg) >> 4);
   PageClutSlot *slot = nullptr;
   PageClutSlot *free = nullptr;
   for (PageClutSlot &s : h->astClut) {
@@ -125,23 +126,12 @@ void PageParseClut(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
   slot->bDirty = true;
 
   PageClut &clut = slot->stClut;
-  uint32_t pos = 2;
-  while (pos + 4 <= len) {
-    const uint8_t *e = data + pos;
-    const uint32_t entry = e[0];
-    const uint32_t flags = e[1];
+  core::ClutEntry e;
+  while (core::ReadClutEntry(&seg, &e)) {
+    const uint32_t entry = e.u8Id;
+    const uint32_t flags = e.u8Flags;
     uint8_t rgba[4];
-    if (flags & 0x01u) {
-      if (pos + 6 > len) break;
-      YCbCrToRgba(e[2], e[3], e[4], e[5], rgba);
-      pos += 6;
-    } else {
-      const uint32_t b2 = e[2];
-      const uint32_t b3 = e[3];
-      YCbCrToRgba((b2 >> 2) << 2, (((b2 & 3u) << 2) | (b3 >> 6)) << 4, ((b3 >> 2) & 0x0Fu) << 4,
-                  (b3 & 3u) << 6, rgba);
-      pos += 4;
-    }
+    YCbCrToRgba(e.y, e.cr, e.cb, e.t, rgba);
     // Each flagged table takes the entry where its id fits.
     if ((flags & 0x80u) != 0 && entry < 4) memcpy(&clut.au8Rgba[0][entry * 4], rgba, 4);
     if ((flags & 0x40u) != 0 && entry < 16) memcpy(&clut.au8Rgba[1][entry * 4], rgba, 4);

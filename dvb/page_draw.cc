@@ -29,8 +29,8 @@ struct ObjectFields {
 };
 
 // Reads an object segment; false when it has nothing to draw. @p log: say why.
-bool ReadObject(const uint8_t *data, uint32_t len, bool log, ObjectFields *f) {
-  ByteReader rd = MakeReader(data, len);
+bool ReadObject(ByteReader rd, bool log, ObjectFields *f) {
+  const uint32_t len = ReaderLeft(rd);
   f->u16Id = static_cast<uint16_t>(ReadBe16(&rd));
   const uint32_t flags = ReadU8(&rd);
   if (!ReaderOk(rd)) {
@@ -275,9 +275,10 @@ uint32_t DepthIndex(uint8_t depth) { return depth == 2 ? 0u : (depth == 4 ? 1u :
 
 }  // namespace
 
-void PageNoteObject(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len, uint32_t at) {
+void PageNoteObject(DvbsubtPageHandle *h, ByteReader seg, uint32_t at) {
+  const uint32_t len = ReaderLeft(seg);
   ObjectFields f;
-  if (!ReadObject(data, len, true, &f)) return;
+  if (!ReadObject(seg, true, &f)) return;
   if (h->u32SegNum == PAGE_OBJECT_SEG_MAX) PageDrawObjects(h);
   h->au64Seg[h->u32SegNum++] = SegKey(f.u16Id, at, len);
 }
@@ -307,7 +308,9 @@ void PageDrawObjects(DvbsubtPageHandle *h) {
     const uint32_t at = static_cast<uint32_t>(h->au64Place[i] >> 16);
     const uint64_t s = LastSeg(*h, RefOf(h, h->au64Place[i]).u16Id);
     ObjectFields f;
-    if (s != 0 && ReadObject(h->pu8Payload + at, SegLen(s), false, &f)) {
+    ByteReader payload = MakeReader(h->pu8Payload, h->u32PayloadLen);
+    ReaderSkip(&payload, at);
+    if (s != 0 && ReadObject(ReadSub(&payload, SegLen(s)), false, &f)) {
       if (k - i == 1) {
         DrawDirect(h, f, &RegionOf(h, h->au64Place[i]), RefOf(h, h->au64Place[i]));
       } else {

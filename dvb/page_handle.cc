@@ -5,10 +5,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "dvb/core_format.h"
 #include "dvb/decoder.h"
 #include "host/log.h"
 #include "subdec/result.h"
 
+using namespace subdec;
 using namespace subdec::dvb;
 
 namespace {
@@ -16,8 +18,6 @@ namespace {
 constexpr const char *kDecode = "DvbsubtPageDecode";
 constexpr const char *kDisplay = "DvbsubtPageDisplay";
 constexpr const char *kPage = "DvbsubtPageComposition";
-
-uint32_t Be16(const uint8_t *p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
 
 void ForgetAll(DvbsubtPageHandle *h) {
   // Region buffers stay for reuse, as far as the default display holds them.
@@ -39,14 +39,16 @@ void ForgetAll(DvbsubtPageHandle *h) {
   h->u32ShownTimeOutMs = 0;
 }
 
-void ParseDisplayDefinition(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
-  if (len < 5) {
+void ParseDisplayDefinition(DvbsubtPageHandle *h, ByteReader seg) {
+  const uint32_t len = ReaderLeft(seg);
+  if (len < core::kDisplayBytes) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay, "display definition of %u bytes skipped", len);
     return;
   }
+  const core::DisplayDefinition d = core::ReadDisplayDefinition(&seg);
   // Coded as the last pixel and line number: the size is one more, never 0.
-  const uint32_t w = Be16(data + 1) + 1u;
-  const uint32_t ht = Be16(data + 3) + 1u;
+  const uint32_t w = d.u16MaxX + 1u;
+  const uint32_t ht = d.u16MaxY + 1u;
   if (w > DVBSUBT_PAGE_DISPLAY_W || ht > DVBSUBT_PAGE_DISPLAY_H) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, kDisplay, "display of %ux%u refused: at most %ux%u", w, ht,
                DVBSUBT_PAGE_DISPLAY_W, DVBSUBT_PAGE_DISPLAY_H);
@@ -60,13 +62,13 @@ void ParseDisplayDefinition(DvbsubtPageHandle *h, const uint8_t *data, uint32_t 
     PageFitDisplay(h);
   }
   h->u16WindowX = h->u16WindowY = h->u16WindowW = h->u16WindowH = 0;
-  if ((data[0] & 0x08u) == 0) return;
-  if (len < 13) {
+  if (!d.bWindow) return;
+  if (!ReaderOk(seg)) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay, "display window cut off: whole display used");
     return;
   }
-  const uint32_t x0 = Be16(data + 5), x1 = Be16(data + 7);
-  const uint32_t y0 = Be16(data + 9), y1 = Be16(data + 11);
+  const uint32_t x0 = d.u16X0, x1 = d.u16X1;
+  const uint32_t y0 = d.u16Y0, y1 = d.u16Y1;
   if (x0 > x1 || y0 > y1 || x1 >= w || y1 >= ht) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, kDisplay,
                "display window %u-%u x %u-%u outside the display: ignored", x0, x1, y0, y1);
@@ -78,13 +80,14 @@ void ParseDisplayDefinition(DvbsubtPageHandle *h, const uint8_t *data, uint32_t 
   h->u16WindowH = static_cast<uint16_t>(y1 - y0 + 1);
 }
 
-void ParsePage(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
-  if (len < 2) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, kPage, "page composition of %u bytes skipped", len);
+void ParsePage(DvbsubtPageHandle *h, ByteReader seg) {
+  if (ReaderLeft(seg) < 2) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kPage, "page composition of %u bytes skipped", ReaderLeft(seg));
     return;
   }
-  const uint8_t version = static_cast<uint8_t>(data[1] >> 4);
-  uint8_t state = static_cast<uint8_t>((data[1] >> 2) & 3u);
+  const core::PageHeader ph = core::ReadPageHeader(&seg);
+  const uint8_t version = ph.u8Version;
+  uint8_t state = ph.u8State;
   if (state == 3) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, kPage, "reserved page state 3 taken as a normal case");
     state = 0;
@@ -96,7 +99,7 @@ void ParsePage(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
     for (PageClutSlot &c : h->astClut) c.bUsed = false;
     h->bListChanged = true;
   }
-  h->u8TimeOut = data[0];
+  h->u8TimeOut = ph.u8TimeOut;
   h->u8PageVersion = version;
   h->u8PageState = state;
   h->bHavePage = true;
@@ -105,8 +108,9 @@ void ParsePage(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
   PageEntry list[PAGE_REGION_MAX];
   memset(list, 0, sizeof list);
   uint32_t n = 0;
-  for (uint32_t pos = 2; pos + 6 <= len; pos += 6) {
-    const uint8_t id = data[pos];
+  while (ReaderLeft(seg) >= core::kPageEntryBytes) {
+    const core::PageEntryFields e = core::ReadPageEntry(&seg);
+    const uint8_t id = e.u8RegionId;
     bool twice = false;
     for (uint32_t i = 0; i < n; ++i) twice = twice || list[i].u8RegionId == id;
     if (twice) {
@@ -119,8 +123,8 @@ void ParsePage(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len) {
       break;
     }
     list[n].u8RegionId = id;
-    list[n].u16X = static_cast<uint16_t>(Be16(data + pos + 2));
-    list[n].u16Y = static_cast<uint16_t>(Be16(data + pos + 4));
+    list[n].u16X = e.u16X;
+    list[n].u16Y = e.u16Y;
     ++n;
   }
   if (n != h->u32EntryNum || memcmp(list, h->astEntry, n * sizeof list[0]) != 0) {
@@ -261,63 +265,63 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
   DvbsubtPageHandle *h = pstHandle;
   subdec::MeterStart(&h->stMeter);
   h->pu8Payload = pu8Data;
+  h->u32PayloadLen = u32Len;
   // Copies of objects drawn in more than one place: two displays' worth.
   h->u64CopyBudget = 2ull * h->u16DisplayW * h->u16DisplayH;
   bool page = false;     // a page composition of this service came
   bool ended = false;    // and its display set ended
   uint32_t skipped = 0;  // segments of other services
-  uint32_t pos = 0;
-  while (pos < u32Len && !ended) {
-    const uint8_t sync = pu8Data[pos];
-    if (sync == 0xFF) break;  // end of PES data field
-    if (sync != 0x0F) {
-      SUBDEC_LOG(SUBDEC_LOG_ERROR, kDecode, "byte 0x%02x at %u is no sync byte: rest skipped",
-                 static_cast<unsigned int>(sync), pos);
+  ByteReader rd = MakeReader(pu8Data, u32Len);
+  while (!ReaderAtEnd(rd) && !ended) {
+    const uint32_t pos = rd.pos;
+    const uint32_t sync = ReadU8(&rd);
+    if (sync == core::kEndOfData) break;  // end of PES data field
+    if (sync != core::kSync) {
+      SUBDEC_LOG(SUBDEC_LOG_ERROR, kDecode, "byte 0x%02x at %u is no sync byte: rest skipped", sync,
+                 pos);
       break;
     }
-    if (u32Len - pos < 6) {
+    if (ReaderLeft(rd) < core::kSegmentHeaderBytes - 1) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kDecode, "segment header cut off at %u", pos);
       break;
     }
-    const uint8_t type = pu8Data[pos + 1];
-    const uint32_t id = Be16(pu8Data + pos + 2);
-    const uint32_t len = Be16(pu8Data + pos + 4);
-    if (len > u32Len - pos - 6) {
+    const core::SegmentHeader sh = core::ReadSegmentHeader(&rd);
+    const uint8_t type = sh.u8Type;
+    const uint32_t at = rd.pos;  // payload offset of the segment's data
+    const ByteReader seg = ReadSub(&rd, sh.u16Len);
+    if (!ReaderOk(seg)) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kDecode,
                  "segment 0x%02x of %u bytes cut off at the payload's end",
-                 static_cast<unsigned int>(type), len);
+                 static_cast<unsigned int>(type), static_cast<unsigned int>(sh.u16Len));
       break;
     }
-    const uint8_t *data = pu8Data + pos + 6;
-    const uint32_t at = pos + 6;
-    pos += 6 + len;
     subdec::MeterSegment(&h->stMeter);
-    subdec::MeterBytes(&h->stMeter, 6u + len);
-    const bool own = id == h->u16CompositionId;
-    if (!own && id != h->u16AncillaryId) {
+    subdec::MeterBytes(&h->stMeter, core::kSegmentHeaderBytes + sh.u16Len);
+    const bool own = sh.u16PageId == h->u16CompositionId;
+    if (!own && sh.u16PageId != h->u16AncillaryId) {
       ++skipped;
       continue;
     }
     switch (type) {
-      case SUBT_SEG_PAGE:
+      case core::kSegPage:
         if (own) {
-          ParsePage(h, data, len);
+          ParsePage(h, seg);
           page = true;
         }
         break;
-      case SUBT_SEG_REGION:
-        if (own) PageParseRegion(h, data, len, at);
+      case core::kSegRegion:
+        if (own) PageParseRegion(h, seg, at);
         break;
-      case SUBT_SEG_CLUT:
-        PageParseClut(h, data, len);
+      case core::kSegClut:
+        PageParseClut(h, seg);
         break;
-      case SUBT_SEG_OBJECT:
-        PageNoteObject(h, data, len, at);
+      case core::kSegObject:
+        PageNoteObject(h, seg, at);
         break;
-      case SUBT_SEG_DISPLAY:
-        if (own) ParseDisplayDefinition(h, data, len);
+      case core::kSegDisplay:
+        if (own) ParseDisplayDefinition(h, seg);
         break;
-      case 0x80:  // end of display set
+      case core::kSegEndOfDisplaySet:
         if (own && page) ended = true;
         break;
       default:

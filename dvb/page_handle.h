@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "host/byte_reader.h"
 #include "host/work_meter.h"
 #include "subdec/dvb_page.h"
 
@@ -80,7 +81,8 @@ struct DvbsubtPageHandle {
   uint64_t au64Place[subdec::dvb::PAGE_REF_MAX];  // placements to draw, sorted
   uint64_t u64CopyBudget;                         // pixels copies may still write this call
   subdec::WorkMeter stMeter;
-  const uint8_t *pu8Payload;
+  const uint8_t *pu8Payload;  // the call's payload, while it runs
+  uint32_t u32PayloadLen;
   uint32_t u32SegNum;
 
   // An object placed more than once is decoded once, here, and copied.
@@ -129,12 +131,13 @@ namespace dvb {
 
 // page_clut.cc
 void PageLoadDefaultClut(PageClut *clut);
-void PageParseClut(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len);
+void PageParseClut(DvbsubtPageHandle *h, ByteReader seg);
 const PageClut &PageClutFor(const DvbsubtPageHandle &h, uint8_t id);
 bool PageClutDirty(const DvbsubtPageHandle &h, uint8_t id);
 
 // page_region.cc
-void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len, uint32_t at);
+// @p at: the payload offset of the segment's data.
+void PageParseRegion(DvbsubtPageHandle *h, ByteReader seg, uint32_t at);
 PageRegion *PageFindRegion(DvbsubtPageHandle *h, uint8_t id);
 // Regions forgotten; their buffers stay in the free slots for reuse.
 void PageDropRegions(DvbsubtPageHandle *h);
@@ -147,7 +150,7 @@ void PageFitDisplay(DvbsubtPageHandle *h);
 bool PageReadyRegion(DvbsubtPageHandle *h, PageRegion *r);
 
 // page_draw.cc
-void PageNoteObject(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len, uint32_t at);
+void PageNoteObject(DvbsubtPageHandle *h, ByteReader seg, uint32_t at);
 // Draws the call's object segments into the regions that list them.
 void PageDrawObjects(DvbsubtPageHandle *h);
 

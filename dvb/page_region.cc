@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "dvb/core_format.h"
 #include "dvb/decoder.h"
 #include "dvb/page_handle.h"
 #include "host/log.h"
@@ -16,15 +17,10 @@ namespace {
 constexpr const char *kRegion = "DvbsubtPageRegion";
 constexpr const char *kObject = "DvbsubtPageObject";
 
-uint32_t Be16(const uint8_t *p) { return (static_cast<uint32_t>(p[0]) << 8) | p[1]; }
-
-void ReadObjectList(PageRegion *r, const uint8_t *data, uint32_t len) {
+void ReadObjectList(PageRegion *r, ByteReader *seg) {
   r->u32ObjNum = 0;
-  uint32_t pos = 10;
-  while (pos + 6 <= len) {
-    const uint32_t type = data[pos + 2] >> 6;
-    const uint32_t size = (type == 1 || type == 2) ? 8u : 6u;
-    if (pos + size > len) {
+  while (ReaderLeft(*seg) >= 6) {
+    if (ReaderLeft(*seg) < core::ObjectRefBytes(core::PeekObjectRefType(seg))) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion, "region %u: object entry cut off",
                  static_cast<unsigned int>(r->u8Id));
       break;
@@ -34,12 +30,12 @@ void ReadObjectList(PageRegion *r, const uint8_t *data, uint32_t len) {
                  static_cast<unsigned int>(r->u8Id), PAGE_OBJECT_MAX);
       break;
     }
+    const core::ObjectRefFields f = core::ReadObjectRef(seg);
     PageObjectRef &o = r->astObject[r->u32ObjNum++];
-    o.u16Id = static_cast<uint16_t>(Be16(data + pos));
-    o.u8Type = static_cast<uint8_t>(type);
-    o.u16X = static_cast<uint16_t>(((data[pos + 2] & 0x0Fu) << 8) | data[pos + 3]);
-    o.u16Y = static_cast<uint16_t>(((data[pos + 4] & 0x0Fu) << 8) | data[pos + 5]);
-    pos += size;
+    o.u16Id = f.u16Id;
+    o.u8Type = f.u8Type;
+    o.u16X = f.u16X;
+    o.u16Y = f.u16Y;
   }
 }
 
@@ -196,17 +192,18 @@ bool PageReadyRegion(DvbsubtPageHandle *h, PageRegion *r) {
   return true;
 }
 
-void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len, uint32_t at) {
-  if (len < 10) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion, "region segment of %u bytes skipped", len);
+void PageParseRegion(DvbsubtPageHandle *h, ByteReader seg, uint32_t at) {
+  if (ReaderLeft(seg) < core::kRegionHeaderBytes) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion, "region segment of %u bytes skipped", ReaderLeft(seg));
     return;
   }
-  const uint8_t id = data[0];
-  const uint8_t version = static_cast<uint8_t>(data[1] >> 4);
-  const bool fill = (data[1] & 0x08u) != 0;
-  const uint32_t w = Be16(data + 2);
-  const uint32_t ht = Be16(data + 4);
-  const uint32_t depthCode = (data[6] >> 2) & 7u;
+  const core::RegionHeader g = core::ReadRegionHeader(&seg);
+  const uint8_t id = g.u8Id;
+  const uint8_t version = g.u8Version;
+  const bool fill = g.bFill;
+  const uint32_t w = g.u16Width;
+  const uint32_t ht = g.u16Height;
+  const uint32_t depthCode = g.u8DepthCode;
   if (depthCode < 1 || depthCode > 3) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion, "region %u: depth code %u refused",
                static_cast<unsigned int>(id), depthCode);
@@ -219,9 +216,7 @@ void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len, ui
     return;
   }
   const uint8_t depth = static_cast<uint8_t>(1u << depthCode);
-  uint8_t code = data[8];
-  if (depth == 4) code = static_cast<uint8_t>(data[9] >> 4);
-  if (depth == 2) code = static_cast<uint8_t>((data[9] >> 2) & 3u);
+  const uint8_t code = depth == 8 ? g.u8Code8 : (depth == 4 ? g.u8Code4 : g.u8Code2);
 
   PageRegion *r = PageFindRegion(h, id);
   bool fresh = false;
@@ -261,7 +256,7 @@ void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len, ui
     r->u32FillAt = at + 1;
   }
   r->u8Version = version;
-  r->u8ClutId = data[7];
+  r->u8ClutId = g.u8ClutId;
   if (fill) {
     // Written once, when the region is drawn into or shown: a later fill or
     // redefinition in the same payload makes this one unseen.
@@ -271,7 +266,7 @@ void PageParseRegion(DvbsubtPageHandle *h, const uint8_t *data, uint32_t len, ui
     r->bDrawn = true;
   }
   r->bDirty = true;
-  ReadObjectList(r, data, len);
+  ReadObjectList(r, &seg);
 }
 
 }  // namespace dvb

@@ -18,8 +18,8 @@ uint32_t ClampScaled(int32_t sum) {
 
 }  // namespace
 
-uint32_t PgsYcbcrToArgb(const PgsColourMatrix &m, uint32_t y, uint32_t cr, uint32_t cb,
-                        uint32_t alpha) {
+uint32_t PgsYcbcrToArgbComputed(const PgsColourMatrix &m, uint32_t y, uint32_t cr, uint32_t cb,
+                                uint32_t alpha) {
   // 18560 is 1192 * 16 less the rounding half 512.
   int32_t s = 1192 * static_cast<int32_t>(y) - 18560;
   int32_t dr = static_cast<int32_t>(cr) - 128;

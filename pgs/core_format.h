@@ -98,12 +98,14 @@ struct PgsPaletteEntry {
 template <typename Take>
 uint32_t PgsForEachPaletteEntry(ByteReader *r, Take take) {
   while (ReaderLeft(*r) >= kPaletteEntryLen) {
+    // One bounded read per entry: the five bytes are there.
+    const uint8_t *b = ReadSpan(r, kPaletteEntryLen);
     PgsPaletteEntry e;
-    e.index = ReadU8(r);
-    e.y = ReadU8(r);
-    e.cr = ReadU8(r);
-    e.cb = ReadU8(r);
-    e.alpha = ReadU8(r);
+    e.index = b[0];
+    e.y = b[1];
+    e.cr = b[2];
+    e.cb = b[3];
+    e.alpha = b[4];
     take(e);
   }
   return ReaderLeft(*r);

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "host/byte_reader.h"
+#include "host/log.h"
 #include "host/work_meter.h"
 #include "pgs/core_format.h"
 #include "subdec/pgs_epoch.h"
@@ -89,12 +90,29 @@ struct PgsEpochDecoder {
   uint32_t call_serial;                               // raised by every call
   uint32_t lent_palette[subdec::pgs::kEpochColours];  // what the last output's palette points to
   subdec::WorkMeter meter;                            // what the current (or last) call did
+  uint32_t log_left;                                  // lines this call may still log
+  uint32_t log_dropped;                               // lines this call did not log
 };
 
 static_assert(sizeof(PgsEpochDecoder) <= PGS_EPOCH_HANDLE_MAX, "the handle's stated size");
 
 namespace subdec {
 namespace pgs {
+
+// A hostile payload may hold thousands of bad segments: one call logs at
+// most this many lines about them, then counts the rest and says how many.
+constexpr uint32_t kEpochLogLinesPerCall = 32;
+
+// SUBDEC_LOG within the call's line budget.
+#define PGS_EPOCH_LOG(h, level, step, ...)  \
+  do {                                      \
+    if ((h)->log_left != 0) {               \
+      --(h)->log_left;                      \
+      SUBDEC_LOG(level, step, __VA_ARGS__); \
+    } else {                                \
+      ++(h)->log_dropped;                   \
+    }                                       \
+  } while (0)
 
 // Segment handlers; each logs what it refuses and leaves the handle sound.
 // Each reads its segment's payload through @p r.

@@ -21,9 +21,9 @@ bool PgsEpochParseSegments(PgsEpochDecoder *h, const uint8_t *data, uint32_t len
   PgsSegmentHeader s;
   while (PgsReadSegmentHeader(&payload, &s)) {
     if (s.length > s.left) {
-      SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseSegments",
-                 "segment 0x%x declares %u bytes, only %u left: rest of the payload dropped\n",
-                 s.type, s.length, s.left);
+      PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseSegments",
+                    "segment 0x%x declares %u bytes, only %u left: rest of the payload dropped\n",
+                    s.type, s.length, s.left);
       cutHeader = kSegmentHeaderLen;
       break;
     }
@@ -47,14 +47,14 @@ bool PgsEpochParseSegments(PgsEpochDecoder *h, const uint8_t *data, uint32_t len
         if (PgsEpochFinishDisplaySet(h, finished ? nullptr : out)) finished = true;
         break;
       default:
-        SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseSegments",
-                   "unknown segment type 0x%x (%u bytes) skipped\n", s.type, s.length);
+        PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParseSegments",
+                      "unknown segment type 0x%x (%u bytes) skipped\n", s.type, s.length);
         break;
     }
   }
   if (!ReaderAtEnd(payload) || cutHeader != 0) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseSegments", "%u bytes after the last segment\n",
-               ReaderLeft(payload) + cutHeader);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParseSegments", "%u bytes after the last segment\n",
+                  ReaderLeft(payload) + cutHeader);
   }
   return finished;
 }
@@ -90,8 +90,12 @@ SUBDEC_API int32_t PgsEpochDecode(PgsEpochDecoder *handle, const uint8_t *data, 
     return SUBDEC_RESULT_BAD_ARGUMENT;
   }
   PgsEpochNewCall(handle);
-  return PgsEpochParseSegments(handle, data, len, pts, out) && out != nullptr ? SUBDEC_RESULT_OUTPUT
-                                                                              : SUBDEC_RESULT_NONE;
+  const bool delivered = PgsEpochParseSegments(handle, data, len, pts, out) && out != nullptr;
+  if (handle->log_dropped != 0) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochDecode", "%u more lines about this payload not logged\n",
+               handle->log_dropped);
+  }
+  return delivered ? SUBDEC_RESULT_OUTPUT : SUBDEC_RESULT_NONE;
 }
 
 SUBDEC_API int32_t PgsEpochReset(PgsEpochDecoder *handle) {

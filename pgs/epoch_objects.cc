@@ -87,17 +87,17 @@ bool EnsurePixels(PgsEpochDecoder *h, EpochObject *o, uint32_t need) {
   if (need > PGS_EPOCH_PIXELS_MAX - (h->pixels_held - o->capacity)) {
     ReleaseIdlePixels(h, o);
     if (need > PGS_EPOCH_PIXELS_MAX - (h->pixels_held - o->capacity)) {
-      SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-                 "object %u refused: %u more pixel bytes would pass the handle's %u\n", o->id, need,
-                 static_cast<uint32_t>(PGS_EPOCH_PIXELS_MAX));
+      PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                    "object %u refused: %u more pixel bytes would pass the handle's %u\n", o->id,
+                    need, static_cast<uint32_t>(PGS_EPOCH_PIXELS_MAX));
       return false;
     }
   }
   FreePixels(h, o);
   o->pixels = static_cast<uint8_t *>(PlayerMallocZ(need));
   if (o->pixels == nullptr) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject", "cannot allocate %u bytes for object %u\n",
-               need, o->id);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                  "cannot allocate %u bytes for object %u\n", need, o->id);
     return false;
   }
   MeterPixels(&h->meter, need);  // the host clears it
@@ -120,9 +120,9 @@ bool EnsureCoded(PgsEpochDecoder *h, EpochObject *o, uint32_t need, uint32_t kee
     ReleaseIdleCoded(h, o);
     const uint32_t room = PGS_EPOCH_CODED_MAX - (h->coded_held - o->coded_capacity);
     if (need > room) {
-      SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-                 "object %u refused: %u coded bytes would pass the handle's %u\n", o->id, need,
-                 static_cast<uint32_t>(PGS_EPOCH_CODED_MAX));
+      PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                    "object %u refused: %u coded bytes would pass the handle's %u\n", o->id, need,
+                    static_cast<uint32_t>(PGS_EPOCH_CODED_MAX));
       return false;
     }
     if (want > room) want = room;
@@ -140,8 +140,8 @@ bool EnsureCoded(PgsEpochDecoder *h, EpochObject *o, uint32_t need, uint32_t kee
   o->coded_capacity = 0;
   if (grownBlock == nullptr) {
     o->coded_len = 0;
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-               "cannot allocate %u bytes for the data of object %u\n", want, o->id);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                  "cannot allocate %u bytes for the data of object %u\n", want, o->id);
     return false;
   }
   MeterPixels(&h->meter, want);  // cleared or copied by the host
@@ -170,8 +170,8 @@ void Complete(PgsEpochDecoder *h, EpochObject *o) {
 void DropGather(PgsEpochDecoder *h, const char *why) {
   EpochGather &g = h->gather;
   if (!g.active) return;
-  SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject", "object %u dropped with %u of %u bytes: %s\n",
-             g.id, g.received, g.expected, why);
+  PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                "object %u dropped with %u of %u bytes: %s\n", g.id, g.received, g.expected, why);
   g.active = false;
   EpochObject *o = PgsEpochFindObject(h, g.id);
   if (o != nullptr) DropObject(o);
@@ -184,8 +184,9 @@ void Append(PgsEpochDecoder *h, EpochObject *o, const uint8_t *bytes, uint32_t n
   EpochGather &g = h->gather;
   const uint32_t room = g.expected - g.received;
   if (n > room) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
-               "object %u: %u bytes beyond its declared %u ignored\n", g.id, n - room, g.expected);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParseObject",
+                  "object %u: %u bytes beyond its declared %u ignored\n", g.id, n - room,
+                  g.expected);
     n = room;
   }
   if (n != 0) {
@@ -202,9 +203,9 @@ void Append(PgsEpochDecoder *h, EpochObject *o, const uint8_t *bytes, uint32_t n
   if (g.received == g.expected) {
     Complete(h, o);
   } else if ((sequence & kLastInSequence) != 0) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
-               "object %u: last segment after %u of %u declared bytes\n", g.id, g.received,
-               g.expected);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParseObject",
+                  "object %u: last segment after %u of %u declared bytes\n", g.id, g.received,
+                  g.expected);
     Complete(h, o);
   }
 }
@@ -213,9 +214,9 @@ void FirstSegment(PgsEpochDecoder *h, ByteReader *r, const PgsObjectHeader &head
   const uint32_t id = head.id;
   DropGather(h, "a new object began");
   if (ReaderLeft(*r) < kFirstHeaderLen - kObjectHeaderLen) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-               "first segment of object %u has %u bytes, needs %u: ignored\n", id,
-               ReaderLeft(*r) + kObjectHeaderLen, kFirstHeaderLen);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                  "first segment of object %u has %u bytes, needs %u: ignored\n", id,
+                  ReaderLeft(*r) + kObjectHeaderLen, kFirstHeaderLen);
     return;
   }
   const uint32_t declared = ReadBe24(r);
@@ -237,9 +238,9 @@ void FirstSegment(PgsEpochDecoder *h, ByteReader *r, const PgsObjectHeader &head
     why = "its data length is beyond what its size can need";
   }
   if (why != nullptr) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-               "object %u of %u x %u (video %u x %u, %u data bytes) refused: %s\n", id, w, hgt, vw,
-               vh, declared, why);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                  "object %u of %u x %u (video %u x %u, %u data bytes) refused: %s\n", id, w, hgt,
+                  vw, vh, declared, why);
     // A refused new version leaves no stale picture behind.
     EpochObject *old = PgsEpochFindObject(h, id);
     if (old != nullptr) DropObject(old);
@@ -247,18 +248,18 @@ void FirstSegment(PgsEpochDecoder *h, ByteReader *r, const PgsObjectHeader &head
   }
   const uint32_t need = w * hgt;
   if (need > PGS_EPOCH_PIXELS_MAX - PixelsWanted(h, id)) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-               "object %u refused: %u more pixel bytes would pass the handle's %u\n", id, need,
-               static_cast<uint32_t>(PGS_EPOCH_PIXELS_MAX));
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                  "object %u refused: %u more pixel bytes would pass the handle's %u\n", id, need,
+                  static_cast<uint32_t>(PGS_EPOCH_PIXELS_MAX));
     EpochObject *old = PgsEpochFindObject(h, id);
     if (old != nullptr) DropObject(old);
     return;
   }
   EpochObject *o = SlotFor(h, id, need);
   if (o == nullptr) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-               "object %u refused: an epoch holds at most %u objects\n", id,
-               static_cast<uint32_t>(PGS_EPOCH_OBJECTS_MAX));
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                  "object %u refused: an epoch holds at most %u objects\n", id,
+                  static_cast<uint32_t>(PGS_EPOCH_OBJECTS_MAX));
     return;
   }
   o->used = true;
@@ -303,24 +304,25 @@ bool PgsEpochDecodePixels(PgsEpochDecoder *h, EpochObject *o) {
   MeterPixels(&h->meter, need);  // the runs, then the clear of the rest
   o->coded_len = 0;
   if ((r.status & PGS_RLE_LINE_OVERFLOW) != 0) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
-               "object %u: a line ends off its width %u, later lines shifted\n", o->id, o->width);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParseObject",
+                  "object %u: a line ends off its width %u, later lines shifted\n", o->id,
+                  o->width);
   }
   if (r.pixels < need) {
     // What no run reached is transparent, whatever the buffer held before.
     SUBDEC_MEMSET_S("PgsEpochParseObject", o->pixels + r.pixels, need - r.pixels, 0,
                     need - r.pixels);
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParseObject",
-               "object %u: %u of %u pixels decoded, the rest left transparent\n", o->id, r.pixels,
-               need);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParseObject",
+                  "object %u: %u of %u pixels decoded, the rest left transparent\n", o->id,
+                  r.pixels, need);
   }
   return true;
 }
 
 void PgsEpochParseObject(PgsEpochDecoder *h, ByteReader *r) {
   if (ReaderLeft(*r) <= kObjectHeaderLen) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject", "object segment of %u bytes: ignored\n",
-               ReaderLeft(*r));
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                  "object segment of %u bytes: ignored\n", ReaderLeft(*r));
     return;
   }
   const PgsObjectHeader head = PgsReadObjectHeader(r);
@@ -331,8 +333,8 @@ void PgsEpochParseObject(PgsEpochDecoder *h, ByteReader *r) {
   EpochGather &g = h->gather;
   EpochObject *o = g.active && g.id == head.id ? PgsEpochFindObject(h, head.id) : nullptr;
   if (o == nullptr) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-               "continuation of object %u, which is not being gathered: ignored\n", head.id);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                  "continuation of object %u, which is not being gathered: ignored\n", head.id);
     return;
   }
   const uint32_t n = ReaderLeft(*r);
@@ -350,6 +352,8 @@ void PgsEpochNewCall(PgsEpochDecoder *h) {
   ++h->call_serial;
   if (h->call_serial == 0) h->call_serial = 1;  // 0 marks a buffer lent by no call
   MeterStart(&h->meter);
+  h->log_left = kEpochLogLinesPerCall;
+  h->log_dropped = 0;
 }
 
 void PgsEpochRelease(PgsEpochDecoder *h) {

@@ -25,17 +25,17 @@ bool MakePicture(PgsEpochDecoder *h, const PgsCompositionFields &c, PgsEpochPict
   const EpochPresentation &set = h->set;
   EpochObject *o = PgsEpochFindObject(h, c.object_id);
   if (o == nullptr || !o->complete) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
-               "display set %u shows object %u, which the epoch does not hold\n", set.number,
-               c.object_id);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
+                  "display set %u shows object %u, which the epoch does not hold\n", set.number,
+                  c.object_id);
     return false;
   }
   // Written here, once, however many pictures show it.
   if (!PgsEpochDecodePixels(h, o)) return false;
   if (!FindWindow(h, c.window_id)) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
-               "display set %u shows object %u in window %u, which is not defined\n", set.number,
-               c.object_id, c.window_id);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
+                  "display set %u shows object %u in window %u, which is not defined\n", set.number,
+                  c.object_id, c.window_id);
   }
   uint32_t left = 0, top = 0, w = o->width, rows = o->height;
   if ((c.flags & kCroppedFlag) != 0) {
@@ -45,22 +45,22 @@ bool MakePicture(PgsEpochDecoder *h, const PgsCompositionFields &c, PgsEpochPict
     w = c.crop_width < o->width - left ? c.crop_width : o->width - left;
     rows = c.crop_height < o->height - top ? c.crop_height : o->height - top;
     if (w != c.crop_width || rows != c.crop_height) {
-      SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
-                 "crop %u x %u at %u,%u reaches outside object %u (%u x %u): cut to %u x %u\n",
-                 c.crop_width, c.crop_height, c.crop_x, c.crop_y, c.object_id, o->width, o->height,
-                 w, rows);
+      PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
+                    "crop %u x %u at %u,%u reaches outside object %u (%u x %u): cut to %u x %u\n",
+                    c.crop_width, c.crop_height, c.crop_x, c.crop_y, c.object_id, o->width,
+                    o->height, w, rows);
     }
   }
   if (c.x >= set.video_width || c.y >= set.video_height || w == 0 || rows == 0) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
-               "object %u (%u x %u at %u,%u) shows nothing on the %u x %u video\n", c.object_id, w,
-               rows, c.x, c.y, set.video_width, set.video_height);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
+                  "object %u (%u x %u at %u,%u) shows nothing on the %u x %u video\n", c.object_id,
+                  w, rows, c.x, c.y, set.video_width, set.video_height);
     return false;
   }
   if (w > set.video_width - c.x || rows > set.video_height - c.y) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
-               "object %u (%u x %u at %u,%u) cut to the %u x %u video\n", c.object_id, w, rows, c.x,
-               c.y, set.video_width, set.video_height);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
+                  "object %u (%u x %u at %u,%u) cut to the %u x %u video\n", c.object_id, w, rows,
+                  c.x, c.y, set.video_width, set.video_height);
     if (w > set.video_width - c.x) w = set.video_width - c.x;
     if (rows > set.video_height - c.y) rows = set.video_height - c.y;
   }
@@ -84,15 +84,15 @@ bool MakePicture(PgsEpochDecoder *h, const PgsCompositionFields &c, PgsEpochPict
 bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
   EpochPresentation &set = h->set;
   if (!set.open) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
-               "end segment without a presentation segment: ignored\n");
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochFinishDisplaySet",
+                  "end segment without a presentation segment: ignored\n");
     return false;
   }
   set.open = false;
   if (h->gather.active) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
-               "display set %u ended while object %u had %u of %u bytes: dropped\n", set.number,
-               h->gather.id, h->gather.received, h->gather.expected);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
+                  "display set %u ended while object %u had %u of %u bytes: dropped\n", set.number,
+                  h->gather.id, h->gather.received, h->gather.expected);
     h->gather.active = false;
     EpochObject *o = PgsEpochFindObject(h, h->gather.id);
     if (o != nullptr) o->used = false;
@@ -120,9 +120,9 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
   }
   out->palette = havePalette ? h->lent_palette : kTransparent;
   if (!havePalette && set.count != 0) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
-               "display set %u uses palette %u, which is not defined: shown transparent\n",
-               set.number, set.palette_id);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
+                  "display set %u uses palette %u, which is not defined: shown transparent\n",
+                  set.number, set.palette_id);
   }
   out->picture_count = 0;
   for (uint32_t i = 0; i < set.count; ++i) {

@@ -17,14 +17,14 @@ constexpr uint32_t kWindowLen = 9;
 void PgsEpochParsePresentation(PgsEpochDecoder *h, ByteReader *r, int64_t pts) {
   EpochPresentation &set = h->set;
   if (set.open) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParsePresentation",
-               "display set %u ended without an end segment: dropped\n", set.number);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParsePresentation",
+                  "display set %u ended without an end segment: dropped\n", set.number);
     set.open = false;
   }
   if (ReaderLeft(*r) < kPresentationFixedLen) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
-               "presentation segment of %u bytes, needs %u: ignored\n", ReaderLeft(*r),
-               kPresentationFixedLen);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
+                  "presentation segment of %u bytes, needs %u: ignored\n", ReaderLeft(*r),
+                  kPresentationFixedLen);
     return;
   }
   const uint32_t videoWidth = ReadBe16(r);
@@ -36,9 +36,9 @@ void PgsEpochParsePresentation(PgsEpochDecoder *h, ByteReader *r, int64_t pts) {
   const uint32_t paletteId = ReadU8(r);
   const uint32_t count = ReadU8(r);
   if (videoWidth == 0 || videoHeight == 0) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
-               "presentation %u gives a video of %u x %u: ignored\n", number, videoWidth,
-               videoHeight);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
+                  "presentation %u gives a video of %u x %u: ignored\n", number, videoWidth,
+                  videoHeight);
     return;
   }
   // Two high bits only: epoch start wins over acquisition point.
@@ -59,15 +59,15 @@ void PgsEpochParsePresentation(PgsEpochDecoder *h, ByteReader *r, int64_t pts) {
   set.palette_id = paletteId;
   set.count = 0;
   if (count > PGS_EPOCH_PICTURES_MAX) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
-               "presentation %u composes %u objects, at most %u are shown\n", number, count,
-               static_cast<uint32_t>(PGS_EPOCH_PICTURES_MAX));
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
+                  "presentation %u composes %u objects, at most %u are shown\n", number, count,
+                  static_cast<uint32_t>(PGS_EPOCH_PICTURES_MAX));
   }
   const uint32_t wanted = count < PGS_EPOCH_PICTURES_MAX ? count : PGS_EPOCH_PICTURES_MAX;
   while (set.count < wanted) {
     if (PgsReadComposition(r, &set.objects[set.count]) != PgsCompositionRead::kWhole) {
-      SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
-                 "presentation %u is cut inside composition object %u\n", number, set.count);
+      PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",
+                    "presentation %u is cut inside composition object %u\n", number, set.count);
       break;
     }
     ++set.count;
@@ -78,8 +78,8 @@ void PgsEpochParseWindows(PgsEpochDecoder *h, ByteReader *r) {
   const uint32_t count = ReadU8(r);
   for (uint32_t i = 0; i < count; ++i) {
     if (ReaderLeft(*r) < kWindowLen) {
-      SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseWindows",
-                 "window segment announces %u windows, holds %u\n", count, i);
+      PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseWindows",
+                    "window segment announces %u windows, holds %u\n", count, i);
       return;
     }
     const uint32_t id = ReadU8(r);
@@ -96,9 +96,9 @@ void PgsEpochParseWindows(PgsEpochDecoder *h, ByteReader *r) {
       if (slot == nullptr && !k.used) slot = &k;
     }
     if (slot == nullptr) {
-      SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParseWindows",
-                 "window %u refused: an epoch holds at most %u windows\n", id,
-                 static_cast<uint32_t>(PGS_EPOCH_WINDOWS_MAX));
+      PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseWindows",
+                    "window %u refused: an epoch holds at most %u windows\n", id,
+                    static_cast<uint32_t>(PGS_EPOCH_WINDOWS_MAX));
       continue;
     }
     *slot = w;
@@ -110,14 +110,14 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r) {
   const uint32_t id = ReadU8(r);
   const uint32_t version = ReadU8(r);
   if (len < kPaletteHeaderLen || id >= PGS_EPOCH_PALETTES) {
-    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochParsePalette",
-               "palette segment (id %u, %u bytes) refused: ids run from 0 to %u\n", id, len,
-               static_cast<uint32_t>(PGS_EPOCH_PALETTES - 1));
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParsePalette",
+                  "palette segment (id %u, %u bytes) refused: ids run from 0 to %u\n", id, len,
+                  static_cast<uint32_t>(PGS_EPOCH_PALETTES - 1));
     return;
   }
   EpochPalette &pal = h->palettes[id];
   const uint32_t height = h->set.open ? h->set.video_height : h->video_height;
-  const PgsColourMatrix &m = PgsMatrixForHeight(height);
+  const PgsColourTables &t = PgsTablesForHeight(height);  // the matrix by height, as tables
   // Entries not named keep their colour within the epoch (a later version
   // may update a few); the epoch's first definition starts from transparent.
   if (!pal.defined) {
@@ -125,11 +125,11 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r) {
     MeterPixels(&h->meter, kEpochColours);
   }
   const uint32_t rest = PgsForEachPaletteEntry(r, [&](const PgsPaletteEntry &e) {
-    pal.colours[e.index] = PgsYcbcrToArgb(m, e.y, e.cr, e.cb, e.alpha);
+    pal.colours[e.index] = PgsTableToArgb(t, e.y, e.cr, e.cb, e.alpha);
   });
   if (rest != 0) {
-    SUBDEC_LOG(SUBDEC_LOG_WARN, "PgsEpochParsePalette",
-               "palette %u: %u bytes after the last whole entry ignored\n", id, rest);
+    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParsePalette",
+                  "palette %u: %u bytes after the last whole entry ignored\n", id, rest);
   }
   pal.defined = true;
   pal.version = version;

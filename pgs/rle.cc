@@ -3,7 +3,8 @@
 // copied as they stand, eight at a time where the data and the buffer allow;
 // runs are stored in whole words when they are short and the buffer has
 // room, since a film run is a few pixels and a call per run would cost more
-// than the run itself.
+// than the run itself. The fields of a code are picked without branches:
+// a mispredicted branch per code cost more than the arithmetic.
 #include "pgs/rle.h"
 
 #include <string.h>
@@ -19,15 +20,18 @@ constexpr uint64_t kHighs = 0x8080808080808080ull;
 inline uint64_t ZeroByteMask(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
 
 // run bytes of colour at out, with room >= run bytes up to the buffer's end.
+// One 16-byte store covers the runs of busy pictures (1 to 16 pixels) with a
+// branch that does not depend on the length below 17.
 inline void WriteRun(uint8_t *out, uint32_t room, uint8_t colour, uint32_t run) {
   const uint64_t word = kOnes * colour;
-  if (run <= 8 && room >= 8) {
-    memcpy(out, &word, 8);
-  } else if (run <= 32 && room >= 32) {
+  if (room >= 32) {
     memcpy(out, &word, 8);
     memcpy(out + 8, &word, 8);
+    if (run <= 16) return;
     memcpy(out + 16, &word, 8);
     memcpy(out + 24, &word, 8);
+    if (run <= 32) return;
+    memset(out + 32, colour, run - 32);
   } else {
     memset(out, colour, run);
   }
@@ -87,8 +91,12 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
     const uint32_t flags = at[1];
     const size_t need = 2 + ((flags >> 6) & 1u) + (flags >> 7);
     if (left < need) break;
-    const uint32_t run = (flags & 0x40) != 0 ? ((flags & 0x3F) << 8) | at[2] : flags & 0x3F;
-    const uint8_t colour = (flags & 0x80) != 0 ? at[need - 1] : 0;
+    const uint32_t isLong = (flags >> 6) & 1u;
+    // Fields picked by masks, not branches: short and long, coloured and
+    // transparent runs mix at random in busy pictures. at[2 * isLong] is the
+    // low run byte of a long code and a byte in the code otherwise.
+    const uint32_t run = ((flags & 0x3F) << (8 * isLong)) | (at[2 * isLong] & (0u - isLong));
+    const uint8_t colour = static_cast<uint8_t>(at[need - 1] & (0u - (flags >> 7)));
     at += need;
     if (run == 0) {
       if (width != 0 && p % width != 0) {

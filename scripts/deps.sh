@@ -9,6 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev 
   dvdauthor mkvtoolnix imagemagick fonts-dejavu-core
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-fra libass-dev
   chromium time groff-base
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
   "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pgs/epoch.h"
 #include "tests/pgs/epoch_builder.h"
 #include "tests/support/recording_host.h"
 
@@ -247,6 +248,27 @@ TEST(PgsEpochBadInput, PixelCap) {
   ASSERT_EQ(d.Feed(DisplaySet(Showing({{2, 0, 0, 0}}), {{0}}, {{2, small}})), SUBDEC_RESULT_OUTPUT);
   ASSERT_EQ(d.out.picture_count, 1u);
   EXPECT_EQ(Pixels(d.out.pictures[0]), small.px);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace epochtest;
+
+// A payload of many bad segments logs a bounded number of lines, then how
+// many it left out; the next call logs again.
+TEST(PgsEpochBadInput, LinesPerCallAreBounded) {
+  rec::Reset();
+  Decoder d;
+  Bytes b;
+  for (int i = 0; i < 100; ++i) b = Cat({b, Segment(0x13, {1, 2, 3})});
+  EXPECT_EQ(d.Feed(b), SUBDEC_RESULT_NONE);
+  EXPECT_EQ(rec::Lines().size(), subdec::pgs::kEpochLogLinesPerCall + 1) << rec::Dump();
+  EXPECT_EQ(rec::CountText("68 more lines about this payload not logged\n"), 1) << rec::Dump();
+  rec::Reset();
+  EXPECT_EQ(d.Feed(Segment(0x13, {1})), SUBDEC_RESULT_NONE);
+  EXPECT_EQ(rec::Lines().size(), 1u) << rec::Dump();
 }
 
 }  // namespace

@@ -385,3 +385,72 @@ TEST(PgsEpochLending, OutputSurvivesTheRestOfItsPayload) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace epochtest;
+
+// new_pixels says whether the caller has had a picture's pixels before: 1
+// for an object or version not in any display set delivered to a record
+// since, 0 otherwise. Each case starts from one delivered display set
+// showing object 1 (version 0) and then feeds its payloads; the last one
+// delivers, and its picture's flag is checked.
+TEST(PgsEpochNewPixels, SaysWhetherTheCallerHasThePixels) {
+  const Image first = Pattern(40, 12, 0), other = Pattern(40, 12, 4);
+  Pcs start;
+  start.objects = {{1, 0, 10, 10}};
+  auto normal = [](uint16_t number, uint16_t x = 10) {
+    Pcs s;
+    s.state = PGS_EPOCH_STATE_NORMAL;
+    s.number = number;
+    s.objects = {{1, 0, x, 10}};
+    return s;
+  };
+  Pcs fade = normal(1);
+  fade.paletteUpdate = true;
+  struct Case {
+    const char *name;
+    std::vector<Bytes> payloads;  // the last one delivers
+    bool withRecord;              // for the payloads before the last
+    uint32_t want;
+  } cases[] = {
+      {"nothing changed", {Cat({Presentation(normal(1)), End()})}, true, 0},
+      {"moved", {Cat({Presentation(normal(1, 200)), End()})}, true, 0},
+      {"palette changed",
+       {Cat({Presentation(fade), Palette(0, 1, {{2, 200, 90, 90, 10}}), End()})},
+       true,
+       0},
+      {"object redrawn", {Cat({Presentation(normal(1)), Object(1, 1, other), End()})}, true, 1},
+      {"redrawn, then shown again",
+       {Cat({Presentation(normal(1)), Object(1, 1, other), End()}),
+        Cat({Presentation(normal(2)), End()})},
+       true,
+       0},
+      {"redrawn where no record received it",
+       {Cat({Presentation(normal(1)), Object(1, 1, other), End()}),
+        Cat({Presentation(normal(2)), End()})},
+       false,
+       1},
+      {"redrawn in a display set after the delivered one of its payload",
+       {Cat({Presentation(normal(1)), End(), Presentation(normal(2)), Object(1, 1, other), End()}),
+        Cat({Presentation(normal(3)), End()})},
+       true,
+       1},
+      {"a new epoch sending the object again",
+       {Cat({Presentation(Pcs{1920, 1080, 1, PGS_EPOCH_STATE_START, false, 0, {{1, 0, 10, 10}}}),
+             Windows({{0, 10, 10, 40, 12}}), Greys(), Object(1, 0, first), End()})},
+       true,
+       1},
+  };
+  for (const Case &c : cases) {
+    Decoder d;
+    ASSERT_EQ(d.Feed(DisplaySet(start, {{0, 10, 10, 40, 12}}, {{1, first}})), SUBDEC_RESULT_OUTPUT)
+        << c.name;
+    for (size_t i = 0; i + 1 < c.payloads.size(); ++i) d.Feed(c.payloads[i], 0, c.withRecord);
+    ASSERT_EQ(d.Feed(c.payloads.back()), SUBDEC_RESULT_OUTPUT) << c.name;
+    ASSERT_EQ(d.out.picture_count, 1u) << c.name;
+    EXPECT_EQ(d.out.pictures[0].new_pixels, c.want) << c.name;
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "pgs/clamp_table.h"
+#include "pgs/colour.h"
 #include "tests/pgs/pgs_builder.h"
 #include "tests/support/recording_host.h"
 
@@ -17,6 +18,34 @@ TEST(PgsClampTable, ZerosRampAndSaturation) {
   for (uint32_t i = 0; i < 1024; ++i) ASSERT_EQ(g_pgsClampTable.value[i], 0) << i;
   for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(g_pgsClampTable.value[1024 + i], i) << i;
   for (uint32_t i = 1280; i < 2304; ++i) ASSERT_EQ(g_pgsClampTable.value[i], 255) << i;
+}
+
+// The inline table path gives the computed word for every byte value of
+// both matrices (and another matrix goes the computed way).
+TEST(PgsColourTables, SameWordsAsTheComputedConversion) {
+  using subdec::pgs::PgsColourMatrix;
+  const PgsColourMatrix other = {1500, 300, 700, 2000};
+  for (uint32_t height : {480u, 576u, 577u, 1080u}) {
+    const PgsColourMatrix &m = subdec::pgs::PgsMatrixForHeight(height);
+    for (uint32_t v = 0; v < 256; ++v) {
+      ASSERT_EQ(subdec::pgs::PgsTableToArgb(subdec::pgs::PgsTablesForHeight(height), v, 255 - v,
+                                            (v * 7) & 0xFFu, 200),
+                subdec::pgs::PgsYcbcrToArgbComputed(m, v, 255 - v, (v * 7) & 0xFFu, 200))
+          << height << " " << v;
+    }
+  }
+  for (const PgsColourMatrix &m : {subdec::pgs::kPgsBt601, subdec::pgs::kPgsBt709, other}) {
+    for (uint32_t y = 0; y < 256; ++y) {
+      for (uint32_t cr = 0; cr < 256; ++cr) {
+        for (uint32_t cb = 0; cb < 256; ++cb) {
+          const uint32_t alpha = (y + cr + cb) & 0xFFu;
+          ASSERT_EQ(subdec::pgs::PgsYcbcrToArgb(m, y, cr, cb, alpha),
+                    subdec::pgs::PgsYcbcrToArgbComputed(m, y, cr, cb, alpha))
+              << y << " " << cr << " " << cb;
+        }
+      }
+    }
+  }
 }
 
 struct ColourCase {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "player/pgs_writer.h"
 #include "quantise.h"
 #include "ycbcr.h"
 
@@ -13,9 +14,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kPalette = 0x14, kObject = 0x15, kPresentation = 0x16, kWindow = 0x17,
-                  kEnd = 0x80;
-constexpr size_t kSegmentMax = 0xFFFF;
+constexpr uint8_t kPalette = 0x14, kPresentation = 0x16, kWindow = 0x17, kEnd = 0x80;
 constexpr uint8_t kEpochStart = 0x80, kNormal = 0x00;
 constexpr uint8_t kForcedOn = 0x40;
 
@@ -24,46 +23,10 @@ void Be16(Bytes &b, unsigned v) {
   b.push_back(static_cast<uint8_t>(v));
 }
 
-void Be24(Bytes &b, unsigned v) {
-  b.push_back(static_cast<uint8_t>(v >> 16));
-  Be16(b, v & 0xFFFF);
-}
-
-void Be32(Bytes &b, uint32_t v) {
-  Be16(b, v >> 16);
-  Be16(b, v & 0xFFFF);
-}
-
 // One segment in .sup framing: "PG", presentation and decoding time, type,
 // length, payload.
 void Segment(Bytes &file, uint32_t pts, uint32_t dts, uint8_t type, const Bytes &payload) {
-  file.push_back('P');
-  file.push_back('G');
-  Be32(file, pts);
-  Be32(file, dts);
-  file.push_back(type);
-  Be16(file, static_cast<unsigned>(payload.size()));
-  file.insert(file.end(), payload.begin(), payload.end());
-}
-
-void EmitRun(Bytes &out, uint8_t c, int len) {
-  while (len > 0) {
-    const int n = std::min(len, 16383);
-    if (c != 0 && n <= 2) {
-      for (int i = 0; i < n; ++i) out.push_back(c);
-    } else {
-      out.push_back(0);
-      const uint8_t flags = c == 0 ? 0x00 : 0x80;
-      if (n < 64) {
-        out.push_back(static_cast<uint8_t>(flags | n));
-      } else {
-        out.push_back(static_cast<uint8_t>(flags | 0x40 | (n >> 8)));
-        out.push_back(static_cast<uint8_t>(n));
-      }
-      if (c != 0) out.push_back(c);
-    }
-    len -= n;
-  }
+  player::AppendSupSegment(file, pts, dts, player::PgsSegment(type, payload));
 }
 
 struct Object {
@@ -132,23 +95,6 @@ Bytes PaletteSegment(const std::vector<Rgba> &palette, Matrix matrix) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> PgsRunLengths(const std::vector<uint8_t> &index, int width, int height) {
-  Bytes out;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t *row = &index[static_cast<size_t>(y) * width];
-    int x = 0;
-    while (x < width) {
-      int e = x + 1;
-      while (e < width && row[e] == row[x]) ++e;
-      EmitRun(out, row[x], e - x);
-      x = e;
-    }
-    out.push_back(0);
-    out.push_back(0);
-  }
-  return out;
-}
 
 void SupVideoSize(int width, int height, int *video_width, int *video_height) {
   static const int kSizes[][2] = {{1920, 1080}, {1440, 1080}, {1280, 720},
@@ -247,33 +193,14 @@ bool SupWriter::Add(const Caption &caption, std::vector<uint8_t> *file, std::str
   Segment(*file, start, start, kWindow, wds);
   Segment(*file, start, start, kPalette, PaletteSegment(indexed.palette, matrix));
   for (size_t i = 0; i < objects.size(); ++i) {
-    const Bytes rle = PgsRunLengths(indexed.index[i], objects[i].width, objects[i].height);
-    // The first segment also carries the data length and the size.
-    const size_t first_room = kSegmentMax - 11, next_room = kSegmentMax - 4;
-    size_t done = 0;
-    bool first = true;
-    int pieces = 0;
-    while (first || done < rle.size()) {
-      const size_t n = std::min(first ? first_room : next_room, rle.size() - done);
-      const bool last = done + n == rle.size();
-      Bytes ods;
-      Be16(ods, static_cast<unsigned>(i));
-      ods.push_back(0);  // version
-      ods.push_back(static_cast<uint8_t>((first ? 0x80 : 0) | (last ? 0x40 : 0)));
-      if (first) {
-        Be24(ods, static_cast<unsigned>(rle.size() + 4));
-        Be16(ods, static_cast<unsigned>(objects[i].width));
-        Be16(ods, static_cast<unsigned>(objects[i].height));
-      }
-      ods.insert(ods.end(), rle.begin() + static_cast<long>(done),
-                 rle.begin() + static_cast<long>(done + n));
-      Segment(*file, start, start, kObject, ods);
-      done += n;
-      first = false;
-      ++pieces;
-    }
+    const Bytes rle =
+        player::PgsRunLengths(indexed.index[i].data(), objects[i].width, objects[i].height,
+                              static_cast<size_t>(objects[i].width));
+    const std::vector<Bytes> pieces = player::PgsObjectSegments(
+        static_cast<uint16_t>(i), 0, objects[i].width, objects[i].height, rle);
+    for (const Bytes &piece : pieces) player::AppendSupSegment(*file, start, start, piece);
+    if (pieces.size() > 1) ++stats->split_objects;
     ++stats->objects;
-    if (pieces > 1) ++stats->split_objects;
   }
   Segment(*file, start, start, kEnd, {});
 

@@ -24,9 +24,6 @@ struct SupStats {
   int merged = 0;         // captions of more regions than objects, merged
 };
 
-// Run-length codes of one object, every line ended by 00 00.
-std::vector<uint8_t> PgsRunLengths(const std::vector<uint8_t> &index, int width, int height);
-
 // A .sup written one caption at a time. The video size is fixed by the
 // first caption's canvas: a size Blu-ray players know (1920x1080, 1440x1080,
 // 1280x720, 720x576, 720x480, 3840x2160) is kept, another becomes the

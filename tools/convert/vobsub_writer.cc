@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "player/spu_writer.h"
+
 namespace conv {
 
 namespace {
@@ -13,53 +15,6 @@ using Bytes = std::vector<uint8_t>;
 void Be16(Bytes &b, unsigned v) {
   b.push_back(static_cast<uint8_t>(v >> 8));
   b.push_back(static_cast<uint8_t>(v));
-}
-
-struct Nibbles {
-  Bytes &out;
-  bool half = false;
-  void Put(unsigned v) {
-    if (!half)
-      out.push_back(static_cast<uint8_t>((v & 15) << 4));
-    else
-      out.back() = static_cast<uint8_t>(out.back() | (v & 15));
-    half = !half;
-  }
-  void Align() { half = false; }
-};
-
-void Code(Nibbles &w, unsigned len, unsigned c) {
-  const unsigned v = (len << 2) | c;
-  const int nibbles = len < 4 ? 1 : len < 16 ? 2 : len < 64 ? 3 : 4;
-  for (int i = nibbles - 1; i >= 0; --i) w.Put(v >> (4 * i));
-}
-
-// Lines first, first + 2, ...: one field of the interlaced picture.
-void Field(Bytes &out, const SpuPicture &p, int first) {
-  Nibbles w{out};
-  for (int y = first; y < p.height; y += 2) {
-    const uint8_t *row = &(*p.codes)[static_cast<size_t>(y) * p.width];
-    for (int x = 0; x < p.width;) {
-      int e = x + 1;
-      while (e < p.width && row[e] == row[x]) ++e;
-      const unsigned c = row[x] & 3u;
-      if (e == p.width && c == 0) {
-        // The to-end-of-line code covers any length. Only the background
-        // uses it: some readers take the first such code's colour for the
-        // background.
-        for (int i = 0; i < 3; ++i) w.Put(0);
-        w.Put(c);
-        break;
-      }
-      for (int len = e - x; len > 0;) {
-        const int n = std::min(len, 255);
-        Code(w, static_cast<unsigned>(n), c);
-        len -= n;
-      }
-      x = e;
-    }
-    w.Align();
-  }
 }
 
 void PackHeader(Bytes &out, uint64_t scr) {
@@ -156,50 +111,6 @@ std::string IdxLanguage(const std::string &tag) {
   return lower.empty() ? "und" : lower;
 }
 
-std::vector<uint8_t> EncodeSpu(const SpuPicture &p) {
-  Bytes spu(4, 0);
-  const size_t top = spu.size();
-  Field(spu, p, 0);
-  const size_t bottom = spu.size();
-  Field(spu, p, 1);
-  const size_t ctrl = spu.size();
-  const size_t second = ctrl + 4 + 1 + 3 + 3 + 7 + 5 + 1;
-  Be16(spu, 0);
-  Be16(spu, static_cast<unsigned>(second));
-  spu.push_back(p.forced ? 0x00 : 0x01);  // forced start display, or start display
-  spu.push_back(0x03);
-  spu.push_back(static_cast<uint8_t>(p.entry[3] << 4 | p.entry[2]));
-  spu.push_back(static_cast<uint8_t>(p.entry[1] << 4 | p.entry[0]));
-  spu.push_back(0x04);
-  spu.push_back(static_cast<uint8_t>(p.contrast[3] << 4 | p.contrast[2]));
-  spu.push_back(static_cast<uint8_t>(p.contrast[1] << 4 | p.contrast[0]));
-  // Both edges inclusive.
-  const int x2 = p.x + p.width - 1, y2 = p.y + p.height - 1;
-  spu.push_back(0x05);
-  spu.push_back(static_cast<uint8_t>(p.x >> 4));
-  spu.push_back(static_cast<uint8_t>(((p.x & 15) << 4) | (x2 >> 8)));
-  spu.push_back(static_cast<uint8_t>(x2));
-  spu.push_back(static_cast<uint8_t>(p.y >> 4));
-  spu.push_back(static_cast<uint8_t>(((p.y & 15) << 4) | (y2 >> 8)));
-  spu.push_back(static_cast<uint8_t>(y2));
-  spu.push_back(0x06);
-  Be16(spu, static_cast<unsigned>(top));
-  Be16(spu, static_cast<unsigned>(bottom));
-  spu.push_back(0xFF);
-  // The stop, in 1024/90000 s ticks; the last sequence points at itself.
-  const int64_t ticks = std::min<int64_t>(0xFFFF, (p.duration_ms * 90 + 512) / 1024);
-  Be16(spu, static_cast<unsigned>(ticks));
-  Be16(spu, static_cast<unsigned>(second));
-  spu.push_back(0x02);
-  spu.push_back(0xFF);
-  if (spu.size() > 0xFFFF) return {};
-  spu[0] = static_cast<uint8_t>(spu.size() >> 8);
-  spu[1] = static_cast<uint8_t>(spu.size());
-  spu[2] = static_cast<uint8_t>(ctrl >> 8);
-  spu[3] = static_cast<uint8_t>(ctrl);
-  return spu;
-}
-
 VobsubWriter::VobsubWriter(const CaptionTrack *track) : track_(track) {}
 
 bool VobsubWriter::Add(const Caption &c, std::vector<uint8_t> *sub, uint64_t file_offset,
@@ -214,29 +125,28 @@ bool VobsubWriter::Add(const Caption &c, std::vector<uint8_t> *sub, uint64_t fil
   const FourColour f = QuantiseFour(r);
   Picture rec;
   rec.start_ms = c.start_ms;
-  SpuPicture p;
-  p.x = r.x;
-  p.y = r.y;
-  p.width = r.width;
-  p.height = r.height;
-  p.codes = &f.codes;
-  p.duration_ms = c.end_ms - c.start_ms;
-  p.forced = c.forced;
+  player::SpuLayout layout;
+  layout.x = r.x;
+  layout.y = r.y;
+  layout.stop_ticks = player::SpuStopTicks(c.end_ms - c.start_ms);
+  layout.forced = c.forced;
   uint64_t used[4] = {0, 0, 0, 0};
   for (uint8_t code : f.codes) ++used[code & 3];
   Rgba shown[4];
   for (int k = 0; k < 4; ++k) {
     rec.colour[k] = f.colour[k];
     rec.used[k] = used[k] > 0;
-    p.contrast[k] = static_cast<uint8_t>((f.colour[k].a + 8) / 17);
+    rec.contrast[k] = static_cast<uint8_t>((f.colour[k].a + 8) / 17);
+    layout.entry[k] = 0;
+    layout.contrast[k] = rec.contrast[k];
     shown[k] = f.colour[k];
-    shown[k].a = static_cast<uint8_t>(p.contrast[k] * 17);
+    shown[k].a = static_cast<uint8_t>(rec.contrast[k] * 17);
     colours_.Add(f.colour[k], used[k]);
   }
-  for (int k = 0; k < 4; ++k) rec.contrast[k] = p.contrast[k];
   // The colour entries are known only once the whole track has been seen:
   // the unit is written with entries 0 and they are filled in at the end.
-  const Bytes spu = EncodeSpu(p);
+  const Bytes spu =
+      player::SpuEncode(f.codes.data(), r.width, r.height, static_cast<size_t>(r.width), layout);
   if (spu.empty()) {
     *error = "picture at " + Stamp(c.start_ms) + " (" + std::to_string(r.width) + "x" +
              std::to_string(r.height) + ") does not fit a DVD sub-picture unit (64 KiB)";

@@ -14,21 +14,6 @@
 
 namespace conv {
 
-// One sub-picture unit: the four codes' palette entries and contrasts
-// (code order: background, pattern, emphasis 1, emphasis 2), shown at (x, y)
-// for @p duration_ms; forced pictures start with the forced-display command.
-struct SpuPicture {
-  int x = 0, y = 0, width = 0, height = 0;
-  const std::vector<uint8_t> *codes = nullptr;  // 0-3, width * height
-  uint8_t entry[4] = {0, 0, 0, 0};
-  uint8_t contrast[4] = {0, 0, 0, 0};
-  int64_t duration_ms = 0;
-  bool forced = false;
-};
-
-// Empty when the unit would not fit its 16-bit size.
-std::vector<uint8_t> EncodeSpu(const SpuPicture &picture);
-
 struct VobsubStats {
   int pictures = 0;
   int reduced = 0;  // pictures of more than four colours

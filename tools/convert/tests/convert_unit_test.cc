@@ -301,24 +301,6 @@ TEST(QuantiseFour, FourColoursOrFewerAreKept) {
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(f.colour[f.codes[i]] == c[i]) << i;
 }
 
-TEST(Vobsub, UnitTooLargeIsRefused) {
-  std::vector<uint8_t> codes(1920 * 1080);
-  std::mt19937 rng(3);
-  for (uint8_t &c : codes) c = static_cast<uint8_t>(rng() & 3);
-  SpuPicture p;
-  p.width = 1920;
-  p.height = 1080;
-  p.codes = &codes;
-  EXPECT_TRUE(EncodeSpu(p).empty());
-  std::vector<uint8_t> small(100 * 20, 1);
-  p.width = 100;
-  p.height = 20;
-  p.codes = &small;
-  const std::vector<uint8_t> spu = EncodeSpu(p);
-  ASSERT_FALSE(spu.empty());
-  EXPECT_EQ(static_cast<size_t>(spu[0] << 8 | spu[1]), spu.size());
-}
-
 tool::Event Ev(int64_t start, int64_t end, bool picture, uint8_t shade = 255) {
   tool::Event ev;
   ev.start_ms = start;

@@ -90,32 +90,12 @@ void SubtParseParseClutSegment(SubtParseCtx *ctx, const SubtSegment &seg) {
   SubtLoadDefaultClut(clut, kStep);
   if (seg.u16Len < 6) return;
 
-  uint32_t pos = 2;
-  uint32_t remaining = seg.u16Len - 2u;
-  while (remaining > 3) {
-    const uint8_t entry = seg.pu8Data[pos];
-    const uint8_t flags = seg.pu8Data[pos + 1];
-    int32_t y, cr, cb, t;
-    uint32_t size;
-    if (flags & 0x01u) {
-      if (remaining < 6) break;
-      y = seg.pu8Data[pos + 2];
-      cr = seg.pu8Data[pos + 3];
-      cb = seg.pu8Data[pos + 4];
-      t = seg.pu8Data[pos + 5];
-      size = 6;
-    } else {
-      const uint32_t b2 = seg.pu8Data[pos + 2];
-      const uint32_t b3 = seg.pu8Data[pos + 3];
-      y = static_cast<int32_t>((b2 >> 2) << 2);
-      cr = static_cast<int32_t>((((b2 & 3u) << 2) | (b3 >> 6)) << 4);
-      cb = static_cast<int32_t>(((b3 >> 2) & 0x0Fu) << 4);
-      t = static_cast<int32_t>((b3 & 3u) << 6);
-      size = 4;
-    }
-    SubtParseClutRgb(clut, entry, flags, y, cr, cb, t);
-    pos += size;
-    remaining -= size;
+  ByteReader rd = MakeReader(seg.pu8Data, seg.u16Len);
+  ReaderSkip(&rd, 2);
+  core::ClutEntry e;
+  while (core::ReadClutEntry(&rd, &e)) {
+    SubtParseClutRgb(clut, e.u8Id, e.u8Flags, static_cast<int32_t>(e.y), static_cast<int32_t>(e.cr),
+                     static_cast<int32_t>(e.cb), static_cast<int32_t>(e.t));
   }
 }
 
