@@ -152,22 +152,22 @@ inline unsigned int PtrBits(const void *p) {
   return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(p));
 }
 
-// Framing (framing.cc).
+// Framing (gen1_framing.cc).
 void SubtParseSyncByte(SubtParseCtx *ctx, const uint8_t *pu8Data, uint32_t u32Len);
 int32_t SubtParseParseSegment(SubtParseCtx *ctx);
 
-// Display definition and region buffer (display_definition.cc).
+// Display definition and region buffer (gen1_display_definition.cc).
 int32_t SubtParseFindAndParseDisplayDefinition(SubtParseCtx *ctx);
 int32_t SubtParseParseDisplayDefinition(SubtParseCtx *ctx, const SubtSegment &seg);
 int32_t RegionBufferReAlloc(SubtParseCtx *ctx, uint32_t u32Size);
 
-// Page (page.cc). Fills pages[0..*pu8Num).
+// Page (gen1_page.cc). Fills pages[0..*pu8Num).
 void SubtToParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPageRegion *pages,
                             uint8_t *pu8Num);
 void SubtParseParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPageRegion *pages,
                                uint8_t *pu8Num);
 
-// Regions (region.cc, show_region.cc).
+// Regions (gen1_region.cc, gen1_show_region.cc).
 int32_t SubtParseFindAndParseSegment(SubtParseCtx *ctx, SubtSegment *pstPageSeg,
                                      SubtPageRegion *pages, uint8_t u8Num);
 void SubtParseParseRegionSegment(const SubtParseCtx &ctx, const SubtSegment &seg,
@@ -182,7 +182,7 @@ void InitSubLastRegion(SubtParseCtx *ctx, SubtShowRegion *last, const SubtRegion
 int32_t SubtParseSetNextRegionAddr(SubtParseCtx *ctx);
 uint8_t *SubtPixelMemory(SubtShowRegion *show);
 
-// CLUTs (default_clut.cc, clut.cc, clut_merge.cc).
+// CLUTs (core_default_clut.cc, gen1_clut.cc, gen1_clut_merge.cc).
 void SubtLoadDefaultClut(SubtClut *clut, const char *step);
 void SubtResetClut(SubtParseCtx *ctx);
 SubtClut *SubtParseFindClutId(SubtParseCtx *ctx, uint8_t u8ClutId);
@@ -192,7 +192,7 @@ void SubtParseClutRgb(SubtClut *clut, uint8_t u8EntryId, uint8_t u8Flags, int32_
                       int32_t s32Cr, int32_t s32Cb, int32_t s32T);
 void SubtCommixClut(SubtParseCtx *ctx, uint8_t **ppu8Palette, uint16_t *pu16PaletteItem);
 
-// Objects (object.cc).
+// Objects (gen1_object.cc).
 int32_t SubtParseFindAndParseClutObject(SubtParseCtx *ctx, SubtSegment *pstPageSeg,
                                         const SubtRegion &region);
 int32_t SubtParseParseObjectSegment(SubtParseCtx *ctx, const SubtSegment &seg,
@@ -205,7 +205,7 @@ int32_t SubtParseDecodingCharacter(SubtParseCtx *ctx, const SubtSegment &seg,
 // Pixel data (pixel_block.cc).
 void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uint32_t u32Len);
 
-// Composition and output (display.cc).
+// Composition and output (gen1_display.cc).
 int32_t SubtDataParseDisplay(SubtParseCtx *ctx);
 
 }  // namespace dvb

@@ -18,7 +18,9 @@ inline bool Required() {
 
 }  // namespace samples
 
-// Ends the test: a failure under CI=true, a skip otherwise.
+// Ends the test: a failure under CI=true, a skip otherwise. The message is a
+// stream expression ("a" << b), so it cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define SUBDEC_SAMPLES_MISSING(message)                             \
   do {                                                              \
     if (samples::Required()) {                                      \
@@ -27,5 +29,6 @@ inline bool Required() {
       GTEST_SKIP() << message;                                      \
     }                                                               \
   } while (0)
+// NOLINTEND(bugprone-macro-parentheses)
 
 #endif  // SUBDEC_TESTS_SUPPORT_SAMPLES_H
