@@ -49,6 +49,8 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
        "colours (background, body, outline, edge) and its colour error is reported. .xml: BDN "
        "XML with one PNG per event beside it (OUT_0001.png, ...), the frame rate following "
        "the canvas (25 for 576 lines, 29.97 for 480, 23.976 otherwise) unless --fps.\n\n"
+       "FILE may also be BDN XML with its PNGs (as authoring tools and subtitle editors "
+       "exchange them): its events become a .sup or an .idx/.sub pair.\n\n"
        "The track is converted as it is read: memory stays the same whatever its length. A "
        "picture sent again unchanged within 200 ms is one caption shown longer. A .sup gets "
        "a Blu-ray video size (1920x1080, 1440x1080, 1280x720, 720x576, 720x480, 3840x2160): "

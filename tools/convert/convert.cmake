@@ -8,7 +8,7 @@ pkg_check_modules(SUBDEC_TESSERACT QUIET IMPORTED_TARGET tesseract>=5)
 
 add_library(subdec_convert STATIC
   ${conv_dir}/caption.cc ${conv_dir}/quantise.cc ${conv_dir}/ycbcr.cc ${conv_dir}/sup_writer.cc
-  ${conv_dir}/vobsub_writer.cc ${conv_dir}/bdn_writer.cc ${conv_dir}/atomic_file.cc)
+  ${conv_dir}/vobsub_writer.cc ${conv_dir}/bdn_writer.cc ${conv_dir}/bdn_reader.cc ${conv_dir}/atomic_file.cc)
 # The program's headers are named "tools/subdec/NAME.h" (subdec_tool_headers
 # puts the top of the tree on the path); this directory stays private, so
 # nothing in tools/subdec can include a header of tools/convert.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "bdn_reader.h"
 #include "player/demux.h"
 #include "subdec/default_host.h"
 #include "tools/subdec/decoders.h"
@@ -68,8 +69,61 @@ class Crop : public tool::EventSink {
 
 bool ProgressWanted(bool quiet) { return !quiet && isatty(2); }
 
+namespace {
+
+bool IsBdn(const std::string &file) {
+  if (file.size() < 4) return false;
+  std::string ext = file.substr(file.size() - 4);
+  for (char &c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext == ".xml";
+}
+
+// BDN XML with its PNGs: the events as captions, one PNG in memory at a time.
+bool StreamBdn(const ReadOptions &options, CaptionSink *sink, CaptionTrack *out,
+               std::string *error) {
+  BdnInput bdn;
+  if (!ReadBdnXml(options.file, &bdn, error)) return false;
+  *out = CaptionTrack();
+  out->width = bdn.width;
+  out->height = bdn.height;
+  out->language = bdn.language == "und" ? "" : bdn.language;
+  int handed = 0;
+  for (const BdnEvent &e : bdn.events) {
+    if (tool::StopRequested()) {
+      *error = tool::StopText();
+      return false;
+    }
+    if (options.forced_only && !e.forced) continue;
+    if (options.start_ms != tool::kNoTime && e.end_ms <= options.start_ms) continue;
+    if (options.end_ms != tool::kNoTime && e.start_ms >= options.end_ms) continue;
+    Caption c;
+    if (!LoadBdnEvent(e, &c, error)) return false;
+    c.start_ms += options.captions.shift_ms;
+    c.end_ms += options.captions.shift_ms;
+    if (c.end_ms <= 0 || c.end_ms <= c.start_ms) continue;
+    if (c.start_ms < 0) c.start_ms = 0;
+    if (!sink->Take(std::move(c))) {
+      *error = sink->error().empty() ? "stopped" : sink->error();
+      return false;
+    }
+    ++handed;
+  }
+  if (handed == 0) {
+    *error = options.file + " has no pictures to convert";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool StreamCaptions(const ReadOptions &options, CaptionSink *sink, CaptionTrack *out,
                     int *stream_number, std::vector<std::string> *notes, std::string *error) {
+  if (IsBdn(options.file)) {
+    *stream_number = 0;
+    return StreamBdn(options, sink, out, error);
+  }
   SubdecHostSetLogLevel(options.verbose ? SUBDEC_LOG_TRACE : SUBDEC_LOG_ERROR);
   av_log_set_level(options.verbose ? AV_LOG_WARNING : AV_LOG_QUIET);
   std::string open_path, warning;

@@ -78,6 +78,35 @@ std::vector<CommandDoc> MakeCommands() {
   return commands;
 }
 
+// The exit status of every command, for the man page.
+const char *const kExitStatus[][2] = {
+    {"0",
+     "done: something was decoded or written (damaged packets and a cut input are counted "
+     "in warnings)"},
+    {"1",
+     "nothing came out (no subtitle stream, a codec subdec cannot decode, every packet "
+     "failed, nothing left by the filters) or any other failure: one line on stderr says "
+     "which"},
+    {"2",
+     "bad usage: an unknown option, a value that is not one, options that exclude each "
+     "other"},
+    {"130", "interrupted (Ctrl-C): the output is left as it was"},
+};
+
+const char *const kExamples[][2] = {
+    {"subdec info --json movie.mkv",
+     "The subtitle streams, shaped as ffprobe -of json prints them."},
+    {"subdec decode movie.mkv --lang fra -o fra -y",
+     "The French track into fra/ (PNG files, events.json, index.html), replacing an earlier "
+     "output there."},
+    {"subdec decode movie.ts --stream 1 --start 10:00 --end 12:30,500 -o part",
+     "Stream 1 between 10 min and 12 min 30.5 s."},
+    {"subdec decode movie.sup --forced-only -loglevel warning",
+     "The forced pictures only, printing nothing but warnings and errors."},
+    {"subdec convert movie.ts -o movie.sup", "A DVB track into a PGS stream."},
+    {"subdec ocr movie.sup --lang eng -o movie.srt", "The text of a PGS track, read by Tesseract."},
+};
+
 // "-o, --output" -> {"-o", "--output"}
 std::vector<std::string> Spellings(const char *names) {
   std::vector<std::string> out;
@@ -220,9 +249,38 @@ std::string ManPage() {
       m += "\n" + Roff(o.help) + "\n";
     }
   }
-  m += ".SH SEE ALSO\n.BR ffprobe (1),\n.BR mkvextract (1)\n";
+  m += ".SH EXIT STATUS\n";
+  for (const auto &status : kExitStatus)
+    m += ".TP\n.B " + std::string(status[0]) + "\n" + Roff(status[1]) + "\n";
+  m += ".SH ENVIRONMENT\n.TP\n.B SUBDEC_LOG_LEVEL\n" +
+       Roff(
+           "what the library logs at all, whatever -v or -q say: 0 nothing, 2 errors, 3 "
+           "errors and warnings (the default), 4 trace lines too (what -v asks for). Lines "
+           "left out here are missing from events.json as well.") +
+       "\n.SH EXAMPLES\n";
+  for (const auto &example : kExamples)
+    m += ".PP\n" + Roff(example[1]) + "\n.PP\n.RS\n.nf\n" + Roff(example[0]) + "\n.fi\n.RE\n";
+  m += ".SH SEE ALSO\n.BR ffprobe (1),\n.BR ffmpeg (1),\n.BR mkvextract (1)\n";
   return m;
 }
+
+namespace {
+
+// What bash offers after an option that takes @p option.arg.
+std::string CompleteValue(const CommandDoc &command, const OptionDoc &option) {
+  const std::string arg = option.arg;
+  if (arg == "DIR") return "COMPREPLY=($(compgen -d -- \"$cur\"))";
+  if (arg == "FILE" || arg == "PATH")
+    return "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))";
+  if (arg == "LEVEL")
+    return "COMPREPLY=($(compgen -W 'quiet error warning info verbose debug' -- \"$cur\"))";
+  if (arg == "FORMAT")
+    return std::string("COMPREPLY=($(compgen -W '") +
+           (strcmp(command.name, "info") == 0 ? "json default" : "sup idx xml") + "' -- \"$cur\"))";
+  return "COMPREPLY=()";
+}
+
+}  // namespace
 
 std::string BashCompletion() {
   std::string s =
@@ -237,10 +295,7 @@ std::string BashCompletion() {
       if (!o.arg) continue;
       std::string alts;
       for (const std::string &n : Spellings(o.names)) alts += (alts.empty() ? "" : "|") + n;
-      const bool is_dir = strcmp(o.arg, "DIR") == 0;
-      s += "        " + alts + ") " +
-           (is_dir ? "COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n"
-                   : "COMPREPLY=(); return ;;\n");
+      s += "        " + alts + ") " + CompleteValue(c, o) + "; return ;;\n";
     }
     s += "      esac\n      if [[ $cur == -* ]]; then\n        COMPREPLY=($(compgen -W '";
     for (const OptionDoc &o : c.options)

@@ -27,11 +27,17 @@ const char kStyle[] = R"CSS(<style>
 body{font-family:sans-serif;background:#222;color:#ddd;margin:0 1em}
 h1{font-size:120%;margin:.6em 0 .2em}
 #track{font-size:90%;color:#aaa;margin-bottom:.5em}
+#timeline{position:relative;height:22px;background:#111;border:1px solid #555;margin:.4em 0;
+cursor:pointer}
+#timeline .m{position:absolute;top:3px;bottom:3px;min-width:2px;background:#69c}
+#timeline .m.forced{background:#fc6}#timeline .m.dmg{background:#e33}
+#timeline .m.cur{top:0;bottom:0;outline:2px solid #fff}
 #nav{display:flex;gap:.5em;align-items:center;margin:.4em 0}
 #nav button{background:#444;color:#ddd;border:1px solid #666;padding:.2em .7em}
+#nav button.on{background:#369}
 #meta{font-size:90%;min-height:1.3em}
 .bad{color:#f66;font-weight:bold}.forced{color:#fc6;font-weight:bold}
-#stage{position:relative;width:min(100%,calc((100vh - 16em) * var(--ratio)));
+#stage{position:relative;overflow:hidden;width:min(100%,calc((100vh - 18em) * var(--ratio)));
 aspect-ratio:var(--ratio);border:1px solid #555;
 background:repeating-conic-gradient(#3a3a3a 0 25%,#2e2e2e 0 50%) 0 0/16px 16px}
 #stage img{position:absolute;image-rendering:pixelated}
@@ -40,20 +46,28 @@ font-size:150%;color:#fff;text-shadow:0 0 3px #000,0 0 3px #000}
 #stage .note{position:absolute;left:0;right:0;top:45%;text-align:center;color:#999}
 #log{font-size:80%;color:#f99;white-space:pre-wrap;margin:.3em 0;max-height:8em;overflow:auto}
 #strip{display:flex;flex-wrap:wrap;gap:4px;margin:.5em 0}
-#strip .th{width:128px;height:72px;border:2px solid #444;background:#111;position:relative;
-overflow:hidden;cursor:pointer;font-size:70%}
+#strip .th{min-width:96px;max-width:252px;height:84px;border:2px solid #444;background:#111;
+position:relative;overflow:hidden;cursor:pointer;font-size:70%;display:flex;flex-direction:column}
 #strip .th.cur{border-color:#9cf}#strip .th.dmg{border-color:#a33}
-#strip .th img{max-width:100%;max-height:56px;display:block;margin:auto}
-#strip .th span{position:absolute;left:2px;bottom:0;color:#aaa}
-#strip .th .t{padding:2px;white-space:pre-wrap;color:#ccc;max-height:56px;overflow:hidden}
+#strip .th .pic{flex:1;display:flex;align-items:center;justify-content:center;padding:2px;
+background:repeating-conic-gradient(#2a2a2a 0 25%,#202020 0 50%) 0 0/8px 8px}
+#strip .th img{max-width:240px;max-height:56px;display:block}
+#strip .th span{color:#aaa;padding:0 3px;white-space:nowrap}
+#strip .th .f{color:#fc6;font-weight:bold}
+#strip .th .t{padding:2px;white-space:pre-wrap;color:#ccc;max-height:60px;overflow:hidden}
 #pages{font-size:85%}
 </style>
 )CSS";
 
+// The events that show something are the page's items; a clearing event
+// is the end of what was on screen, not an item of its own.
 const char kScript[] = R"JS(<script>
 "use strict";
-var PAGE = 48;  // events per strip page; var: tools may read it
-let cur = 0;
+var PAGE = 48;  // items per strip page; var: tools may read it
+var SHOWN = [];  // indexes into EV of the events that show something
+for (let i = 0; i < EV.length; i++)
+  if (EV[i].p.length || (EV[i].t !== undefined && EV[i].t !== "")) SHOWN.push(i);
+let cur = 0, zoom = false;
 const $ = id => document.getElementById(id);
 function time(ms) {
   if (ms === null) return "-";
@@ -62,6 +76,7 @@ function time(ms) {
   return (neg ? "-" : "") + Math.floor(ms / 3600000) + ":" + p(Math.floor(ms / 60000) % 60, 2) +
     ":" + p(Math.floor(ms / 1000) % 60, 2) + "." + p(ms % 1000, 3);
 }
+function dur(ev) { return ev.s !== null && ev.e !== null ? ((ev.e - ev.s) / 1000).toFixed(2) + " s" : "?"; }
 function pct(part, whole) { return (100 * part / whole).toFixed(4) + "%"; }
 function el(tag, cls, text) {
   const e = document.createElement(tag);
@@ -69,29 +84,42 @@ function el(tag, cls, text) {
   if (text !== undefined) e.textContent = text;
   return e;
 }
-function show(i) {
-  if (EV.length === 0) return;
-  cur = Math.max(0, Math.min(EV.length - 1, i));
-  const ev = EV[cur];
+// The display area shown: the whole display, or with zoom the box around the
+// event's pictures and a margin.
+function area(ev, dw, dh) {
+  const ps = ev.p.filter(p => p.w > 0 && p.h > 0);
+  if (!zoom || !ps.length) return {x: 0, y: 0, w: dw, h: dh};
+  let x0 = Math.min(...ps.map(p => p.x)), y0 = Math.min(...ps.map(p => p.y));
+  let x1 = Math.max(...ps.map(p => p.x + p.w)), y1 = Math.max(...ps.map(p => p.y + p.h));
+  const m = Math.round(0.03 * Math.max(dw, dh));
+  x0 = Math.max(0, x0 - m); y0 = Math.max(0, y0 - m);
+  x1 = Math.min(dw, x1 + m); y1 = Math.min(dh, y1 + m);
+  if (x1 <= x0 || y1 <= y0) return {x: 0, y: 0, w: dw, h: dh};
+  return {x: x0, y: y0, w: x1 - x0, h: y1 - y0};
+}
+function show(k) {
+  if (SHOWN.length === 0) return;
+  cur = Math.max(0, Math.min(SHOWN.length - 1, k));
+  const ev = EV[SHOWN[cur]];
   const dw = ev.dw > 0 ? ev.dw : 720, dh = ev.dh > 0 ? ev.dh : 576;
+  const a = area(ev, dw, dh);
   const stage = $("stage");
-  stage.style.setProperty("--ratio", dw + "/" + dh);
+  stage.style.setProperty("--ratio", a.w + "/" + a.h);
   stage.replaceChildren();
   for (const p of ev.p) {
     if (!p.png) continue;
     const img = el("img");
     img.src = p.png;
-    img.alt = "event " + ev.n;
-    img.style.left = pct(p.x, dw); img.style.top = pct(p.y, dh);
-    img.style.width = pct(p.w, dw); img.style.height = pct(p.h, dh);
+    img.alt = "";
+    img.style.left = pct(p.x - a.x, a.w); img.style.top = pct(p.y - a.y, a.h);
+    img.style.width = pct(p.w, a.w); img.style.height = pct(p.h, a.h);
     stage.appendChild(img);
   }
   if (ev.t !== undefined) stage.appendChild(el("div", "text", ev.t));
-  else if (ev.p.length === 0) stage.appendChild(el("div", "note", "clears the screen"));
   else if (!ev.p.some(p => p.png)) stage.appendChild(el("div", "note", "pictures not written"));
   const meta = $("meta");
   meta.replaceChildren();
-  let line = "#" + ev.n + "  " + time(ev.s) + " \u2192 " + time(ev.e);
+  let line = "#" + ev.n + "  " + time(ev.s) + " \u2192 " + time(ev.e) + " (" + dur(ev) + ")";
   for (const p of ev.p)
     line += "  " + p.w + "\u00d7" + p.h + " at (" + p.x + "," + p.y + ")";
   if (ev.p.length) line += " on " + dw + "\u00d7" + dh;
@@ -100,8 +128,9 @@ function show(i) {
   if (ev.d) meta.appendChild(el("span", "bad", "  damaged (result " + ev.r + ")"));
   $("log").textContent = ev.l.join("\n") +
     (ev.ln > ev.l.length ? "\n\u2026 " + (ev.ln - ev.l.length) + " more in events.json" : "");
-  $("pos").textContent = (cur + 1) + " / " + EV.length;
+  $("pos").textContent = (cur + 1) + " / " + SHOWN.length;
   strip();
+  for (const m of $("timeline").children) m.classList.toggle("cur", Number(m.dataset.k) === cur);
   if (location.hash !== "#e" + ev.n) history.replaceState(null, "", "#e" + ev.n);
 }
 let stripPage = -1;
@@ -111,28 +140,68 @@ function strip() {
   if (page !== stripPage) {
     stripPage = page;
     box.replaceChildren();
-    for (let i = page * PAGE; i < Math.min(EV.length, (page + 1) * PAGE); i++) {
-      const ev = EV[i];
+    for (let k = page * PAGE; k < Math.min(SHOWN.length, (page + 1) * PAGE); k++) {
+      const ev = EV[SHOWN[k]];
       const th = el("div", "th" + (ev.d ? " dmg" : ""));
-      th.dataset.i = i;
+      th.dataset.k = k;
+      const pic = el("div", "pic");
       const first = ev.p.find(p => p.thumb);
-      if (first) { const img = el("img"); img.src = first.thumb; img.alt = ""; th.appendChild(img); }
-      else th.appendChild(el("div", "t", ev.t !== undefined ? ev.t : ev.p.length ? "" : "(clear)"));
-      th.appendChild(el("span", "", "#" + ev.n + " " + time(ev.s)));
-      th.onclick = () => show(i);
+      if (first) { const img = el("img"); img.src = first.thumb; img.alt = ""; pic.appendChild(img); }
+      else pic.appendChild(el("div", "t", ev.t !== undefined ? ev.t : ""));
+      th.appendChild(pic);
+      const label = el("span", "", "#" + ev.n + " " + time(ev.s) + " \u00b7 " + dur(ev));
+      if (ev.p.some(p => p.f)) label.appendChild(el("b", "f", " F"));
+      th.appendChild(label);
+      th.title = "#" + ev.n + (ev.p.some(p => p.f) ? " forced" : "");
+      th.onclick = () => show(k);
       box.appendChild(th);
     }
-    $("pages").textContent = "page " + (page + 1) + " of " + Math.ceil(EV.length / PAGE) +
+    $("pages").textContent = "page " + (page + 1) + " of " + Math.ceil(SHOWN.length / PAGE) +
       " (PageUp/PageDown)";
   }
-  for (const th of box.children) th.classList.toggle("cur", Number(th.dataset.i) === cur);
+  for (const th of box.children) th.classList.toggle("cur", Number(th.dataset.k) === cur);
+}
+// The whole track as marks over time: forced in amber, damaged in red.
+function timeline() {
+  const bar = $("timeline");
+  const times = SHOWN.map(i => EV[i]).filter(ev => ev.s !== null);
+  if (!times.length) { bar.style.display = "none"; return; }
+  const t0 = Math.min(...times.map(ev => ev.s));
+  const t1 = Math.max(...times.map(ev => ev.e !== null ? ev.e : ev.s));
+  const span = Math.max(1, t1 - t0);
+  SHOWN.forEach((i, k) => {
+    const ev = EV[i];
+    if (ev.s === null) return;
+    const m = el("div", "m" + (ev.d ? " dmg" : ev.p.some(p => p.f) ? " forced" : ""));
+    m.dataset.k = k;
+    m.style.left = pct(ev.s - t0, span);
+    m.style.width = pct(Math.max(0, (ev.e !== null ? ev.e : ev.s) - ev.s), span);
+    m.title = "#" + ev.n + " " + time(ev.s);
+    m.onclick = e => { e.stopPropagation(); show(k); };
+    bar.appendChild(m);
+  });
+  // A click between marks goes to the event nearest in time.
+  bar.onclick = e => {
+    const r = bar.getBoundingClientRect();
+    const t = t0 + (e.clientX - r.left) / r.width * span;
+    let best = 0;
+    SHOWN.forEach((i, k) => {
+      if (Math.abs(EV[i].s - t) < Math.abs(EV[SHOWN[best]].s - t)) best = k;
+    });
+    show(best);
+  };
 }
 function fromHash() {
   const m = /^#e(\d+)$/.exec(location.hash);
   if (!m) return 0;
   const n = Number(m[1]);
-  const i = EV.findIndex(ev => ev.n >= n);
-  return i < 0 ? EV.length - 1 : i;
+  const k = SHOWN.findIndex(i => EV[i].n >= n);
+  return k < 0 ? SHOWN.length - 1 : k;
+}
+function toggleZoom() {
+  zoom = !zoom;
+  $("zoom").classList.toggle("on", zoom);
+  show(cur);
 }
 document.addEventListener("keydown", e => {
   if (e.altKey || e.ctrlKey || e.metaKey) return;
@@ -140,15 +209,18 @@ document.addEventListener("keydown", e => {
                 k: -1, p: -1, PageDown: PAGE, PageUp: -PAGE}[e.key];
   if (step !== undefined) show(cur + step);
   else if (e.key === "Home") show(0);
-  else if (e.key === "End") show(EV.length - 1);
+  else if (e.key === "End") show(SHOWN.length - 1);
+  else if (e.key === "z") toggleZoom();
   else return;
   e.preventDefault();
 });
 window.addEventListener("hashchange", () => show(fromHash()));
 $("prev").onclick = () => show(cur - 1);
 $("next").onclick = () => show(cur + 1);
-$("summary").textContent = TRACK.summary;
-if (EV.length === 0) $("meta").textContent = "no events";
+$("zoom").onclick = toggleZoom;
+$("summary").textContent = TRACK.summary + ", " + SHOWN.length + " shown";
+if (SHOWN.length === 0) $("meta").textContent = "nothing shown";
+timeline();
 show(fromHash());
 </script>
 )JS";
@@ -179,10 +251,12 @@ std::string IndexHtmlHead(const TrackSummary &summary) {
        std::to_string(t.number) + ": " + MarkupEscape(t.codec) +
        (t.language.empty() ? "" : " (" + MarkupEscape(t.language) + ")") +
        " &nbsp; <span id=\"summary\"></span></div>\n"
+       "<div id=\"timeline\" title=\"the whole track\"></div>\n"
        "<div id=\"nav\"><button id=\"prev\" title=\"previous (\u2190)\">\u2190</button>"
        "<span id=\"pos\"></span><button id=\"next\" title=\"next (\u2192)\">\u2192</button>"
+       "<button id=\"zoom\" title=\"zoom to the pictures (z)\">zoom</button>"
        "<span style=\"font-size:80%;color:#888\">keys: \u2190 \u2192 (j k), PageUp PageDown, "
-       "Home End</span></div>\n"
+       "Home End, z zoom; the bar above: the whole track, click to jump</span></div>\n"
        "<div id=\"meta\"></div>\n<div id=\"stage\" style=\"--ratio:16/9\"></div>\n"
        "<div id=\"log\"></div>\n<div id=\"pages\"></div>\n<div id=\"strip\"></div>\n"
        "<script>\nvar EV = [\n";

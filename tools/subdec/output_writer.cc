@@ -11,8 +11,9 @@ namespace tool {
 
 namespace {
 
-// Thumbnails fit this box; a picture inside it is its own thumbnail.
-constexpr int kThumbWidth = 160, kThumbHeight = 90;
+// Thumbnails fit this box, made of the part of the picture that shows
+// something; a picture that is all visible and inside it is its own.
+constexpr int kThumbWidth = 240, kThumbHeight = 64;
 
 std::string JsonString(const std::string &s) { return JsonText(nlohmann::json(s), -1); }
 
@@ -71,8 +72,10 @@ bool OutputWriter::WritePictures(Event *ev) {
       }
       pic.png = base + ".png";
       pic.thumb = pic.png;
-      if (pic.width > kThumbWidth || pic.height > kThumbHeight) {
-        Picture small = Thumbnail(pic, kThumbWidth, kThumbHeight);
+      Picture visible = VisiblePart(pic);
+      if (visible.width != pic.width || visible.height != pic.height || pic.width > kThumbWidth ||
+          pic.height > kThumbHeight) {
+        Picture small = Thumbnail(visible, kThumbWidth, kThumbHeight);
         if (!WritePng(dir_->PathOf(base + ".thumb.png"), small, &error)) {
           error_ = error;
           return false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace tool {
@@ -55,6 +56,32 @@ bool WritePng(const std::string &path, const Picture &picture, std::string *erro
 }  // namespace tool
 
 namespace tool {
+
+Picture VisiblePart(const Picture &picture) {
+  const int w = picture.width, h = picture.height;
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  if (picture.rgba.size() >= static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (picture.rgba[(static_cast<size_t>(y) * w + x) * 4 + 3] != 0) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+  if (x1 < 0) return picture;
+  Picture out;
+  out.x = picture.x + x0;
+  out.y = picture.y + y0;
+  out.width = x1 - x0 + 1;
+  out.height = y1 - y0 + 1;
+  out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+  for (int y = 0; y < out.height; ++y)
+    memcpy(&out.rgba[static_cast<size_t>(y) * out.width * 4],
+           &picture.rgba[(static_cast<size_t>(y0 + y) * w + x0) * 4],
+           static_cast<size_t>(out.width) * 4);
+  return out;
+}
 
 Picture Thumbnail(const Picture &picture, int max_w, int max_h) {
   Picture out;

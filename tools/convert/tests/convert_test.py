@@ -71,6 +71,33 @@ def roundtrip(tool, checker, folders):
                         print("| %s | %s | %s | %s |" % (name, ext, reader, result.strip()))
                     if r.returncode != 0:
                         fail(name + ext, "round trip: " + (r.stdout + r.stderr).strip())
+                    if ext == ".xml":
+                        # BDN as the input: to .sup and back to BDN, the
+                        # same pictures at the same times.
+                        bdn_sup = target + ".sup"
+                        r = run([tool, "convert", "-q", target, "-o", bdn_sup])
+                        if r.returncode != 0:
+                            if "32-bit clock" in r.stderr:
+                                print("| %s | BDN -> .sup | - | refused: %s |" %
+                                      (name, r.stderr.strip().splitlines()[-1]))
+                            else:
+                                fail(name + ".xml.sup", "convert exit %d: %s" %
+                                     (r.returncode, r.stderr.strip()))
+                            continue
+                        back = target[:-4] + "_back.xml"
+                        r = run([tool, "convert", "-q", bdn_sup, "-o", back])
+                        ok = r.returncode == 0
+                        for checked in ((target, bdn_sup), (target, back)):
+                            if not ok:
+                                break
+                            r = run([checker] + list(checked))
+                            for line in r.stdout.strip().splitlines():
+                                reader, _, result = line.partition(" ")
+                                print("| %s | %s | %s | %s |" % (name, "BDN -> " + checked[1][-4:],
+                                                                 reader, result.strip()))
+                            ok = r.returncode == 0
+                        if not ok:
+                            fail(name + " BDN", "BDN -> .sup -> BDN: " + (r.stdout + r.stderr).strip())
 
 
 def errors(tool, examples):

@@ -7,17 +7,15 @@
 //
 //   subdec_roundtrip SOURCE [--stream N] OUTPUT   prints one line per reader;
 //   exit 1 when a structural check fails or .sup colours differ by more than 1.
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bdn_reader.h"
 #include "bdn_writer.h"
 #include "caption.h"
 #include "player/demux.h"
@@ -128,99 +126,12 @@ bool FfmpegCaptions(const std::string &file, int stream, CaptionTrack *out, std:
 
 // ------------------------------------------------------------ BDN reader
 
-bool ReadPng(const std::string &path, Region *r) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = false;
-  if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, f);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    r->width = static_cast<int>(png_get_image_width(png, info));
-    r->height = static_cast<int>(png_get_image_height(png, info));
-    r->rgba.resize(static_cast<size_t>(r->width) * r->height * 4);
-    std::vector<png_bytep> rows(static_cast<size_t>(r->height));
-    for (int y = 0; y < r->height; ++y)
-      rows[static_cast<size_t>(y)] = &r->rgba[static_cast<size_t>(y) * r->width * 4];
-    png_read_image(png, rows.data());
-    ok = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  fclose(f);
-  return ok;
-}
-
-int64_t FromTimeCode(const std::string &tc, const conv::FrameRate &rate) {
-  int h = 0, m = 0, s = 0, fr = 0;
-  if (sscanf(tc.c_str(), "%d:%d:%d:%d", &h, &m, &s, &fr) != 4) return -1;
-  const int64_t frames = ((h * 60LL + m) * 60 + s) * rate.nominal + fr;
-  return (frames * 1000 * rate.den + rate.num / 2) / rate.num;
-}
-
-// The value of attribute @p name in the element starting at @p from.
-std::string Attribute(const std::string &xml, size_t from, const std::string &name) {
-  const size_t end = xml.find('>', from);
-  const size_t at = xml.find(" " + name + "=\"", from);
-  if (at == std::string::npos || at > end) return "";
-  const size_t start = at + name.size() + 3;
-  return xml.substr(start, xml.find('"', start) - start);
-}
-
 bool BdnCaptions(const std::string &xml_path, CaptionTrack *out, std::string *error) {
-  std::ifstream in(xml_path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string xml = ss.str();
-  const size_t format = xml.find("<Format ");
-  if (format == std::string::npos) {
-    *error = "no Format element";
-    return false;
-  }
-  const std::string fps = Attribute(xml, format, "FrameRate");
-  conv::FrameRate rate;
-  if (fps == "25")
-    rate = conv::FrameRate{25, 1, 25, "25"};
-  else if (fps == "29.97")
-    rate = conv::FrameRate{30000, 1001, 30, "29.97"};
-  else if (fps != "23.976") {
-    *error = "frame rate " + fps;
-    return false;
-  }
-  const size_t slash = xml_path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : xml_path.substr(0, slash + 1);
-  for (size_t at = xml.find("<Event "); at != std::string::npos; at = xml.find("<Event ", at + 1)) {
-    const size_t graphic = xml.find("<Graphic ", at);
-    const size_t name_at = graphic == std::string::npos ? graphic : xml.find('>', graphic) + 1;
-    const size_t name_end =
-        graphic == std::string::npos ? graphic : xml.find("</Graphic>", name_at);
-    if (name_end == std::string::npos) {
-      *error = "an Event without its Graphic";
-      return false;
-    }
+  conv::BdnInput bdn;
+  if (!conv::ReadBdnXml(xml_path, &bdn, error)) return false;
+  for (const conv::BdnEvent &e : bdn.events) {
     Caption c;
-    c.start_ms = FromTimeCode(Attribute(xml, at, "InTC"), rate);
-    c.end_ms = FromTimeCode(Attribute(xml, at, "OutTC"), rate);
-    c.forced = Attribute(xml, at, "Forced") == "True";
-    const std::string png = xml.substr(name_at, name_end - name_at);
-    Region r;
-    if (!ReadPng(dir + png, &r)) {
-      *error = "cannot read " + dir + png;
-      return false;
-    }
-    r.x = atoi(Attribute(xml, graphic, "X").c_str());
-    r.y = atoi(Attribute(xml, graphic, "Y").c_str());
-    if (r.width != atoi(Attribute(xml, graphic, "Width").c_str()) ||
-        r.height != atoi(Attribute(xml, graphic, "Height").c_str())) {
-      *error = png + ": size differs from the XML";
-      return false;
-    }
-    c.regions.push_back(std::move(r));
+    if (!conv::LoadBdnEvent(e, &c, error)) return false;
     out->captions.push_back(std::move(c));
   }
   return true;
@@ -350,7 +261,10 @@ int main(int argc, char **argv) {
     // One frame either way.
     const conv::FrameRate rate = conv::RateFor(lib_src.height);
     const int64_t frame = (1000LL * rate.den + rate.num - 1) / rate.num;
-    report("bdn", Compare(lib_src, bdn, frame, 0, 0, false));
+    // A BDN made from a .sup made from a BDN went through a YCbCr palette:
+    // one step per channel either way.
+    const bool via_sup = source.size() > 4 && source.compare(source.size() - 4, 4, ".xml") == 0;
+    report("bdn", Compare(lib_src, bdn, frame, via_sup ? 1 : 0, 0, false));
     return ok ? 0 : 1;
   }
   const bool sup = ext == ".sup";

@@ -4,12 +4,16 @@
 
   browser_test.py TOOL EXAMPLES_DIR
 
-Decodes a few tracks (HD PGS, a long DVB track made with FFmpeg when it is
-there, DVD, ASS), then loads each index.html in a frame of a test page that
-walks every event with the keyboard and checks that the stage shows the
+Decodes a few tracks (HD PGS, a broadcast DVB sample and a long DVB track
+made with FFmpeg when they are there, DVD, ASS), then loads each index.html
+in a frame of a test page that walks every shown event with the keyboard
+(clearing events are ends, not items) and checks that the stage shows the
 event's pictures, fully loaded at their sizes, that every thumbnail of every
-strip page loads, and that Home, End, PageUp/PageDown, clicks and the
-address fragment land where they should. The page itself must not reach the
+strip page loads and is not shrunk to a line, that the timeline has a mark
+per event (forced and damaged in their colours), that Home, End,
+PageUp/PageDown, clicks on thumbnails and marks, zoom and the address
+fragment do what they should. A screenshot of the first view, against one of
+the same page without its PNG files, shows that it opens on a picture. The page itself must not reach the
 network: it names no URL and declares a policy that forbids it.
 
 Exit code 77 means skipped (no chromium).
@@ -26,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, HERE)
 from checks import FAILURES, SKIP, check, load_events, outcome  # noqa: E402
+from pngread import read_png  # noqa: E402
 
 WALKER = r"""<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
 <pre id="result">running</pre>
@@ -39,59 +44,99 @@ async function loaded(imgs) {
 }
 async function walk() {
   const w = document.getElementById("f").contentWindow, d = w.document;
-  const EV = w.EV, PAGE = w.PAGE, out = {events: EV.length, problems: [], pictures: 0, thumbs: 0};
+  const EV = w.EV, S = w.SHOWN, PAGE = w.PAGE;
+  const out = {events: EV.length, shown: S.length, problems: [], pictures: 0, thumbs: 0};
   const key = k => d.dispatchEvent(new w.KeyboardEvent("keydown", {key: k, bubbles: true}));
   const pos = () => d.getElementById("pos").textContent;
   const bad = m => { if (out.problems.length < 20) out.problems.push(m); };
+  // Items are the events that show something; clears are their ends.
+  const want = EV.filter(ev => ev.p.length || (ev.t !== undefined && ev.t !== ""));
+  if (S.length !== want.length || S.some((i, k) => EV[i] !== want[k])) bad("the shown events are not those with something to show");
+  S.forEach((i, k) => {
+    const next = EV[i + 1];
+    if (next && !next.p.length && next.t === undefined && EV[i].e !== next.s) bad("event " + EV[i].n + " does not end where the clear starts");
+  });
+  const marks = d.querySelectorAll("#timeline .m");
+  if (marks.length !== S.filter(i => EV[i].s !== null).length) bad(marks.length + " timeline marks for " + S.length + " events");
+  for (const m of marks) {
+    const ev = EV[S[Number(m.dataset.k)]];
+    const cls = ev.d ? "dmg" : ev.p.some(p => p.f) ? "forced" : null;
+    if (cls && !m.classList.contains(cls)) bad("event " + ev.n + ": mark without " + cls);
+  }
   key("Home");
   const seenPages = new Set();
-  for (let i = 0; i < EV.length; i++) {
-    if (pos() !== (i + 1) + " / " + EV.length) bad("at " + i + " the page shows " + pos());
-    const ev = EV[i];
+  for (let k = 0; k < S.length; k++) {
+    if (pos() !== (k + 1) + " / " + S.length) bad("at " + k + " the page shows " + pos());
+    const ev = EV[S[k]];
     const imgs = [...d.querySelectorAll("#stage img")];
-    const want = ev.p.filter(p => p.png);
-    if (imgs.length !== want.length) bad("event " + ev.n + ": " + imgs.length + " pictures on the stage, " + want.length + " expected");
+    const pics = ev.p.filter(p => p.png);
+    if (imgs.length !== pics.length) bad("event " + ev.n + ": " + imgs.length + " pictures on the stage, " + pics.length + " expected");
     if (!(await loaded(imgs))) bad("event " + ev.n + ": a picture did not load");
-    imgs.forEach((img, k) => {
-      if (want[k] && (img.naturalWidth !== want[k].w || img.naturalHeight !== want[k].h))
+    imgs.forEach((img, i) => {
+      if (pics[i] && (img.naturalWidth !== pics[i].w || img.naturalHeight !== pics[i].h))
         bad("event " + ev.n + ": picture " + img.naturalWidth + "x" + img.naturalHeight);
-      if (!img.src.endsWith(want[k] ? want[k].png : "?")) bad("event " + ev.n + ": wrong file " + img.src);
+      if (!img.src.endsWith(pics[i] ? pics[i].png : "?")) bad("event " + ev.n + ": wrong file " + img.src);
     });
     out.pictures += imgs.length;
-    const page = Math.floor(i / PAGE);
+    const page = Math.floor(k / PAGE);
     if (!seenPages.has(page)) {
       seenPages.add(page);
       const thumbs = [...d.querySelectorAll("#strip img")];
       if (!(await loaded(thumbs))) bad("strip page " + page + ": a thumbnail did not load");
+      // Readable: a thumbnail is never a line (at least 8 pixels high unless its picture is lower).
+      thumbs.forEach(t => { if (t.height < 8 && t.naturalHeight >= 8) bad("thumbnail " + t.src + " drawn " + t.width + "x" + t.height); });
       out.thumbs += thumbs.length;
       const boxes = d.querySelectorAll("#strip .th").length;
-      const expect = Math.min(PAGE, EV.length - page * PAGE);
+      const expect = Math.min(PAGE, S.length - page * PAGE);
       if (boxes !== expect) bad("strip page " + page + ": " + boxes + " boxes, " + expect + " expected");
+      if ([...d.querySelectorAll("#strip .th")].some(t => /clear/.test(t.textContent))) bad("a clear in the strip");
     }
     if (d.querySelectorAll("#strip .th.cur").length !== 1) bad("event " + ev.n + ": current thumbnail not marked");
-    if (d.querySelectorAll("#stage").length !== 1) bad("more than one stage");
+    if (d.querySelectorAll("#timeline .m.cur").length !== (ev.s !== null ? 1 : 0)) bad("event " + ev.n + ": current mark not shown");
     key("ArrowRight");
   }
-  if (pos() !== EV.length + " / " + EV.length) bad("ArrowRight past the end: " + pos());
-  key("Home"); if (pos() !== "1 / " + EV.length) bad("Home: " + pos());
-  key("ArrowLeft"); if (pos() !== "1 / " + EV.length) bad("ArrowLeft before the start: " + pos());
-  key("End"); if (pos() !== EV.length + " / " + EV.length) bad("End: " + pos());
+  if (pos() !== S.length + " / " + S.length) bad("ArrowRight past the end: " + pos());
+  key("Home"); if (pos() !== "1 / " + S.length) bad("Home: " + pos());
+  key("ArrowLeft"); if (pos() !== "1 / " + S.length) bad("ArrowLeft before the start: " + pos());
+  key("End"); if (pos() !== S.length + " / " + S.length) bad("End: " + pos());
   key("Home"); key("PageDown");
-  const pd = Math.min(PAGE, EV.length - 1) + 1;
-  if (pos() !== pd + " / " + EV.length) bad("PageDown: " + pos());
-  key("PageUp"); if (pos() !== "1 / " + EV.length) bad("PageUp: " + pos());
-  key("j"); key("j"); key("k"); if (pos() !== "2 / " + EV.length && EV.length > 2) bad("j j k: " + pos());
+  const pd = Math.min(PAGE, S.length - 1) + 1;
+  if (pos() !== pd + " / " + S.length) bad("PageDown: " + pos());
+  key("PageUp"); if (pos() !== "1 / " + S.length) bad("PageUp: " + pos());
+  key("j"); key("j"); key("k"); if (pos() !== "2 / " + S.length && S.length > 2) bad("j j k: " + pos());
   const last = d.querySelectorAll("#strip .th");
-  if (last.length > 1) { last[last.length - 1].click(); if (pos() !== last.length + " / " + EV.length) bad("click: " + pos()); }
-  if (EV.length > 3) {
+  if (last.length > 1) { last[last.length - 1].click(); if (pos() !== last.length + " / " + S.length) bad("click: " + pos()); }
+  // A click on the timeline's last mark jumps to that event.
+  if (marks.length > 1) {
+    const m = marks[marks.length - 1];
+    m.click();
+    if (pos() !== (Number(m.dataset.k) + 1) + " / " + S.length) bad("timeline click: " + pos());
+    marks[0].click();
+    if (pos() !== "1 / " + S.length) bad("timeline click on the first mark: " + pos());
+  }
+  // Zoom: the pictures fill more of the stage, and come back with a second z.
+  const withPic = S.findIndex(i => EV[i].p.some(p => p.png));
+  if (withPic >= 0) {
+    key("Home"); for (let k = 0; k < withPic; k++) key("ArrowRight");
+    const width = () => Math.max(...[...d.querySelectorAll("#stage img")].map(i => i.getBoundingClientRect().width));
+    const before = width();
+    key("z"); const zoomed = width(); key("z"); const back = width();
+    const ev = EV[S[withPic]], ps = ev.p;
+    const uw = Math.max(...ps.map(p => p.x + p.w)) - Math.min(...ps.map(p => p.x));
+    const uh = Math.max(...ps.map(p => p.y + p.h)) - Math.min(...ps.map(p => p.y));
+    // Pictures that cover less than half the display come out larger.
+    if (uw * uh < 0.5 * (ev.dw || 720) * (ev.dh || 576) && !(zoomed > before * 1.05)) bad("zoom: picture " + before + " -> " + zoomed + " px wide");
+    if (Math.abs(back - before) > 1) bad("zoom off: " + back + " px, was " + before);
+  }
+  if (S.length > 3) {
     // A link to an event opens the page on it.
     const g = document.createElement("iframe");
-    g.src = "index.html#e" + EV[3].n;
+    g.src = "index.html#e" + EV[S[3]].n;
     const opened = new Promise(r => { g.onload = r; });
     document.body.appendChild(g);
     await opened;
     const at = g.contentWindow.document.getElementById("pos").textContent;
-    if (at !== "4 / " + EV.length) bad("index.html#e" + EV[3].n + " opens at " + at);
+    if (at !== "4 / " + S.length) bad("index.html#e" + EV[S[3]].n + " opens at " + at);
   }
   return out;
 }
@@ -112,19 +157,55 @@ def chromium():
     return None
 
 
-def browse(browser, page, profile):
+def browser_cmd(browser, profile):
     cmd = [browser, "--headless", "--disable-gpu", "--no-first-run",
            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-           "--user-data-dir=" + profile, "--allow-file-access-from-files",
-           "--virtual-time-budget=120000", "--dump-dom", "file://" + page]
+           "--user-data-dir=" + profile, "--allow-file-access-from-files"]
     if os.geteuid() == 0:
         cmd.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
+    return cmd
+
+
+def browse(browser, page, profile):
+    cmd = browser_cmd(browser, profile) + ["--virtual-time-budget=120000", "--dump-dom",
+                                           "file://" + page]
     r = subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=600)
     m = re.search(r"RESULT (\{.*?\})</pre>", r.stdout, re.S)
     if not m:
         return None, r.stderr[-1500:]
     return json.loads(m.group(1).replace("&quot;", '"').replace("&amp;", "&")
                       .replace("&lt;", "<").replace("&gt;", ">")), r.stderr
+
+
+def screenshot(browser, page, path, profile):
+    cmd = browser_cmd(browser, profile) + ["--window-size=1280,900", "--hide-scrollbars",
+                                           "--virtual-time-budget=5000",
+                                           "--screenshot=" + path, "file://" + page]
+    subprocess.run(cmd, capture_output=True, timeout=300)
+    return read_png(path) if os.path.exists(path) else None
+
+
+def first_view_drawn(browser, out, tmp, name):
+    """Pixels of the first view that come from the pictures: the page with its
+    PNG files against the same page without them."""
+    blank = out + "-blank"
+    shutil.copytree(out, blank)
+    for n in os.listdir(blank):
+        if n.endswith(".png"):
+            os.remove(os.path.join(blank, n))
+    shots = []
+    for folder in (out, blank):
+        shots.append(screenshot(browser, os.path.join(folder, "index.html"),
+                                os.path.join(tmp, "shot-%s-%d.png" % (name.replace(" ", "-"),
+                                                                      len(shots))),
+                                os.path.join(tmp, "profile-shot-%s-%d" % (name, len(shots)))))
+    if None in shots or shots[0][:2] != shots[1][:2]:
+        return None
+    differ = 0
+    for a, b in zip(shots[0][2], shots[1][2]):
+        if a != b:
+            differ += sum(1 for x in range(0, len(a), 4) if a[x:x + 3] != b[x:x + 3])
+    return differ
 
 
 def main():
@@ -137,10 +218,17 @@ def main():
         return SKIP
     tmp = tempfile.mkdtemp(prefix="subdec-browser-")
     try:
+        samples = os.path.join(TOP, "..", "shared", "samples", "dvb")
+        live = os.path.join(samples, "libdvbsubdec_tnt-uhf33-570MHz-2019-01-22_subtitle_pid_140.ts")
+        # name, input, whether the first view must show a picture
         inputs = [("pgs", os.path.join(examples, "pgs", "subdec-hd.sup")),
                   ("pgs two", os.path.join(examples, "pgs", "two-objects.sup")),
                   ("vobsub", os.path.join(examples, "vobsub", "spumux.idx")),
                   ("ass", os.path.join(examples, "mkv", "ass.mks"))]
+        if os.path.exists(live):
+            inputs.append(("dvb live", live))  # a broadcast: page updates and clearing pages
+        else:
+            print("no broadcast DVB sample (%s): the long DVB track stands in" % live)
         if shutil.which("ffmpeg"):
             sup, ts = os.path.join(tmp, "long.sup"), os.path.join(tmp, "long.ts")
             subprocess.run([sys.executable, os.path.join(TOP, "bench", "long_sup.py"),
@@ -173,9 +261,16 @@ def main():
             check(res["pictures"] == pictures, name, "%d of %d pictures shown" %
                   (res["pictures"], pictures))
             check(not res["problems"], name, "; ".join(res["problems"]))
-            print("%-8s %4d events, %4d pictures and %4d thumbnails loaded, navigation %s" %
-                  (name, res["events"], res["pictures"], res["thumbs"],
-                   "ok" if not res["problems"] else "FAILED"))
+            drawn = None
+            if name in ("pgs", "vobsub", "dvb live", "long dvb"):
+                drawn = first_view_drawn(browser, out, tmp, name)
+                check(drawn is not None and drawn >= 200, name,
+                      "the first view shows no picture (%r pixels from the pictures)" % drawn)
+            print("%-8s %4d events, %4d shown, %4d pictures and %4d thumbnails loaded, "
+                  "navigation %s%s" %
+                  (name, res["events"], res["shown"], res["pictures"], res["thumbs"],
+                   "ok" if not res["problems"] else "FAILED",
+                   "" if drawn is None else ", first view: %d pixels of pictures" % drawn))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     return outcome()

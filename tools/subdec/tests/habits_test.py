@@ -755,6 +755,28 @@ def check_install(tool, tmp, build):
         r = run(["bash", "-c", script])
         check(r.stdout.split("\n")[:2] == ["--force --forced-only", "info"], "bash completion",
               repr(r.stdout) + r.stderr)
+        # A path after every option that takes one, in every command.
+        os.makedirs(os.path.join(tmp, "pick", "folder-x"))
+        open(os.path.join(tmp, "pick", "file-x.sup"), "w").write("")
+        taking = 0
+        for command in ("info", "decode", "convert", "ocr"):
+            help_text = run([tool, command, "--help"]).stdout
+            for names, arg in re.findall(r"^  ((?:-[\w-]+, )*-[\w-]+) (DIR|FILE)\b", help_text,
+                                         re.M):
+                for name in names.split(", "):
+                    taking += 1
+                    script = ("source %s; cd %s; COMP_WORDS=(subdec %s x %s ''); COMP_CWORD=4; "
+                              "_subdec; echo \"${COMPREPLY[@]}\"" %
+                              (completion, os.path.join(tmp, "pick"), command, name))
+                    offered = run(["bash", "-c", script]).stdout.split()
+                    want = "folder-x" if arg == "DIR" else "file-x.sup"
+                    check(want in offered, "completion %s %s" % (command, name),
+                          "offers %r" % offered)
+        check(taking >= 6, "completion", "only %d options take a path" % taking)
+    # The man page has the sections people look for.
+    for section in ("EXIT STATUS", "ENVIRONMENT", "EXAMPLES"):
+        check(".SH " + section in page, "man page", "no %s section" % section)
+    check("SUBDEC_LOG_LEVEL" in page and "130" in page, "man page", "environment or status")
 
 
 # ------------------------------------------------------------------ srt
