@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "pgs/decoder.h"
+#include "pgs/gen1_decoder.h"
 #include "subdec/pgs.h"
 
 namespace pgstest {

@@ -1,7 +1,7 @@
 // The PGS decoder handle and the steps that share it. Segment handlers take
 // the handle, the segment payload and its length, and return 0 or 1.
-#ifndef SUBDEC_PGS_DECODER_H
-#define SUBDEC_PGS_DECODER_H
+#ifndef SUBDEC_PGS_GEN1_DECODER_H
+#define SUBDEC_PGS_GEN1_DECODER_H
 
 #include <stdint.h>
 

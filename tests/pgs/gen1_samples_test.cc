@@ -3,8 +3,6 @@
 // segment, as a player demuxing the file would feed them, and what can be
 // checked without a reference picture is checked. Files that are absent are
 // skipped.
-#include "tests/support/samples.h"
-
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -17,6 +15,7 @@
 #include "player/mpeg_walk.h"
 #include "tests/pgs/pgs_builder.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/samples.h"
 
 namespace {
 

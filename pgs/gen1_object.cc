@@ -8,7 +8,7 @@
 #include "host/checked.h"
 #include "host/log.h"
 #include "pgs/core_format.h"
-#include "pgs/decoder.h"
+#include "pgs/gen1_decoder.h"
 
 namespace subdec {
 namespace pgs {

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "host/checked.h"
-#include "pgs/decoder.h"
+#include "pgs/gen1_decoder.h"
 
 namespace subdec {
 namespace pgs {

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "host/log.h"
-#include "pgs/decoder.h"
+#include "pgs/gen1_decoder.h"
 #include "pgs/rle.h"
 
 namespace subdec {

@@ -2,7 +2,7 @@
 // handshake, the segment loop with its dispatch table, then the display-set
 // completion.
 #include "host/log.h"
-#include "pgs/decoder.h"
+#include "pgs/gen1_decoder.h"
 
 namespace subdec {
 namespace pgs {

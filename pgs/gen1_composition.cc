@@ -2,7 +2,7 @@
 // gives the video size, the first object's position, the object count and
 // whether the display set only updates the subtitle on screen.
 #include "host/log.h"
-#include "pgs/decoder.h"
+#include "pgs/gen1_decoder.h"
 
 namespace subdec {
 namespace pgs {

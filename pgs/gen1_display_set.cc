@@ -6,7 +6,7 @@
 
 #include "host/checked.h"
 #include "host/log.h"
-#include "pgs/decoder.h"
+#include "pgs/gen1_decoder.h"
 
 namespace subdec {
 namespace pgs {
