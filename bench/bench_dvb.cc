@@ -84,23 +84,21 @@ BENCHMARK(bench::MemsetBound)->Name("BM_MemsetBound/1920x316")->Arg(1920 * 316);
 // segment weighs as much as the pixels.
 void DecodePage(benchmark::State &state, const Input &in, bool bound) {
   SubdecHostSetLogLevel(0);
-  DvbsubtPageHandle *h = nullptr;
-  DvbsubtPage page{};
+  player::DvbPageDriver driver(1, 1);
+  const DvbsubtPage &page = driver.page();
   // The writer's payload ends with the 0xFF marker, which the handle takes
   // as the end of the data field.
-  if (h == nullptr || DvbsubtPageDecode(h, in.pes.data(), uint32_t(in.pes.size()), 0, &page) != 1 ||
+  if (!player::DvbPageDriver::Output(driver.Decode90k(in.pes.data(), in.pes.size(), 0)) ||
       page.u32RegionNum == 0) {
     state.SkipWithError("page does not decode");
-    DvbsubtPageDelete(h);
     return;
   }
   bench::Reporter rep(state);
   for (auto _ : state) {
-    DvbsubtPageDecode(h, in.pes.data(), uint32_t(in.pes.size()), 0, &page);
+    driver.Decode90k(in.pes.data(), in.pes.size(), 0);
     benchmark::DoNotOptimize(page.pstRegion);
   }
   rep.Finish(1, double(in.outBytes), bound ? in.outBytes : 0);
-  DvbsubtPageDelete(h);
 }
 
 #define DVB_PAGE_CASE(name, dw, dh, depth, w, h, bound)         \

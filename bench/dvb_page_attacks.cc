@@ -19,34 +19,24 @@
 #include <chrono>
 #include <string>
 
+#include "player/driver_dvb.h"
 #include "player/dvb_payload.h"
 #include "player/file.h"
 #include "player/packet_dump.h"
-#include "subdec/dvb_page.h"
 #include "tests/dvb/page_attacks.h"
 
 namespace {
 
-DvbsubtPageHandle *Create() {
-#ifdef DVBSUBT_PAGE_CREATE_RETURNS_HANDLE
-  return DvbsubtPageCreate(1, 1);
-#else
-  DvbsubtPageHandle *h = nullptr;
-  return DvbsubtPageCreate(1, 1, &h) == 0 ? h : nullptr;
-#endif
-}
-
+// The payloads through the page handle's driver, as the command feeds it.
 double RunOnce(const dvbtest::Attack &a) {
-  DvbsubtPageHandle *h = Create();
-  if (h == nullptr) exit(1);
-  DvbsubtPage page;
+  player::DvbPageDriver driver(1, 1);
+  if (!driver.Open()) exit(1);
   for (size_t i = 0; i + 1 < a.payloads.size(); ++i)
-    DvbsubtPageDecode(h, a.payloads[i].data(), uint32_t(a.payloads[i].size()), 0, &page);
+    driver.Decode90k(a.payloads[i].data(), a.payloads[i].size(), 0);
   const dvbtest::Bytes &last = a.payloads.back();
   const auto t0 = std::chrono::steady_clock::now();
-  DvbsubtPageDecode(h, last.data(), uint32_t(last.size()), 0, &page);
+  driver.Decode90k(last.data(), last.size(), 0);
   const auto t1 = std::chrono::steady_clock::now();
-  DvbsubtPageDelete(h);
   return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 

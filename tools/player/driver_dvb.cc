@@ -37,19 +37,26 @@ int32_t DvbPageDriver::Decode(const uint8_t *data, size_t size, int64_t pts_ms) 
   return Decode90k(data, size, pts_ms == kNoTime ? DVBSUBT_PAGE_NO_PTS : pts_ms * 90);
 }
 
+bool DvbPageDriver::Open() {
+  if (handle_ != nullptr) return true;
+  if (create_failed_ || composition_ < 0) return false;
+  create_result_ = DvbsubtPageCreate(static_cast<uint16_t>(composition_),
+                                     static_cast<uint16_t>(ancillary_), &handle_);
+  if (create_result_ != 0) {
+    handle_ = nullptr;
+    create_failed_ = true;
+  }
+  return handle_ != nullptr;
+}
+
 int32_t DvbPageDriver::Decode90k(const uint8_t *data, size_t size, int64_t pts_90k) {
   if (handle_ == nullptr) {
-    if (create_failed_) return SUBDEC_RESULT_NO_MEMORY;
+    if (create_failed_) return create_result_;
     if (composition_ < 0) {
       composition_ = ancillary_ = DvbFirstCompositionPage(data, size);
       if (composition_ < 0) return SUBDEC_RESULT_NONE;
     }
-    const int32_t rc = DvbsubtPageCreate(static_cast<uint16_t>(composition_),
-                                         static_cast<uint16_t>(ancillary_), &handle_);
-    if (rc != 0) {
-      create_failed_ = true;
-      return rc;
-    }
+    if (!Open()) return create_result_;
   }
   const size_t start = DvbDataFieldStart(data, size);
   return DvbsubtPageDecode(handle_, data + start, static_cast<uint32_t>(size - start), pts_90k,

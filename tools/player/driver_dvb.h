@@ -54,15 +54,20 @@ class DvbPageDriver {
   ~DvbPageDriver();
 
   // One demuxed packet (a leading data identifier is stripped here), its
-  // time in milliseconds or kNoTime. Returns the handle's result (1: page()
-  // was written), 0 for a packet passed over while no service is known, and
-  // SUBDEC_RESULT_NO_MEMORY when the handle cannot be created (create_failed()).
+  // time in milliseconds or kNoTime. Returns the handle's result (Output():
+  // page() was written), SUBDEC_RESULT_NONE for a packet passed over while no
+  // service is known, and the create call's negative result when the handle
+  // cannot be created (create_failed()).
   int32_t Decode(const uint8_t *data, size_t size, int64_t pts_ms);
   int32_t Decode(const Bytes &packet, int64_t pts_ms) {
     return Decode(packet.data(), packet.size(), pts_ms);
   }
   // The same with the time stamp in 90 kHz units, DVBSUBT_PAGE_NO_PTS for none.
   int32_t Decode90k(const uint8_t *data, size_t size, int64_t pts_90k);
+  // Makes the handle now (else the first Decode does): false when the
+  // service is not known yet or the handle cannot be created. The attack
+  // measurements use it to keep the creation out of the timed call.
+  bool Open();
   // True for the result of a call that wrote page().
   static bool Output(int32_t result) { return result == SUBDEC_RESULT_OUTPUT; }
   // Forgets the page, as after a seek.
@@ -76,6 +81,7 @@ class DvbPageDriver {
   DvbsubtPageHandle *handle_ = nullptr;
   int composition_, ancillary_;
   bool create_failed_ = false;
+  int32_t create_result_ = 0;  // DvbsubtPageCreate's, once it failed
   DvbsubtPage page_{};
 };
 
