@@ -31,8 +31,6 @@ const tool::OptionDoc kShift = {"--shift", "TIME",
 const tool::OptionDoc kLegacy = {"--legacy", nullptr,
                                  "read the track with the families' first-generation entry "
                                  "points"};
-const tool::OptionDoc kQuiet = {"-q, --quiet", nullptr, "print errors only"};
-const tool::OptionDoc kVerbose = {"-v, --verbose", nullptr, "show the library's log lines"};
 const tool::OptionDoc kHelp = {"-h, --help", nullptr, "show this help"};
 
 }  // namespace
@@ -76,8 +74,9 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
         kEnd,
         kShift,
         kLegacy,
-        kQuiet,
-        kVerbose,
+        tool::kOptQuiet,
+        tool::kOptVerbose,
+        tool::kOptLogLevel,
         kHelp}});
   commands->push_back(
       {"ocr",
@@ -107,8 +106,9 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
         kEnd,
         kShift,
         kLegacy,
-        kQuiet,
-        kVerbose,
+        tool::kOptQuiet,
+        tool::kOptVerbose,
+        tool::kOptLogLevel,
         kHelp}});
 }
 
@@ -120,8 +120,12 @@ bool ReadCommon(const tool::ParsedArgs &args, ReadOptions *in, std::string *prob
     return false;
   }
   in->file = args.positional[0];
-  in->quiet = args.Has("--quiet");
-  in->verbose = args.Has("--verbose");
+  // -loglevel as in decode: warning and below drop the progress bar and the
+  // summary, verbose and debug show the library's lines.
+  tool::Verbosity verbosity = tool::Verbosity::kInfo;
+  if (!tool::ReadVerbosity(args, &verbosity, problem)) return false;
+  in->quiet = verbosity <= tool::Verbosity::kWarning;
+  in->verbose = verbosity >= tool::Verbosity::kVerbose;
   in->legacy = args.Has("--legacy");
   in->forced_only = args.Has("--forced-only");
   if (args.Has("--stream")) {

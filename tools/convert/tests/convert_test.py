@@ -129,6 +129,12 @@ def errors(tool, examples):
         expect("converts", ["convert", "-q", sup, "-o", target], 0, "")
         expect("exists", ["convert", sup, "-o", target], 1, "exists (--force replaces it)")
         expect("force", ["convert", "-q", "--force", sup, "-o", target], 0, "")
+        expect("loglevel warning", ["convert", "-loglevel", "warning", "-y", sup, "-o", target],
+               0, "")
+        expect("loglevel unknown", ["convert", "-loglevel", "loud", "-y", sup, "-o", target], 2,
+               "-loglevel takes")
+        expect("loglevel against -v", ["ocr", "-v", "-loglevel", "error", sup, "-o",
+                                       os.path.join(out, "x.srt")], 2, "disagree")
         pair = os.path.join(out, "pair.idx")
         open(os.path.join(out, "pair.sub"), "w").close()
         expect("half of a pair exists", ["convert", sup, "-o", pair], 1, "pair.sub exists", [pair])
