@@ -139,9 +139,12 @@ constexpr uint8_t SUBT_PIXEL_KEEP_PAGE = 0x01;
 // The object's non-modifying colour flag: pixels of value 1 leave the region as it is.
 constexpr uint8_t SUBT_PIXEL_NON_MODIFYING = 0x02;
 
-// Bounded reads of one segment: a byte at or past the segment's end reads 0.
+// Positional reads of one segment, through the library's bounded reader: a
+// byte at or past the segment's end reads 0 (the first generation's rule for
+// short fields).
 inline uint32_t SegByte(const SubtSegment &seg, uint32_t pos) {
-  return pos < seg.u16Len ? seg.pu8Data[pos] : 0u;
+  ByteReader r = MakeReader(seg.pu8Data, seg.u16Len);
+  return ReaderByteAt(&r, pos);
 }
 inline uint32_t SegBe16(const SubtSegment &seg, uint32_t pos) {
   return (SegByte(seg, pos) << 8) | SegByte(seg, pos + 1);

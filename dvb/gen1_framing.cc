@@ -14,23 +14,23 @@ bool IsAcceptedType(uint8_t type) { return (type >= 0x10 && type <= 0x15) || typ
 
 void SubtParseSyncByte(SubtParseCtx *ctx, const uint8_t *pu8Data, uint32_t u32Len) {
   constexpr const char *kStep = "SubtParseSyncByte";
-  uint32_t off = 0;
+  ByteReader in = MakeReader(pu8Data, u32Len);  // in.pos: where the next segment starts
   SubtSegment *slot = &ctx->astSegment[0];
-  while (off < u32Len) {
-    const uint8_t sync = pu8Data[off];
+  while (!ReaderAtEnd(in)) {
+    const uint8_t sync = static_cast<uint8_t>(ReaderByteAt(&in, in.pos));
     if (sync == 0xFF) return;  // end of PES data field
     if (sync != 0x0F) {
       SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "0x%x is not sync_byte", static_cast<unsigned int>(sync));
       return;
     }
-    const uint32_t left = u32Len - off;
-    if (left >= 2) slot->u8Type = pu8Data[off + 1];
+    const uint32_t left = ReaderLeft(in);
+    if (left >= 2) slot->u8Type = static_cast<uint8_t>(ReaderByteAt(&in, in.pos + 1));
     if (left < 6) {
       SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "Subtitle segment is wrong, throw it!!!");
       slot->u16Len = 0;
       return;
     }
-    const uint16_t len = static_cast<uint16_t>((pu8Data[off + 4] << 8) | pu8Data[off + 5]);
+    const uint16_t len = static_cast<uint16_t>(ReaderBe16At(&in, in.pos + 4));
     slot->u16Len = len;
     // A segment must leave at least one byte after it (normally the 0xFF
     // marker); compared before adding so the offset cannot wrap.
@@ -39,10 +39,10 @@ void SubtParseSyncByte(SubtParseCtx *ctx, const uint8_t *pu8Data, uint32_t u32Le
       slot->u16Len = 0;
       return;
     }
-    const uint8_t *data = pu8Data + off + 6;
-    off += 6u + len;
+    const uint8_t *data = ReadSpan(&in, 6u + len);  // header and payload: checked above
+    // ReadSpan has moved the reader past the segment.
     if (IsAcceptedType(slot->u8Type)) {
-      slot->pu8Data = data;
+      slot->pu8Data = data + 6;
       SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "valid segment");
       slot = slot->pstNext;
       if (slot == nullptr) return;  // all slots taken

@@ -9,7 +9,7 @@ namespace {
 
 SubtSegment *FindRegionSegment(SubtSegment *from, uint8_t id) {
   for (SubtSegment *s = from; s != nullptr && s->pu8Data != nullptr; s = s->pstNext) {
-    if (s->u8Type == SUBT_SEG_REGION && s->u16Len != 0 && s->pu8Data[0] == id) return s;
+    if (s->u8Type == SUBT_SEG_REGION && s->u16Len != 0 && SegByte(*s, 0) == id) return s;
   }
   return nullptr;
 }
