@@ -205,7 +205,7 @@ int32_t SubtParseDecodingPixels(SubtParseCtx *ctx, const SubtSegment &seg,
 int32_t SubtParseDecodingCharacter(SubtParseCtx *ctx, const SubtSegment &seg,
                                    const SubtRegionObject &obj);
 
-// Pixel data (pixel_block.cc).
+// Pixel data (core_pixel_block.cc).
 void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uint32_t u32Len);
 
 // Composition and output (gen1_display.cc).
