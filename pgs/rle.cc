@@ -37,6 +37,39 @@ inline void WriteRun(uint8_t *out, uint32_t room, uint8_t colour, uint32_t run) 
   }
 }
 
+// Where a decode stands: what both paths of the loop update per code.
+struct Walk {
+  uint8_t *buffer;
+  uint32_t picSize;
+  uint32_t width;
+  uint32_t p;
+  uint32_t lines;
+  uint32_t status;
+  PgsRleLineHook hook;
+  void *ctx;
+};
+
+// One run code: run 0 ends a line (one that does not end on the width is
+// reported), any other run is stored, or dropped whole when it would end
+// past the buffer.
+template <bool kWrite>
+inline __attribute__((always_inline)) void ApplyCode(uint32_t run, uint8_t colour, Walk *w) {
+  if (run == 0) {
+    if (w->width != 0 && w->p % w->width != 0) {
+      w->status |= PGS_RLE_LINE_OVERFLOW;
+      if (w->hook != nullptr) w->hook(w->ctx, w->p, w->lines, w->width);
+    }
+    ++w->lines;
+    return;
+  }
+  if (run <= w->picSize - w->p) {
+    if (kWrite) WriteRun(w->buffer + w->p, w->picSize - w->p, colour, run);
+    w->p += run;
+  } else {
+    w->status |= PGS_RLE_TOO_MANY_PIXELS;
+  }
+}
+
 // kWrite false walks the codes alone: the same result, hook calls included,
 // with nothing written.
 template <bool kWrite>
@@ -45,29 +78,27 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
   const uint32_t picSize = width * height;
   const uint8_t *at = data;
   const uint8_t *const end = data + len;
-  uint32_t p = 0;
-  uint32_t lines = 0;
-  uint32_t status = 0;
+  Walk st{buffer, picSize, width, 0, 0, 0, hook, ctx};
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // While eight bytes of data and 32 of buffer are left, no bound is checked
   // per code: the next eight bytes are read at once and a code's fields are
   // taken from them.
-  while (lines < height && end - at >= 8 && picSize - p >= 32) {
+  while (st.lines < height && end - at >= 8 && picSize - st.p >= 32) {
     uint64_t w;
     memcpy(&w, at, 8);
     if ((w & 0xFFu) != 0) {
       if ((w & 0xFF00u) == 0) {  // a lone literal pixel, the commonest span
-        if (kWrite) buffer[p] = static_cast<uint8_t>(w);
-        ++p;
+        if (kWrite) buffer[st.p] = static_cast<uint8_t>(w);
+        ++st.p;
         ++at;
         continue;
       }
       // Literal pixels copied as they stand, up to the first 0x00.
-      if (kWrite) memcpy(buffer + p, &w, 8);
+      if (kWrite) memcpy(buffer + st.p, &w, 8);
       const uint64_t zeros = ZeroByteMask(w);
       const uint32_t n = zeros == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(zeros)) >> 3;
       at += n;
-      p += n;
+      st.p += n;
       continue;
     }
     const uint32_t flags = static_cast<uint32_t>(w >> 8) & 0xFFu;
@@ -78,54 +109,41 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
     const uint8_t colour =
         static_cast<uint8_t>((w >> (8 * (need - 1))) & 0xFFu & (0u - (flags >> 7)));
     at += need;
-    if (run == 0) {
-      if (width != 0 && p % width != 0) {
-        status |= PGS_RLE_LINE_OVERFLOW;
-        if (hook != nullptr) hook(ctx, p, lines, width);
-      }
-      ++lines;
-      continue;
-    }
-    if (run <= picSize - p) {
-      if (kWrite) WriteRun(buffer + p, picSize - p, colour, run);
-      p += run;
-    } else {
-      status |= PGS_RLE_TOO_MANY_PIXELS;
-    }
+    ApplyCode<kWrite>(run, colour, &st);
   }
 #endif
-  while (lines < height && at < end) {
+  while (st.lines < height && at < end) {
     if (*at != 0) {
       // A span of literal pixels, up to the next 0x00. Lone pixels between
       // runs are the most common span of all: taken first, without the word.
-      if (end - at >= 2 && at[1] == 0 && p < picSize) {
-        if (kWrite) buffer[p] = *at;
-        ++p;
+      if (end - at >= 2 && at[1] == 0 && st.p < picSize) {
+        if (kWrite) buffer[st.p] = *at;
+        ++st.p;
         ++at;
         continue;
       }
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      while (end - at >= 8 && picSize - p >= 8) {
+      while (end - at >= 8 && picSize - st.p >= 8) {
         uint64_t word;
         memcpy(&word, at, 8);
-        if (kWrite) memcpy(buffer + p, &word, 8);
+        if (kWrite) memcpy(buffer + st.p, &word, 8);
         const uint64_t zeros = ZeroByteMask(word);
         if (zeros != 0) {
           const uint32_t n = static_cast<uint32_t>(__builtin_ctzll(zeros)) >> 3;
           at += n;
-          p += n;
+          st.p += n;
           break;
         }
         at += 8;
-        p += 8;
+        st.p += 8;
       }
 #endif
       while (at < end && *at != 0) {
-        if (p < picSize) {
-          if (kWrite) buffer[p] = *at;
-          ++p;
+        if (st.p < picSize) {
+          if (kWrite) buffer[st.p] = *at;
+          ++st.p;
         } else {
-          status |= PGS_RLE_TOO_MANY_PIXELS;  // a one-pixel run past the end
+          st.status |= PGS_RLE_TOO_MANY_PIXELS;  // a one-pixel run past the end
         }
         ++at;
       }
@@ -144,24 +162,10 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
     const uint32_t run = ((flags & 0x3F) << (8 * isLong)) | (at[2 * isLong] & (0u - isLong));
     const uint8_t colour = static_cast<uint8_t>(at[need - 1] & (0u - (flags >> 7)));
     at += need;
-    if (run == 0) {
-      if (width != 0 && p % width != 0) {
-        status |= PGS_RLE_LINE_OVERFLOW;
-        if (hook != nullptr) hook(ctx, p, lines, width);
-      }
-      ++lines;
-      continue;
-    }
-    // Runs that would end past the buffer are dropped whole.
-    if (run <= picSize - p) {
-      if (kWrite) WriteRun(buffer + p, picSize - p, colour, run);
-      p += run;
-    } else {
-      status |= PGS_RLE_TOO_MANY_PIXELS;
-    }
+    ApplyCode<kWrite>(run, colour, &st);
   }
-  if (lines < height) status |= PGS_RLE_OUT_OF_DATA;
-  return PgsRleResult{p, lines, static_cast<uint32_t>(at - data), status};
+  if (st.lines < height) st.status |= PGS_RLE_OUT_OF_DATA;
+  return PgsRleResult{st.p, st.lines, static_cast<uint32_t>(at - data), st.status};
 }
 
 }  // namespace
