@@ -9,6 +9,7 @@
 #include "host/byte_reader.h"
 #include "host/log.h"
 #include "host/work_meter.h"
+#include "host/ycbcr.h"
 #include "pgs/core_format.h"
 #include "subdec/pgs_epoch.h"
 
@@ -46,6 +47,7 @@ struct EpochWindow {
 struct EpochPalette {
   bool defined;
   uint32_t version;
+  uint16_t matrix, range;  // SUBDEC_MATRIX_* (never auto) and SUBDEC_RANGE_* of its last segment
   uint32_t colours[kEpochColours];
 };
 
@@ -92,6 +94,7 @@ struct PgsEpochDecoder {
   subdec::WorkMeter meter;                            // what the current (or last) call did
   uint32_t log_left;                                  // lines this call may still log
   uint32_t log_dropped;                               // lines this call did not log
+  uint32_t matrix_choice, range_choice;  // the caller's; zero (automatic, limited) at first
 };
 
 static_assert(sizeof(PgsEpochDecoder) <= PGS_EPOCH_HANDLE_MAX, "the handle's stated size");
@@ -102,6 +105,12 @@ namespace pgs {
 // A hostile payload may hold thousands of bad segments: one call logs at
 // most this many lines about them, then counts the rest and says how many.
 constexpr uint32_t kEpochLogLinesPerCall = 32;
+
+// Automatic: BT.709 above 576 lines, BT.601 otherwise, as the first generation.
+constexpr uint32_t PgsEpochResolveMatrix(uint32_t choice, uint32_t videoHeight) {
+  if (choice != SUBDEC_MATRIX_AUTO) return choice;
+  return videoHeight > 576 ? SUBDEC_MATRIX_BT709 : SUBDEC_MATRIX_BT601;
+}
 
 // SUBDEC_LOG within the call's line budget.
 #define PGS_EPOCH_LOG(h, level, step, ...)  \

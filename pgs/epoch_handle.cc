@@ -112,6 +112,19 @@ SUBDEC_API int32_t PgsEpochReset(PgsEpochDecoder *handle) {
   return 0;
 }
 
+SUBDEC_API int32_t PgsEpochSetColourSpace(PgsEpochDecoder *handle, uint32_t matrix,
+                                          uint32_t range) {
+  if (handle == nullptr || !subdec::YcbcrChoiceValid(matrix, range)) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "PgsEpochSetColourSpace",
+               "refused: handle %s, matrix %u, range %u\n", handle == nullptr ? "NULL" : "given",
+               matrix, range);
+    return SUBDEC_RESULT_BAD_ARGUMENT;
+  }
+  handle->matrix_choice = matrix;
+  handle->range_choice = range;
+  return 0;
+}
+
 SUBDEC_API void PgsEpochDelete(PgsEpochDecoder *handle) {
   if (handle == nullptr) return;
   PgsEpochRelease(handle);

@@ -107,9 +107,15 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
   out->composition_state = set.state;
   out->palette_update = set.palette_update;
   out->palette_id = set.palette_id;
-  out->reserved = 0;
   const bool havePalette =
       set.palette_id < PGS_EPOCH_PALETTES && h->palettes[set.palette_id].defined;
+  // What the palette was made with; without one, what one would be made with.
+  out->matrix =
+      havePalette
+          ? h->palettes[set.palette_id].matrix
+          : static_cast<uint16_t>(PgsEpochResolveMatrix(h->matrix_choice, set.video_height));
+  out->range =
+      havePalette ? h->palettes[set.palette_id].range : static_cast<uint16_t>(h->range_choice);
   // A copy, since a palette segment later in the same payload may change the
   // epoch's palette before the caller has read this one.
   if (havePalette) {

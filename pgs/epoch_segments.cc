@@ -117,7 +117,12 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r) {
   }
   EpochPalette &pal = h->palettes[id];
   const uint32_t height = h->set.open ? h->set.video_height : h->video_height;
-  const PgsColourTables &t = PgsTablesForHeight(height);  // the matrix by height, as tables
+  // Automatic picks by height; BT.601 and BT.709 in limited range, chosen
+  // or not, are read from the same tables, anything else is computed.
+  const uint32_t matrix = PgsEpochResolveMatrix(h->matrix_choice, height);
+  const bool tables = h->range_choice == SUBDEC_RANGE_LIMITED && matrix != SUBDEC_MATRIX_BT2020;
+  const PgsColourTables &t = matrix == SUBDEC_MATRIX_BT709 ? kPgsTables709 : kPgsTables601;
+  const YcbcrCoeffs &c = YcbcrCoeffsFor(matrix, h->range_choice);
   // Entries not named keep their colour within the epoch (a later version
   // may update a few); the epoch's first definition starts from transparent.
   if (!pal.defined) {
@@ -125,7 +130,8 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r) {
     MeterPixels(&h->meter, kEpochColours);
   }
   const uint32_t rest = PgsForEachPaletteEntry(r, [&](const PgsPaletteEntry &e) {
-    pal.colours[e.index] = PgsTableToArgb(t, e.y, e.cr, e.cb, e.alpha);
+    pal.colours[e.index] = tables ? PgsTableToArgb(t, e.y, e.cr, e.cb, e.alpha)
+                                  : (e.alpha << 24) | YcbcrToRgb(c, e.y, e.cr, e.cb);
   });
   if (rest != 0) {
     PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParsePalette",
@@ -133,6 +139,8 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r) {
   }
   pal.defined = true;
   pal.version = version;
+  pal.matrix = static_cast<uint16_t>(matrix);
+  pal.range = static_cast<uint16_t>(h->range_choice);
 }
 
 }  // namespace pgs

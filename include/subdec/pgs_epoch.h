@@ -19,6 +19,8 @@
  * Colours: each palette entry is converted from limited-range Y'CbCr to
  * full-range ARGB with the ITU-R BT.709 matrix when the video is taller
  * than 576 lines and with ITU-R BT.601 otherwise; alpha is the stream's.
+ * PgsEpochSetColourSpace chooses another matrix or the full range; each
+ * display set says what its palette was converted with.
  *
  * Limits: a handle keeps at most PGS_EPOCH_OBJECTS_MAX objects,
  * PGS_EPOCH_PALETTES palettes (ids 0..7) and PGS_EPOCH_WINDOWS_MAX windows,
@@ -49,6 +51,7 @@
 
 #include <stdint.h>
 
+#include "subdec/colour_space.h"
 #include "subdec/export.h"
 #include "subdec/result.h"
 
@@ -102,7 +105,8 @@ typedef struct PgsDisplaySet {
   uint32_t palette_update;     /**< 1: the set only changes the palette of what is shown */
   uint32_t palette_id;         /**< the palette the pictures use */
   uint32_t picture_count;      /**< 0: the screen is to be cleared */
-  uint32_t reserved;           /**< 0 */
+  uint16_t matrix;             /**< SUBDEC_MATRIX_* the palette was converted with (never auto) */
+  uint16_t range;              /**< SUBDEC_RANGE_* it was converted from */
   PgsEpochPicture pictures[PGS_EPOCH_PICTURES_MAX];
 } PgsDisplaySet;
 
@@ -152,6 +156,20 @@ SUBDEC_API int32_t PgsEpochDecode(PgsEpochDecoder *handle, const uint8_t *data, 
  * @return 0 done; SUBDEC_RESULT_BAD_ARGUMENT @p handle is NULL.
  */
 SUBDEC_API int32_t PgsEpochReset(PgsEpochDecoder *handle);
+
+/**
+ * Chooses the colour space of the palettes: @p matrix one of SUBDEC_MATRIX_*
+ * (subdec/colour_space.h; SUBDEC_MATRIX_AUTO picks by the video's height as
+ * described above), @p range one of SUBDEC_RANGE_*. A new handle has
+ * automatic and limited. The choice holds from the next palette segment on,
+ * across resets; palettes already held are not converted again (their
+ * entries keep their colours until a palette segment names them), and a
+ * display set reports what its palette's last segment was converted with.
+ *
+ * @return 0 done; SUBDEC_RESULT_BAD_ARGUMENT a NULL handle or an unknown
+ *         matrix or range (the handle unchanged).
+ */
+SUBDEC_API int32_t PgsEpochSetColourSpace(PgsEpochDecoder *handle, uint32_t matrix, uint32_t range);
 
 /** Releases the handle and everything it holds; NULL is accepted. */
 SUBDEC_API void PgsEpochDelete(PgsEpochDecoder *handle);

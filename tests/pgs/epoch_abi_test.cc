@@ -18,7 +18,8 @@ static_assert(sizeof(PgsEpochPicture) == P + 10 * 4, "PgsEpochPicture without pa
 static_assert(offsetof(PgsDisplaySet, pts) == 0, "pts");
 static_assert(offsetof(PgsDisplaySet, palette) == 8, "palette");
 static_assert(offsetof(PgsDisplaySet, video_width) == 8 + P, "video_width");
-static_assert(offsetof(PgsDisplaySet, reserved) == 8 + P + 7 * 4, "reserved");
+static_assert(offsetof(PgsDisplaySet, matrix) == 8 + P + 7 * 4, "matrix");
+static_assert(offsetof(PgsDisplaySet, range) == 8 + P + 7 * 4 + 2, "range");
 static_assert(offsetof(PgsDisplaySet, pictures) == 8 + P + 8 * 4, "pictures");
 
 TEST(PgsEpochAbi, RecordSizes) {

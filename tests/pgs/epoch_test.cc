@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/ycbcr.h"
 #include "pgs/colour.h"
 #include "tests/pgs/epoch_builder.h"
 #include "tests/support/recording_host.h"
@@ -81,6 +82,58 @@ TEST(PgsEpoch, ColourMatrixFollowsTheVideoHeight) {
     ASSERT_EQ(d.Feed(b), SUBDEC_RESULT_OUTPUT) << c.height;
     EXPECT_EQ(d.out.palette[9], subdec::pgs::PgsYcbcrToArgb(*c.m, 81, 240, 90, 200)) << c.height;
   }
+}
+
+TEST(PgsEpoch, ColourSpaceChosenAndReported) {
+  // A saturated red (Y 81, Cr 240, Cb 90) through each choice, at 1080 lines.
+  struct Case {
+    uint32_t matrix, range;
+    uint16_t wantMatrix;
+  } cases[] = {{SUBDEC_MATRIX_AUTO, SUBDEC_RANGE_LIMITED, SUBDEC_MATRIX_BT709},
+               {SUBDEC_MATRIX_BT601, SUBDEC_RANGE_LIMITED, SUBDEC_MATRIX_BT601},
+               {SUBDEC_MATRIX_BT709, SUBDEC_RANGE_FULL, SUBDEC_MATRIX_BT709},
+               {SUBDEC_MATRIX_BT2020, SUBDEC_RANGE_LIMITED, SUBDEC_MATRIX_BT2020},
+               {SUBDEC_MATRIX_BT2020, SUBDEC_RANGE_FULL, SUBDEC_MATRIX_BT2020}};
+  for (const Case &c : cases) {
+    Decoder d;
+    ASSERT_EQ(PgsEpochSetColourSpace(d.h, c.matrix, c.range), 0);
+    Bytes b = Cat({Presentation(Showing({{1, 0, 0, 0}})), Windows({{0, 0, 0, 40, 12}}),
+                   Palette(0, 0, {{9, 81, 240, 90, 200}}), Object(1, 0, kA), End()});
+    ASSERT_EQ(d.Feed(b), SUBDEC_RESULT_OUTPUT) << c.matrix;
+    EXPECT_EQ(d.out.matrix, c.wantMatrix);
+    EXPECT_EQ(d.out.range, c.range);
+    const uint32_t want =
+        c.range == SUBDEC_RANGE_LIMITED && c.wantMatrix != SUBDEC_MATRIX_BT2020
+            ? subdec::pgs::PgsYcbcrToArgb(c.wantMatrix == SUBDEC_MATRIX_BT709
+                                              ? subdec::pgs::kPgsBt709
+                                              : subdec::pgs::kPgsBt601,
+                                          81, 240, 90, 200)
+            : (200u << 24) |
+                  subdec::YcbcrToRgb(subdec::YcbcrCoeffsFor(c.wantMatrix, c.range), 81, 240, 90);
+    EXPECT_EQ(d.out.palette[9], want) << c.matrix << " " << c.range;
+  }
+  // The choices differ where they should: BT.2020 red is not BT.709 red.
+  EXPECT_NE(subdec::YcbcrToRgb(subdec::YcbcrCoeffsFor(SUBDEC_MATRIX_BT2020, 0), 81, 240, 90),
+            subdec::YcbcrToRgb(subdec::YcbcrCoeffsFor(SUBDEC_MATRIX_BT709, 0), 81, 240, 90));
+}
+
+TEST(PgsEpoch, ColourSpaceRefusesUnknownChoices) {
+  Decoder d;
+  EXPECT_EQ(PgsEpochSetColourSpace(nullptr, SUBDEC_MATRIX_BT601, SUBDEC_RANGE_LIMITED),
+            SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(PgsEpochSetColourSpace(d.h, 4, SUBDEC_RANGE_LIMITED), SUBDEC_RESULT_BAD_ARGUMENT);
+  EXPECT_EQ(PgsEpochSetColourSpace(d.h, SUBDEC_MATRIX_BT601, 2), SUBDEC_RESULT_BAD_ARGUMENT);
+  // Refused calls leave the automatic choice: 576 lines, BT.601 limited.
+  Pcs s = Showing({{1, 0, 0, 0}});
+  s.width = 720;
+  s.height = 576;
+  ASSERT_EQ(d.Feed(Cat({Presentation(s), Windows({{0, 0, 0, 40, 12}}),
+                        Palette(0, 0, {{9, 81, 240, 90, 200}}), Object(1, 0, kA), End()})),
+            SUBDEC_RESULT_OUTPUT);
+  EXPECT_EQ(d.out.matrix, SUBDEC_MATRIX_BT601);
+  EXPECT_EQ(d.out.range, SUBDEC_RANGE_LIMITED);
+  EXPECT_EQ(d.out.palette[9],
+            subdec::pgs::PgsYcbcrToArgb(subdec::pgs::kPgsBt601, 81, 240, 90, 200));
 }
 
 TEST(PgsEpoch, ObjectReusedWithoutCopyOrAllocation) {
