@@ -277,7 +277,8 @@ namespace {
 std::string CompleteValue(const CommandDoc &command, const OptionDoc &option) {
   const std::string arg = option.arg;
   if (arg == "DIR") return "COMPREPLY=($(compgen -d -- \"$cur\"))";
-  if (arg == "FILE" || arg == "PATH")
+  // FILE|LIST (--palette): a file is what can be completed.
+  if (arg == "FILE" || arg == "PATH" || arg.compare(0, 5, "FILE|") == 0)
     return "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))";
   if (arg == "LEVEL")
     return "COMPREPLY=($(compgen -W 'quiet error warning info verbose debug' -- \"$cur\"))";
