@@ -204,6 +204,29 @@ def check_palette(tool, tmp):
         else:
             check(used and not used & set(LIST), where, "pictures use %r" % sorted(used))
 
+    # An IFO dvdauthor wrote from an RGB palette file: the colours come back
+    # within the rounding of its conversion to Y Cr Cb and back.
+    if shutil.which("dvdauthor") and shutil.which("ffmpeg"):
+        rgb = ["%02x%02x%02x" % (16 * i, 255 - 16 * i, i * 40 % 256) for i in range(16)]
+        with open(os.path.join(tmp, "pal.rgb"), "w") as f:
+            f.write("\n".join(rgb) + "\n")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        "color=c=black:s=720x576:r=25", "-t", "1", "-target", "pal-dvd",
+                        os.path.join(tmp, "v.mpg")], check=True)
+        with open(os.path.join(tmp, "dvd.xml"), "w") as f:
+            f.write('<dvdauthor dest="dvd"><vmgm/><titleset><titles><pgc palette="pal.rgb">'
+                    '<vob file="v.mpg"/></pgc></titles></titleset></dvdauthor>\n')
+        subprocess.run(["dvdauthor", "-x", "dvd.xml"], cwd=tmp, capture_output=True,
+                       env=dict(os.environ, VIDEO_FORMAT="PAL"))
+        out = os.path.join(tmp, "dvdauthor-out")
+        r = run([tool, "decode", orphan, "-o", out, "-q", "--palette",
+                 os.path.join(tmp, "dvd", "VIDEO_TS", "VTS_01_0.IFO")])
+        if check(r.returncode == 0, "dvdauthor IFO", "exit %d, %r" % (r.returncode, r.stderr)):
+            got = load_events(out)["track"]["palette"]["colours"]
+            near = all(abs(int(g[k:k + 2], 16) - int(w[k:k + 2], 16)) <= 2
+                       for g, w in zip(got, rgb) for k in (0, 2, 4))
+            check(near, "dvdauthor IFO", "colours %r, wrote %r" % (got, rgb))
+
     # Each bad value: exit 2, one line saying what --palette takes, no output.
     bad_ifo = os.path.join(tmp, "cut.IFO")
     make_ifo(bad_ifo, [(16, 128, 128)] * 16, cut=0x60)
