@@ -146,6 +146,13 @@ inline uint32_t SegByte(const SubtSegment &seg, uint32_t pos) {
   ByteReader r = MakeReader(seg.pu8Data, seg.u16Len);
   return ReaderByteAt(&r, pos);
 }
+// The segment as a bounded reader at pos, for the format core's readers
+// (the first generation reads what they find past the end as 0).
+inline ByteReader SegReaderAt(const SubtSegment &seg, uint32_t pos) {
+  ByteReader r = MakeReader(seg.pu8Data, seg.u16Len);
+  ReaderSkip(&r, pos);
+  return r;
+}
 inline uint32_t SegBe16(const SubtSegment &seg, uint32_t pos) {
   return (SegByte(seg, pos) << 8) | SegByte(seg, pos + 1);
 }

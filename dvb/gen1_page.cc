@@ -14,11 +14,11 @@ void SubtParseParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPa
   SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "segment data = 0x%x, len = %u ", PtrBits(seg.pu8Data),
              static_cast<unsigned int>(seg.u16Len));
   SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "call SUBT_Parse_ParsePageSegment ");
-  const uint32_t timeout = SegByte(seg, 0);
-  ctx->u8PageTimeOut = static_cast<uint8_t>(timeout == 0 ? 5 : timeout);
-  const uint32_t flags = SegByte(seg, 1);  // 0 when the segment is 1 byte long
-  ctx->u8PageVersion = static_cast<uint8_t>(flags >> 4);
-  ctx->u32PageState = (flags >> 2) & 3u;
+  ByteReader fields = SegReaderAt(seg, 0);
+  const core::PageHeader head = core::ReadPageHeader(&fields);  // flags 0 when 1 byte long
+  ctx->u8PageTimeOut = static_cast<uint8_t>(head.u8TimeOut == 0 ? 5 : head.u8TimeOut);
+  ctx->u8PageVersion = head.u8Version;
+  ctx->u32PageState = head.u8State;
 
   // A segment shorter than 2 bytes has no room for any region entry.
   uint32_t n = seg.u16Len >= 2 ? (seg.u16Len - 2u) / 6u : 0u;
@@ -27,10 +27,10 @@ void SubtParseParsePageSegment(SubtParseCtx *ctx, const SubtSegment &seg, SubtPa
              static_cast<unsigned int>(seg.u16Len), static_cast<int>(n));
   if (n > SUBT_REGION_NUM_IN_PAGE_MAX) n = SUBT_REGION_NUM_IN_PAGE_MAX;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t at = 2 + 6 * i;
-    pages[i].u8RegionId = static_cast<uint8_t>(SegByte(seg, at));
-    pages[i].u16X = static_cast<uint16_t>(SegBe16(seg, at + 2));
-    pages[i].u16Y = static_cast<uint16_t>(SegBe16(seg, at + 4));
+    const core::PageEntryFields entry = core::ReadPageEntry(&fields);  // entries follow in turn
+    pages[i].u8RegionId = entry.u8RegionId;
+    pages[i].u16X = entry.u16X;
+    pages[i].u16Y = entry.u16Y;
   }
   *pu8Num = static_cast<uint8_t>(n);
 }

@@ -25,12 +25,12 @@ void SubSetRegionObject(const SubtParseCtx &ctx, const SubtSegment &seg, SubtReg
   bool cropped = false;
   do {
     SubtRegionObject &obj = region->astObject[region->u8ObjNum];
-    obj.u16ObjectId = static_cast<uint16_t>(SegBe16(seg, pos));
-    const uint32_t b2 = SegByte(seg, pos + 2);
-    obj.u32ObjectType = b2 >> 6;
-    uint32_t x = ((b2 & 0x0Fu) << 8) | SegByte(seg, pos + 3);
-    obj.u16Y =
-        static_cast<uint16_t>(((SegByte(seg, pos + 4) & 0x0Fu) << 8) | SegByte(seg, pos + 5));
+    ByteReader entry = SegReaderAt(seg, pos);
+    const core::ObjectRefFields ref = core::ReadObjectRef(&entry);
+    obj.u16ObjectId = ref.u16Id;
+    obj.u32ObjectType = ref.u8Type;
+    uint32_t x = ref.u16X;
+    obj.u16Y = ref.u16Y;
     obj.u16ClipX = 0;
 
     // Normal case: the region starts at its first object. Once cropped it
@@ -60,8 +60,8 @@ void SubSetRegionObject(const SubtParseCtx &ctx, const SubtSegment &seg, SubtReg
         SUBDEC_LOG(SUBDEC_LOG_ERROR, kStep, "data length invalid ");
         remaining = 0;
       } else {
-        obj.u8FgPixelCode = static_cast<uint8_t>(SegByte(seg, pos + 6));
-        obj.u8BgPixelCode = static_cast<uint8_t>(SegByte(seg, pos + 7));
+        obj.u8FgPixelCode = ref.u8Fg;
+        obj.u8BgPixelCode = ref.u8Bg;
         remaining -= 8;
         pos += 8;
       }
@@ -83,26 +83,26 @@ void SubtParseParseRegionSegment(const SubtParseCtx &ctx, const SubtSegment &seg
   constexpr const char *kStep = "SubtParseParseRegionSegment";
   SUBDEC_LOG(SUBDEC_LOG_TRACE, kStep, "segment data = 0x%x, len = %d > 10? ", PtrBits(seg.pu8Data),
              static_cast<int>(seg.u16Len));
-  region->u8RegionId = static_cast<uint8_t>(SegByte(seg, 0));
-  region->u8FillFlag = static_cast<uint8_t>((SegByte(seg, 1) >> 3) & 1u);
-  const uint32_t width = SegBe16(seg, 2);
-  const uint32_t height = SegBe16(seg, 4);
-  region->u16Width = static_cast<uint16_t>(width > 1920 ? 1920 : width);
-  region->u16Height = static_cast<uint16_t>(height > 1080 ? 1080 : height);
-  const uint32_t depthCode = (SegByte(seg, 6) >> 2) & 7u;
-  region->u8ClutId = static_cast<uint8_t>(SegByte(seg, 7));
+  ByteReader fields = SegReaderAt(seg, 0);
+  const core::RegionHeader head = core::ReadRegionHeader(&fields);
+  region->u8RegionId = head.u8Id;
+  region->u8FillFlag = head.bFill ? 1 : 0;
+  region->u16Width = static_cast<uint16_t>(head.u16Width > 1920 ? 1920 : head.u16Width);
+  region->u16Height = static_cast<uint16_t>(head.u16Height > 1080 ? 1080 : head.u16Height);
+  const uint32_t depthCode = head.u8DepthCode;
+  region->u8ClutId = head.u8ClutId;
   switch (depthCode) {
     case 1:
       region->u8Depth = 2;
-      region->u8PixelCode = static_cast<uint8_t>((SegByte(seg, 9) >> 2) & 3u);
+      region->u8PixelCode = head.u8Code2;
       break;
     case 2:
       region->u8Depth = 4;
-      region->u8PixelCode = static_cast<uint8_t>(SegByte(seg, 9) >> 4);
+      region->u8PixelCode = head.u8Code4;
       break;
     case 3:
       region->u8Depth = 8;
-      region->u8PixelCode = static_cast<uint8_t>(SegByte(seg, 8));
+      region->u8PixelCode = head.u8Code8;
       break;
     default:
       // No pixel code of its own: a fill paints 0, not a value left over
