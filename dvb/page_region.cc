@@ -15,7 +15,7 @@ namespace dvb {
 namespace {
 
 constexpr const char *kRegion = "DvbsubtPageRegion";
-constexpr const char *kObject = "DvbsubtPageObject";
+// (Object segments are logged under "DvbsubtPageObject", in page_draw.cc.)
 
 void ReadObjectList(PageRegion *r, ByteReader *seg) {
   r->u32ObjNum = 0;
