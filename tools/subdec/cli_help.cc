@@ -51,7 +51,10 @@ std::vector<CommandDoc> MakeCommands() {
        "holds anything subdec did not write is never emptied, not even with -y: the command "
        "stops before any work and names what is there.\n\n"
        "A .sub file is read with the .idx beside it (its palette and size). FILE - reads "
-       "standard input.\n\n"
+       "standard input. A DVD stream without a palette of its own (a .sub alone or from "
+       "standard input, an .mpg or .vob, an .idx without a palette: line) is drawn with the "
+       "decoder's default colours unless --palette gives them; events.json says under "
+       "track.palette which was used.\n\n"
        "Exit status: 0 when something was decoded (damaged packets are counted in a "
        "warning), 1 when the file yields no subtitle or every packet failed, or on any other "
        "failure (one line on stderr), 2 for bad usage, 130 when interrupted.",
@@ -70,6 +73,10 @@ std::vector<CommandDoc> MakeCommands() {
         {"--end", "TIME", "keep events that start before TIME; reading stops there"},
         {"--legacy", nullptr,
          "drive the family's first-generation entry point, to compare the two"},
+        {"--palette", "FILE|LIST",
+         "DVD sub-pictures: the 16 colours to draw with, over the stream's own: an .idx (its "
+         "palette: line), a DVD VTS IFO (the first program chain's colours) or 16 RRGGBB "
+         "separated by commas"},
         kOptQuiet,
         kOptVerbose,
         kOptLogLevel,
@@ -270,7 +277,8 @@ namespace {
 std::string CompleteValue(const CommandDoc &command, const OptionDoc &option) {
   const std::string arg = option.arg;
   if (arg == "DIR") return "COMPREPLY=($(compgen -d -- \"$cur\"))";
-  if (arg == "FILE" || arg == "PATH")
+  // FILE|LIST (--palette): a file is what can be completed.
+  if (arg == "FILE" || arg == "PATH" || arg.compare(0, 5, "FILE|") == 0)
     return "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))";
   if (arg == "LEVEL")
     return "COMPREPLY=($(compgen -W 'quiet error warning info verbose debug' -- \"$cur\"))";

@@ -40,8 +40,7 @@ bool Visible(const uint8_t rgba[4][4]) {
 
 bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
   if (ctx.legacy) return DecodeIdxsubLegacy(track, ctx, error);
-  const player::IdxHeader header =
-      player::ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
+  const player::IdxHeader header = IdxsubHeader(track, ctx.palette);
   int display_w = 0, display_h = 0;
   IdxsubDisplaySize(header, track, &display_w, &display_h);
   player::IdxsubDecoderDriver driver(header);

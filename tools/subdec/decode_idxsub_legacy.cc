@@ -21,8 +21,7 @@ int64_t StopUnitsToMs(uint32_t units) { return (static_cast<int64_t>(units) * 10
 
 bool DecodeIdxsubLegacy(const Track &track, DecodeContext &ctx, std::string *error) {
   (void)error;
-  const player::IdxHeader header =
-      player::ParseIdxHeader(std::string(track.extradata.begin(), track.extradata.end()));
+  const player::IdxHeader header = IdxsubHeader(track, ctx.palette);
   player::IdxsubDriver driver(header);
 
   int display_w = 0, display_h = 0;

@@ -29,6 +29,8 @@ class DecodeContext {
   PacketSource *source = nullptr;
   EventSink *sink = nullptr;
   bool legacy = false;  // --legacy: the first-generation entry point of the family
+  // --palette: 16 0xRRGGBB a DVD track is decoded with instead of its own.
+  const uint32_t *palette = nullptr;
 
   // The track's next packet; nullptr at its end, after a sink failure or
   // once the sink wants nothing more.

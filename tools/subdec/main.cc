@@ -13,6 +13,7 @@
 #include "cli_options.h"
 #include "convert_commands.h"
 #include "decoders.h"
+#include "dvd_palette.h"
 #include "input.h"
 #include "input_check.h"
 #include "log_capture.h"
@@ -286,6 +287,13 @@ int RunDecode(const ParsedArgs &args) {
     return Usage(doc, "--end must come after --start");
   const std::string out_dir = args.Has("--output") ? args.Get("--output") : "subdec-out";
   if (out_dir.empty()) return Usage(doc, "--output needs a folder");
+  // A bad --palette is one line: the value's forms are in it.
+  uint32_t palette[16] = {0};
+  const bool has_palette = args.Has("--palette");
+  if (has_palette && !ReadPaletteOption(args.Get("--palette"), palette, &problem)) {
+    if (g_verbosity != Verbosity::kQuiet) fprintf(stderr, "subdec: %s\n", problem.c_str());
+    return kExitUsage;
+  }
 
   // SUBDEC_LOG_LEVEL, when set, chooses what the library logs at all.
   const char *env_level = getenv("SUBDEC_LOG_LEVEL");
@@ -311,10 +319,15 @@ int RunDecode(const ParsedArgs &args) {
     return Fail(where + " (" + track->codec +
                 ") carries no forced flag: --forced-only would "
                 "keep nothing");
+  if (has_palette && track->family != Family::kIdxsub)
+    return Fail(where + " (" + track->codec + ") is no DVD sub-picture stream: --palette " +
+                "does not apply");
 
   OutputDir out;
   if (!out.Prepare(out_dir, replace, file, &error)) return Fail(error);
-  TrackSummary summary{file, track};
+  TrackSummary summary{file, track, nullptr};
+  if (track->family == Family::kIdxsub)
+    summary.palette = PaletteJson(*track, has_palette ? palette : nullptr);
   OutputWriter writer(&out, summary, !args.Has("--no-images"));
   if (!writer.Begin()) return Fail(writer.error());
   EventFilter filtered(filter, &writer);
@@ -328,6 +341,7 @@ int RunDecode(const ParsedArgs &args) {
   ctx.source = &source;
   ctx.sink = &tally;
   ctx.legacy = args.Has("--legacy");
+  ctx.palette = has_palette ? palette : nullptr;
   const bool ok = IsPlainTextTrack(*track) ? DecodePlainText(*track, ctx, &error)
                                            : DecodeTrack(*track, ctx, &error);
   bar.Finish();

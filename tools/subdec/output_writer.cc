@@ -48,10 +48,12 @@ bool OutputWriter::Begin() {
   }
   // The track's own fields first, the events, then what is known only at
   // the end (the counts).
+  nlohmann::json track = TrackJson(t);
+  if (!summary_.palette.is_null()) track["palette"] = summary_.palette;
   std::string text = "{\n  \"generator\": \"subdec\",\n  \"schema_version\": " +
                      std::to_string(kEventsSchemaVersion) +
                      ",\n  \"input\": " + JsonString(summary_.input) +
-                     ",\n  \"track\": " + JsonText(TrackJson(t), -1) + ",\n  \"events\": [";
+                     ",\n  \"track\": " + JsonText(track, -1) + ",\n  \"events\": [";
   return Put(json_, text) && Put(html_, IndexHtmlHead(summary_));
 }
 

@@ -16,6 +16,7 @@ namespace tool {
 struct TrackSummary {
   std::string input;  // the input file as the user named it
   const Track *track = nullptr;
+  nlohmann::json palette;  // a DVD track's palette (PaletteJson), null for others
 };
 
 // The layout of events.json (tools/subdec/events.schema.json): 2 since each

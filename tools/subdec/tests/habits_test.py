@@ -6,6 +6,8 @@
 
 CHECK is one of:
   idx_pair      a .sub is read with the .idx beside it; an .idx without its .sub
+  palette       --palette (an .idx, a VTS IFO, 16 RRGGBB) on DVD input without
+                or with a palette of its own; events.json names the source
   output_folder the output folder rule (refuse, replace whole, --force, no mix)
   streaming     pictures are written as they are decoded (through standard
                 input), and peak memory does not grow with the stream's length
@@ -110,6 +112,149 @@ def check_idx_pair(tool, tmp):
 
 
 # ------------------------------------------------------------------ output folder
+# 16 colours no example stream uses, so a picture drawn with them shows it.
+LIST = ["12%02x%02x" % (0x34 + i, 0x56 + 3 * i) for i in range(16)]
+
+
+def make_ifo(path, entries, cut=0):
+    """A VTS IFO holding only what --palette reads: the program chain table
+    in sector 1, one chain in it, the chain's 16 (0, Y, Cr, Cb) at 0xA4."""
+    data = bytearray(2048 + 16 + 0xA4 + 64 + 0x20)
+    data[0:12] = b"DVDVIDEO-VTS"
+    data[0xCC:0xD0] = (1).to_bytes(4, "big")
+    table = 2048
+    data[table:table + 2] = (1).to_bytes(2, "big")
+    data[table + 8:table + 12] = bytes([0x81, 0, 0, 0])
+    data[table + 12:table + 16] = (16).to_bytes(4, "big")
+    for i, (y, cr, cb) in enumerate(entries):
+        at = table + 16 + 0xA4 + 4 * i
+        data[at:at + 4] = bytes([0, y, cr, cb])
+    with open(path, "wb") as f:
+        f.write(data[:len(data) - cut] if cut else data)
+
+
+def picture_colours(folder):
+    """The RGB of every visible pixel of the output's pictures."""
+    seen = set()
+    for ev in events_of(folder):
+        for p in ev["pictures"]:
+            if p["file"] is None:
+                continue
+            _, _, rows = read_png(os.path.join(folder, p["file"]))
+            for row in rows:
+                for x in range(0, len(row), 4):
+                    if row[x + 3]:
+                        seen.add("%02x%02x%02x" % (row[x], row[x + 1], row[x + 2]))
+    return seen
+
+
+def check_palette(tool, tmp):
+    vob = os.path.join(EXAMPLES, "vobsub")
+    idx = os.path.join(vob, "spumux.idx")
+    with open(idx) as f:
+        stream = [c.strip() for l in f if l.startswith("palette:")
+                  for c in l[8:].split(",")]
+    orphan = os.path.join(tmp, "orphan.sub")
+    shutil.copy(os.path.join(vob, "spumux.sub"), orphan)
+    ifo = os.path.join(tmp, "VTS_01_0.IFO")
+    # White, black and red at the corners of limited-range BT.601, then grey.
+    make_ifo(ifo, [(235, 128, 128), (16, 128, 128), (81, 240, 90)] + [(126, 128, 128)] * 13)
+    # (name, input, stdin, options, source, colours the pictures must use)
+    cases = [
+        ("stdin .sub", "-", orphan, [], "default", None),
+        ("stdin .sub, --palette .idx", "-", orphan, ["--palette", idx], "option", stream),
+        ("lone .sub, --palette list", orphan, None, ["--palette", ",".join(LIST)], "option",
+         LIST),
+        ("lone .sub, #list with spaces", orphan, None,
+         ["--palette", ", ".join("#" + c for c in LIST)], "option", LIST),
+        ("lone .sub, --legacy, list", orphan, None,
+         ["--legacy", "--palette", ",".join(LIST)], "option", LIST),
+        (".idx", idx, None, [], "stream", stream),
+        (".idx, list over its own", idx, None, ["--palette", ",".join(LIST)], "option", LIST),
+        (".idx without palette", os.path.join(vob, "spumux-nopalette.idx"), None, [], "default",
+         None),
+        (".idx without palette, --palette .idx", os.path.join(vob, "spumux-nopalette.idx"),
+         None, ["--palette", idx], "option", stream),
+        ("Matroska", os.path.join(EXAMPLES, "mkv", "vobsub-spumux.mks"), None, [], "stream",
+         stream),
+        ("Matroska, list", os.path.join(EXAMPLES, "mkv", "vobsub-spumux.mks"), None,
+         ["--palette", ",".join(LIST)], "option", LIST),
+        ("stdin .sub, IFO", "-", orphan, ["--palette", ifo], "option",
+         ["ffffff", "000000", "fe0000"] + ["808080"] * 13),
+    ]
+    for n, (where, path, stdin, opts, source, colours) in enumerate(cases):
+        out = os.path.join(tmp, "out-%d" % n)
+        if stdin:
+            with open(stdin, "rb") as f:
+                r = run([tool, "decode", path, "-o", out, "-q"] + opts, stdin=f)
+        else:
+            r = run([tool, "decode", path, "-o", out, "-q"] + opts)
+        if not check(r.returncode == 0, where, "exit %d, %r" % (r.returncode, r.stderr)):
+            continue
+        palette = load_events(out)["track"].get("palette")
+        if not check(palette is not None and palette["source"] == source, where,
+                     "track.palette %r, want source %s" % (palette, source)):
+            continue
+        check(palette.get("colours") == colours, where,
+              "colours %r, want %r" % (palette.get("colours"), colours))
+        used = picture_colours(out)
+        if colours is not None:
+            check(used and used <= set(colours), where,
+                  "pictures use %r, not only the palette %r" % (sorted(used), colours))
+        else:
+            check(used and not used & set(LIST), where, "pictures use %r" % sorted(used))
+
+    # An IFO dvdauthor wrote from an RGB palette file: the colours come back
+    # within the rounding of its conversion to Y Cr Cb and back.
+    if shutil.which("dvdauthor") and shutil.which("ffmpeg"):
+        rgb = ["%02x%02x%02x" % (16 * i, 255 - 16 * i, i * 40 % 256) for i in range(16)]
+        with open(os.path.join(tmp, "pal.rgb"), "w") as f:
+            f.write("\n".join(rgb) + "\n")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        "color=c=black:s=720x576:r=25", "-t", "1", "-target", "pal-dvd",
+                        os.path.join(tmp, "v.mpg")], check=True)
+        with open(os.path.join(tmp, "dvd.xml"), "w") as f:
+            f.write('<dvdauthor dest="dvd"><vmgm/><titleset><titles><pgc palette="pal.rgb">'
+                    '<vob file="v.mpg"/></pgc></titles></titleset></dvdauthor>\n')
+        subprocess.run(["dvdauthor", "-x", "dvd.xml"], cwd=tmp, capture_output=True,
+                       env=dict(os.environ, VIDEO_FORMAT="PAL"))
+        out = os.path.join(tmp, "dvdauthor-out")
+        r = run([tool, "decode", orphan, "-o", out, "-q", "--palette",
+                 os.path.join(tmp, "dvd", "VIDEO_TS", "VTS_01_0.IFO")])
+        if check(r.returncode == 0, "dvdauthor IFO", "exit %d, %r" % (r.returncode, r.stderr)):
+            got = load_events(out)["track"]["palette"]["colours"]
+            near = all(abs(int(g[k:k + 2], 16) - int(w[k:k + 2], 16)) <= 2
+                       for g, w in zip(got, rgb) for k in (0, 2, 4))
+            check(near, "dvdauthor IFO", "colours %r, wrote %r" % (got, rgb))
+
+    # Each bad value: exit 2, one line saying what --palette takes, no output.
+    bad_ifo = os.path.join(tmp, "cut.IFO")
+    make_ifo(bad_ifo, [(16, 128, 128)] * 16, cut=0x60)
+    for where, value, needle in [
+            ("two colours", "000000,ffffff", "2 colours"),
+            ("17 colours", ",".join(LIST + ["000000"]), "17 colours"),
+            ("not hex", ",".join(LIST[:5] + ["12345g"] + LIST[6:]), "entry 6 (12345g)"),
+            ("five digits", ",".join(["00000"] + LIST[1:]), "entry 1"),
+            ("empty entry", ",".join(LIST[:15]) + ",", "entry 16"),
+            ("missing file", os.path.join(tmp, "none.idx"), "none.idx"),
+            (".idx without palette", os.path.join(vob, "spumux-nopalette.idx"), "palette:"),
+            ("IFO cut before its table", bad_ifo, "VTS IFO")]:
+        out = os.path.join(tmp, "bad-out")
+        r = run([tool, "decode", orphan, "-o", out, "--palette", value])
+        lines = [l for l in r.stderr.splitlines() if l.strip()]
+        check(r.returncode == 2 and len(lines) == 1 and needle in lines[0] and
+              "--palette" in lines[0], "--palette " + where,
+              "exit %d, %r" % (r.returncode, r.stderr))
+        check(not os.path.exists(out), "--palette " + where, "output folder made")
+
+    # Not a DVD stream: one line, nothing written.
+    out = os.path.join(tmp, "pgs-out")
+    r = run([tool, "decode", os.path.join(EXAMPLES, "mkv", "pgs.mks"), "-o", out, "--palette",
+             ",".join(LIST)])
+    check(r.returncode == 1 and "--palette" in last_line(r) and not os.path.exists(out),
+          "--palette on PGS", "exit %d, %r" % (r.returncode, r.stderr))
+
+
 def listing(folder):
     return sorted(os.listdir(folder))
 
@@ -861,7 +1006,7 @@ def main():
         sys.exit(__doc__)
     name, tool, EXAMPLES = sys.argv[1:4]
     build = sys.argv[4] if len(sys.argv) == 5 else None
-    checks = {"idx_pair": check_idx_pair, "output_folder": check_output_folder,
+    checks = {"idx_pair": check_idx_pair, "palette": check_palette, "output_folder": check_output_folder,
               "streaming": check_streaming, "progress": check_progress,
               "exit_codes": check_exit_codes, "logs": check_logs, "srt": check_srt,
               "options": lambda t, d: check_options(t, d, build),
