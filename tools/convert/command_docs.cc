@@ -9,6 +9,7 @@
 #include "command_common.h"
 #include "tools/subdec/cli_options.h"
 #include "tools/subdec/convert_commands.h"
+#include "tools/subdec/dvd_palette.h"
 #include "tools/subdec/input.h"
 #include "tools/subdec/stop_signal.h"
 
@@ -31,6 +32,9 @@ const tool::OptionDoc kShift = {"--shift", "TIME",
 const tool::OptionDoc kLegacy = {"--legacy", nullptr,
                                  "read the track with the families' first-generation entry "
                                  "points"};
+const tool::OptionDoc kPalette = {"--palette", "FILE|LIST",
+                                  "DVD input: its 16 colours from an .idx, a DVD VTS IFO or 16 "
+                                  "RRGGBB separated by commas"};
 const tool::OptionDoc kHelp = {"-h, --help", nullptr, "show this help"};
 
 }  // namespace
@@ -74,6 +78,7 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
         kEnd,
         kShift,
         kLegacy,
+        kPalette,
         tool::kOptQuiet,
         tool::kOptVerbose,
         tool::kOptLogLevel,
@@ -106,6 +111,7 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
         kEnd,
         kShift,
         kLegacy,
+        kPalette,
         tool::kOptQuiet,
         tool::kOptVerbose,
         tool::kOptLogLevel,
@@ -128,6 +134,9 @@ bool ReadCommon(const tool::ParsedArgs &args, ReadOptions *in, std::string *prob
   in->verbose = verbosity >= tool::Verbosity::kVerbose;
   in->legacy = args.Has("--legacy");
   in->forced_only = args.Has("--forced-only");
+  in->has_palette = args.Has("--palette");
+  if (in->has_palette && !tool::ReadPaletteOption(args.Get("--palette"), in->palette, problem))
+    return false;
   if (args.Has("--stream")) {
     char *end = nullptr;
     const std::string v = args.Get("--stream");

@@ -180,6 +180,7 @@ bool StreamCaptions(const ReadOptions &options, CaptionSink *sink, CaptionTrack 
   ctx.source = &source;
   ctx.sink = &filtered;
   ctx.legacy = options.legacy;
+  ctx.palette = options.has_palette ? options.palette : nullptr;
   bool ok = tool::DecodeTrack(*track, ctx, error);
   if (ok && !tool::StopRequested()) ok = builder.Finish();
   bar.Finish();

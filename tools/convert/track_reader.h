@@ -20,6 +20,8 @@ struct ReadOptions {
   bool verbose = false;
   bool legacy = false;  // the families' first-generation entry points
   bool forced_only = false;
+  bool has_palette = false;  // --palette: DVD tracks drawn with these colours
+  uint32_t palette[16] = {0};
   int64_t start_ms = tool::kNoTime, end_ms = tool::kNoTime;
   CaptionOptions captions;
 };

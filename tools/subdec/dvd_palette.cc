@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "idxsub_display.h"
 #include "player/idx_header.h"
 
 namespace tool {
@@ -108,22 +107,6 @@ bool ReadPaletteOption(const std::string &value, uint32_t rgb[16], std::string *
   }
   memcpy(rgb, header.palette, sizeof header.palette);
   return true;
-}
-
-nlohmann::json PaletteJson(const Track &track, const uint32_t *given) {
-  const player::IdxHeader header = IdxsubHeader(track, given);
-  nlohmann::json doc;
-  doc["source"] = given != nullptr ? "option" : header.has_palette ? "stream" : "default";
-  if (header.has_palette) {
-    nlohmann::json colours = nlohmann::json::array();
-    for (uint32_t c : header.palette) {
-      char text[8];
-      snprintf(text, sizeof text, "%06x", c & 0xFFFFFFu);
-      colours.push_back(text);
-    }
-    doc["colours"] = std::move(colours);
-  }
-  return doc;
 }
 
 }  // namespace tool

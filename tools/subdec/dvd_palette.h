@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "track.h"
@@ -23,11 +22,6 @@ bool ReadPaletteOption(const std::string &value, uint32_t rgb[16], std::string *
 // (BT.601, limited range, as a DVD player shows them). False when the data
 // is no VTS IFO or its table lies outside @p size.
 bool ParseIfoPalette(const uint8_t *data, size_t size, uint32_t rgb[16]);
-
-// events.json's "palette" of a DVD track: {"source": "stream"|"option"|
-// "default", "colours": ["rrggbb", ...]}; the default has no colours (the
-// decoder's own four). @p given is --palette's table or nullptr.
-nlohmann::json PaletteJson(const Track &track, const uint32_t *given);
 
 }  // namespace tool
 

@@ -2,6 +2,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "idxsub_display.h"
 #include "report.h"
 #include "text_track.h"
 
@@ -89,6 +90,22 @@ nlohmann::ordered_json ProbeStreamJson(const Track &t, int64_t forced_pictures) 
   }
   s["subdec"] = std::move(own);
   return s;
+}
+
+nlohmann::json PaletteJson(const Track &track, const uint32_t *given) {
+  const player::IdxHeader header = IdxsubHeader(track, given);
+  nlohmann::json doc;
+  doc["source"] = given != nullptr ? "option" : header.has_palette ? "stream" : "default";
+  if (header.has_palette) {
+    nlohmann::json colours = nlohmann::json::array();
+    for (uint32_t c : header.palette) {
+      char text[8];
+      snprintf(text, sizeof text, "%06x", c & 0xFFFFFFu);
+      colours.push_back(text);
+    }
+    doc["colours"] = std::move(colours);
+  }
+  return doc;
 }
 
 nlohmann::json EventJson(const Event &ev) {

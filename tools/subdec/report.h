@@ -30,6 +30,10 @@ nlohmann::json TrackJson(const Track &track);
 // subdec's own fields under "subdec"; @p forced_pictures < 0 leaves that
 // count out (a family without the flag).
 nlohmann::ordered_json ProbeStreamJson(const Track &track, int64_t forced_pictures);
+// events.json's "palette" of a DVD track: {"source": "stream"|"option"|
+// "default", "colours": ["rrggbb", ...]}; the default has no colours (the
+// decoder's own four). @p given is --palette's table or nullptr.
+nlohmann::json PaletteJson(const Track &track, const uint32_t *given);
 // One event of events.json.
 nlohmann::json EventJson(const Event &ev);
 // JSON text that survives invalid UTF-8 in a script.

@@ -247,6 +247,20 @@ def check_palette(tool, tmp):
               "exit %d, %r" % (r.returncode, r.stderr))
         check(not os.path.exists(out), "--palette " + where, "output folder made")
 
+    # convert reads DVD input through the same path: the .idx it writes
+    # holds the given colours the pictures use.
+    out = os.path.join(tmp, "converted.idx")
+    r = run([tool, "convert", orphan, "-o", out, "-q", "--palette", ",".join(LIST)])
+    if check(r.returncode == 0, "convert --palette", "exit %d, %r" % (r.returncode, r.stderr)):
+        with open(out) as f:
+            written = [c.strip() for l in f if l.startswith("palette:")
+                       for c in l[8:].split(",")]
+        used = set(written) - {"000000"}
+        check(used and used <= set(LIST), "convert --palette", "palette line %r" % written)
+    r = run([tool, "convert", orphan, "-o", os.path.join(tmp, "bad.idx"), "--palette", "1,2"])
+    check(r.returncode == 2 and "--palette" in r.stderr, "convert --palette 1,2",
+          "exit %d, %r" % (r.returncode, r.stderr))
+
     # Not a DVD stream: one line, nothing written.
     out = os.path.join(tmp, "pgs-out")
     r = run([tool, "decode", os.path.join(EXAMPLES, "mkv", "pgs.mks"), "-o", out, "--palette",
