@@ -182,6 +182,13 @@ def check_palette(tool, tmp):
         ("stdin .sub, IFO", "-", orphan, ["--palette", ifo], "option",
          ["ffffff", "000000", "fe0000"] + ["808080"] * 13),
     ]
+    # A DVD program stream (.vob) as ffmpeg writes one, without and with --palette.
+    vobfile = os.path.join(tmp, "program.vob")
+    if shutil.which("ffmpeg") and subprocess.run(
+            ["ffmpeg", "-v", "quiet", "-y", "-i", idx, "-c:s", "copy", "-f", "vob",
+             vobfile]).returncode == 0:
+        cases += [(".vob", vobfile, None, [], "default", None),
+                  (".vob, --palette .idx", vobfile, None, ["--palette", idx], "option", stream)]
     for n, (where, path, stdin, opts, source, colours) in enumerate(cases):
         out = os.path.join(tmp, "out-%d" % n)
         if stdin:
