@@ -13,6 +13,8 @@ namespace {
 constexpr int kInk = 128;  // grey below this is text
 constexpr int kPad = 20;
 constexpr double kItalicSlant = 0.12;
+constexpr double kSmoothFrom = 2.0;  // scale from which lines are smoothed
+constexpr int kSmoothPasses = 3;
 
 struct Rgb {
   double r = 0, g = 0, b = 0;
@@ -152,6 +154,33 @@ GreyImage Unshear(const GreyImage &g, double slant) {
   return out;
 }
 
+// One pass of a [1 2 1] x [1 2 1] blur, edges repeated. Run separably: a
+// row pass, then a column pass.
+GreyImage Smooth(const GreyImage &g) {
+  if (g.width < 1 || g.height < 1) return g;
+  const int w = g.width, h = g.height;
+  std::vector<uint16_t> rows(g.px.size());
+  for (int y = 0; y < h; ++y) {
+    const uint8_t *in = &g.px[static_cast<size_t>(y) * w];
+    uint16_t *o = &rows[static_cast<size_t>(y) * w];
+    for (int x = 0; x < w; ++x)
+      o[x] = static_cast<uint16_t>(in[std::max(0, x - 1)] + 2 * in[x] + in[std::min(w - 1, x + 1)]);
+  }
+  GreyImage out;
+  out.width = w;
+  out.height = h;
+  out.px.resize(g.px.size());
+  for (int y = 0; y < h; ++y) {
+    const uint16_t *up = &rows[static_cast<size_t>(std::max(0, y - 1)) * w];
+    const uint16_t *mid = &rows[static_cast<size_t>(y) * w];
+    const uint16_t *down = &rows[static_cast<size_t>(std::min(h - 1, y + 1)) * w];
+    uint8_t *o = &out.px[static_cast<size_t>(y) * w];
+    for (int x = 0; x < w; ++x)
+      o[x] = static_cast<uint8_t>((up[x] + 2 * mid[x] + down[x] + 8) / 16);
+  }
+  return out;
+}
+
 GreyImage Pad(const GreyImage &g, int pad) {
   GreyImage out;
   out.width = g.width + 2 * pad;
@@ -275,7 +304,15 @@ PreparedPicture PrepareForOcr(const Region &r, int min_line_height) {
     line.slant = MeasureSlant(crop);
     line.italic = line.slant >= kItalicSlant;
     if (line.italic) crop = Unshear(crop, line.slant);
-    line.image = Pad(Scale(crop, out.scale), kPad);
+    GreyImage scaled = Scale(crop, out.scale);
+    // A line enlarged two times or more comes from a small picture (a DVD's,
+    // of few colours and hardly any anti-aliasing): its edges are steps, and
+    // enlarged they stay jagged, which the recogniser reads as other marks
+    // (an 'l' lost beside an 'I'). Three passes (about a Gaussian of 1.2 px)
+    // round them; sharp enough lines are left as they are.
+    if (out.scale >= kSmoothFrom)
+      for (int pass = 0; pass < kSmoothPasses; ++pass) scaled = Smooth(scaled);
+    line.image = Pad(scaled, kPad);
     out.lines.push_back(std::move(line));
   }
   return out;

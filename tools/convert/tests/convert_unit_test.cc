@@ -9,6 +9,9 @@
 
 #include "bdn_writer.h"
 #include "caption.h"
+#ifdef SUBDEC_TOOL_HAVE_OCR
+#include "ocr_prepare.h"
+#endif
 #include "quantise.h"
 #include "subdec/pgs_epoch.h"
 #include "sup_writer.h"
@@ -479,6 +482,43 @@ TEST(Bdn, TimeCodesCountFramesAtTheNominalRate) {
   EXPECT_EQ(TimeCode(1001, RateFor(480)), "00:00:01:00");
   EXPECT_EQ(TimeCode(967, RateFor(480)), "00:00:00:29");
 }
+
+#ifdef SUBDEC_TOOL_HAVE_OCR
+// A white bar with hard edges on a clear ground, as a DVD draws it: a small
+// one is enlarged so much that its edge must come out rounded (more grey
+// pixels across it than the scale: bilinear enlargement alone gives fewer),
+// a large one's edge stays as sharp.
+TEST(OcrPrepare, SmallPicturesEdgesAreRoundedLargeOnesKept) {
+  struct Case {
+    int bar_height;
+    bool rounded;
+  };
+  for (const Case c : {Case{24, true}, Case{60, false}}) {
+    Region r;
+    r.width = 120;
+    r.height = c.bar_height + 10;
+    r.rgba.assign(static_cast<size_t>(r.width) * r.height * 4, 0);
+    for (int y = 5; y < 5 + c.bar_height; ++y)
+      for (int x = 20; x < 100; ++x)
+        std::memset(&r.rgba[(static_cast<size_t>(y) * r.width + x) * 4], 255, 4);
+    const PreparedPicture p = PrepareForOcr(r);
+    ASSERT_EQ(p.lines.size(), 1U) << c.bar_height;
+    const GreyImage &g = p.lines[0].image;
+    // Across the bar's left edge on its middle row: pixels neither ground nor ink.
+    const uint8_t *row = &g.px[static_cast<size_t>(g.height / 2) * g.width];
+    int ramp = 0;
+    for (int x = 0; x < g.width / 2; ++x) ramp += row[x] > 16 && row[x] < 239;
+    EXPECT_EQ(row[g.width / 2], 0) << c.bar_height;
+    if (c.rounded) {
+      EXPECT_GE(p.scale, 2.0);
+      EXPECT_GT(ramp, p.scale) << "scale " << p.scale;
+    } else {
+      EXPECT_LT(p.scale, 2.0);
+      EXPECT_LE(ramp, p.scale + 1) << "scale " << p.scale;
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace conv
