@@ -127,7 +127,8 @@ bool StreamCaptions(const ReadOptions &options, CaptionSink *sink, CaptionTrack 
   SubdecHostSetLogLevel(options.verbose ? SUBDEC_LOG_TRACE : SUBDEC_LOG_ERROR);
   av_log_set_level(options.verbose ? AV_LOG_WARNING : AV_LOG_QUIET);
   std::string open_path, warning;
-  if (!tool::ResolveInput(options.file, &open_path, error, &warning)) return false;
+  if (!tool::ResolveInput(options.file, &open_path, error, &warning, options.has_palette))
+    return false;
   if (!warning.empty() && notes) notes->push_back(warning);
   player::Demuxer demuxer;
   if (!demuxer.Open(open_path, error)) return false;

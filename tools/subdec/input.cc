@@ -47,7 +47,7 @@ int LanguageRow(const std::string &code) {
 }  // namespace
 
 bool ResolveInput(const std::string &path, std::string *open_path, std::string *error,
-                  std::string *warning) {
+                  std::string *warning, bool colours_given) {
   *open_path = path;
   if (path == "-" || path.size() < 5) return true;
   const std::string stem = path.substr(0, path.size() - 4);
@@ -60,8 +60,9 @@ bool ResolveInput(const std::string &path, std::string *open_path, std::string *
         return true;
       }
     *warning = path + ": no " + stem +
-               ".idx beside it: its palette and size are unknown, "
-               "colours are the decoder's defaults";
+               (colours_given ? ".idx beside it: its size is unknown"
+                              : ".idx beside it: its palette and size are unknown, "
+                                "colours are the decoder's defaults");
     return true;
   }
   if (lower == ".idx" && Exists(path)) {

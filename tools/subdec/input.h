@@ -16,9 +16,10 @@ namespace tool {
 // The file to hand to the demuxer for @p path: a .sub is read through the
 // .idx beside it (which holds its palette and size); an .idx must have its
 // .sub. "-" stays standard input. False with @p error (a missing .sub);
-// @p warning is set when a .sub has no .idx.
+// @p warning is set when a .sub has no .idx (@p colours_given: --palette
+// supplies its colours, so only its size is unknown).
 bool ResolveInput(const std::string &path, std::string *open_path, std::string *error,
-                  std::string *warning);
+                  std::string *warning, bool colours_given = false);
 
 // True when @p a and @p b name the same language: "fra", "fre" and "fr"
 // are one (ISO 639-2 B and T codes, ISO 639-1), case ignored.

@@ -306,7 +306,7 @@ int RunDecode(const ParsedArgs &args) {
                                                     : AV_LOG_QUIET);
 
   std::string open_path, error, warning;
-  if (!ResolveInput(file, &open_path, &error, &warning)) return Fail(error);
+  if (!ResolveInput(file, &open_path, &error, &warning, has_palette)) return Fail(error);
   if (!warning.empty() && ShowWarnings()) fprintf(stderr, "subdec: warning: %s\n", warning.c_str());
   player::Demuxer demuxer;
   if (!demuxer.Open(open_path, &error)) return Fail(error);

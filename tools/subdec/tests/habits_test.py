@@ -211,6 +211,16 @@ def check_palette(tool, tmp):
         else:
             check(used and not used & set(LIST), where, "pictures use %r" % sorted(used))
 
+    # The warning for a .sub without its .idx speaks of the default colours
+    # only when no --palette gives them.
+    for opts, want, not_want in (([], "decoder's defaults", None),
+                                 (["--palette", ",".join(LIST)], "its size is unknown",
+                                  "decoder's defaults")):
+        r = run([tool, "decode", orphan, "-o", os.path.join(tmp, "warned"), "-y"] + opts)
+        check(r.returncode == 0 and want in r.stderr and
+              (not_want is None or not_want not in r.stderr), "lone .sub warning %r" % opts,
+              r.stderr)
+
     # An IFO dvdauthor wrote from an RGB palette file: the colours come back
     # within the rounding of its conversion to Y Cr Cb and back.
     if shutil.which("dvdauthor") and shutil.which("ffmpeg"):
