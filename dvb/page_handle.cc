@@ -200,6 +200,10 @@ void OutputPage(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
   out->u8PageVersion = h->u8PageVersion;
   out->u32RegionNum = n;
   out->pstRegion = n != 0 ? h->astOut : nullptr;
+  out->u8Matrix = SUBDEC_MATRIX_BT601;
+  out->u8Range = SUBDEC_RANGE_LIMITED;
+  out->bDamaged = 0;
+  out->u8Reserved = 0;
 
   h->bShown = n != 0;
   h->s64ShownPts = pts;
@@ -214,6 +218,8 @@ void OutputTimedOut(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
   out->u16DisplayHeight = h->u16DisplayH;
   out->bChanged = 1;
   out->bTimedOut = 1;
+  out->u8Matrix = SUBDEC_MATRIX_BT601;
+  out->u8Range = SUBDEC_RANGE_LIMITED;
   out->u8PageState = h->u8PageState;
   out->u8PageVersion = h->u8PageVersion;
   h->bShown = false;

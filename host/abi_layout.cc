@@ -145,6 +145,10 @@ static_assert(offsetof(DvbsubtPage, u8PageState) == 18, "");
 static_assert(offsetof(DvbsubtPage, u8PageVersion) == 19, "");
 static_assert(offsetof(DvbsubtPage, u32RegionNum) == 20, "");
 static_assert(offsetof(DvbsubtPage, pstRegion) == 24, "");
+static_assert(offsetof(DvbsubtPage, u8Matrix) == 28, "");
+static_assert(offsetof(DvbsubtPage, u8Range) == 29, "");
+static_assert(offsetof(DvbsubtPage, bDamaged) == 30, "");
+static_assert(offsetof(DvbsubtPage, u8Reserved) == 31, "");
 static_assert(sizeof(DvbsubtPage) == 32, "");
 
 #endif

@@ -172,6 +172,9 @@ void FillPicture(const IdxsubUnit &unit, const IdxUnitTimeline &line, uint32_t w
   out.pu8Pixels = pic;
   ToRgba(line.stStart, palette, false, out.au8Rgba);
   out.u32ChangeCount = line.u32Changes;
+  out.bDamaged = 0;
+  out.u16CanvasWidth = 0;
+  out.u16CanvasHeight = 0;
   for (uint32_t i = 0; i < IDXSUB_CHANGES_MAX; ++i) {
     IdxsubColourChange &change = out.astChange[i];
     if (i >= line.u32Changes) {

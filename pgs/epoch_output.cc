@@ -107,6 +107,9 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
   out->composition_state = set.state;
   out->palette_update = set.palette_update;
   out->palette_id = set.palette_id;
+  out->damaged = 0;
+  out->frame_rate_num = 0;
+  out->frame_rate_den = 0;
   const bool havePalette =
       set.palette_id < PGS_EPOCH_PALETTES && h->palettes[set.palette_id].defined;
   // What the palette was made with; without one, what one would be made with.

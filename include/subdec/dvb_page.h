@@ -52,6 +52,7 @@
 
 #include <stdint.h>
 
+#include "subdec/colour_space.h"
 #include "subdec/export.h"
 #include "subdec/result.h"
 
@@ -102,6 +103,10 @@ typedef struct DvbsubtPage {
   uint8_t u8PageVersion;     /**< page version of the stream */
   uint32_t u32RegionNum;     /**< regions at pstRegion; 0 = empty page: take the subtitle down */
   const DvbsubtPageRegion *pstRegion; /**< the visible regions in the page's order; lent */
+  uint8_t u8Matrix;   /**< SUBDEC_MATRIX_* the palettes were converted with (never auto) */
+  uint8_t u8Range;    /**< SUBDEC_RANGE_* they were converted from */
+  uint8_t bDamaged;   /**< 1: some data of the page was damaged; what could be decoded is shown */
+  uint8_t u8Reserved; /**< 0 */
 } DvbsubtPage;
 
 /** The decoder handle. Opaque: only the functions below look inside. */

@@ -102,6 +102,9 @@ typedef struct IdxsubPicture {
    *  later start shows as a change to all-transparent colours at the stop and
    *  a change back at the restart. */
   IdxsubColourChange astChange[IDXSUB_CHANGES_MAX];
+  uint32_t bDamaged;       /**< 1: the unit's data was damaged; what could be decoded is shown */
+  uint16_t u16CanvasWidth; /**< the display the position refers to */
+  uint16_t u16CanvasHeight;
 } IdxsubPicture;
 
 /**

@@ -108,6 +108,10 @@ typedef struct PgsDisplaySet {
   uint16_t matrix;             /**< SUBDEC_MATRIX_* the palette was converted with (never auto) */
   uint16_t range;              /**< SUBDEC_RANGE_* it was converted from */
   PgsEpochPicture pictures[PGS_EPOCH_PICTURES_MAX];
+  uint32_t damaged;        /**< bit i set: picture i's object data was damaged (what could be
+                                decoded is shown) */
+  uint32_t frame_rate_num; /**< the video's frame rate from the video descriptor, as a */
+  uint32_t frame_rate_den; /**< fraction (24000/1001, ...); 0/0 when the code is unknown */
 } PgsDisplaySet;
 
 /** The decoder handle. Opaque. */

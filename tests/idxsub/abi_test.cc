@@ -84,7 +84,9 @@ static_assert(sizeof(IdxsubUnit) == 32, "");
 static_assert(offsetof(IdxsubPicture, pu8Pixels) == 36, "");
 static_assert(offsetof(IdxsubPicture, au8Rgba) == 40, "");
 static_assert(offsetof(IdxsubPicture, astChange) == 60, "");
-static_assert(sizeof(IdxsubPicture) == 224, "");
+static_assert(offsetof(IdxsubPicture, bDamaged) == 220, "");
+static_assert(offsetof(IdxsubPicture, u16CanvasWidth) == 224, "");
+static_assert(sizeof(IdxsubPicture) == 232, "");
 #endif
 
 TEST(IdxsubAbi, DefaultColorsAreWordsInMachineOrder) {

@@ -21,15 +21,16 @@ static_assert(offsetof(PgsDisplaySet, video_width) == 8 + P, "video_width");
 static_assert(offsetof(PgsDisplaySet, matrix) == 8 + P + 7 * 4, "matrix");
 static_assert(offsetof(PgsDisplaySet, range) == 8 + P + 7 * 4 + 2, "range");
 static_assert(offsetof(PgsDisplaySet, pictures) == 8 + P + 8 * 4, "pictures");
+static_assert(offsetof(PgsDisplaySet, damaged) == 8 + P + 8 * 4 + 2 * (P + 10 * 4), "damaged");
 
 TEST(PgsEpochAbi, RecordSizes) {
-  // 32-bit ARM: 44-byte pictures, a 136-byte display set (8-byte aligned).
+  // 32-bit ARM: 44-byte pictures, a 152-byte display set (8-byte aligned).
   if (P == 4) {
     EXPECT_EQ(sizeof(PgsEpochPicture), 44u);
-    EXPECT_EQ(sizeof(PgsDisplaySet), 136u);
+    EXPECT_EQ(sizeof(PgsDisplaySet), 152u);
   } else {
     EXPECT_EQ(sizeof(PgsEpochPicture), 48u);
-    EXPECT_EQ(sizeof(PgsDisplaySet), 144u);
+    EXPECT_EQ(sizeof(PgsDisplaySet), 160u);
   }
   EXPECT_EQ(PGS_EPOCH_PIXELS_MAX, 16u * 1024 * 1024);
   EXPECT_EQ(PGS_EPOCH_CODED_MAX, 16u * 1024 * 1024);
