@@ -16,6 +16,8 @@ struct IdxsubDecoder {
   uint8_t *pu8Pixels;         // lent to the caller until the next call
   uint32_t u32Capacity;       // bytes at pu8Pixels
   subdec::WorkMeter stMeter;  // what the last call did
+  uint32_t u32CanvasWidth;    // the caller's canvas; 0 x 0: not given, a default is chosen
+  uint32_t u32CanvasHeight;
 };
 // The stated cap counts this block as at most this many bytes.
 static_assert(sizeof(IdxsubDecoder) <= IDXSUB_DECODER_MEMORY_MAX - IDXSUB_PIXELS_MAX,
@@ -156,8 +158,32 @@ void DecodeFields(IdxsubDecoder *dec, ByteReader *unit, const IdxUnitTimeline &l
   }
 }
 
-void FillPicture(const IdxsubUnit &unit, const IdxUnitTimeline &line, uint32_t width,
-                 uint32_t height, uint8_t *pic, IdxsubPicture *pstPicture) {
+// The display the area's position refers to: the caller's, else the PAL
+// display when the area fits in it, else the smallest HD display that holds
+// it, else just the area's extent from the origin.
+void ChooseCanvas(const IdxsubDecoder &dec, const IdxArea &area, uint16_t *width,
+                  uint16_t *height) {
+  if (dec.u32CanvasWidth != 0) {
+    *width = static_cast<uint16_t>(dec.u32CanvasWidth);
+    *height = static_cast<uint16_t>(dec.u32CanvasHeight);
+    return;
+  }
+  static constexpr uint16_t kCanvases[][2] = {{720, 576}, {1280, 720}, {1920, 1080}};
+  const uint32_t right = uint32_t{area.u16X2} + 1, bottom = uint32_t{area.u16Y2} + 1;
+  for (const auto &canvas : kCanvases) {
+    if (right <= canvas[0] && bottom <= canvas[1]) {
+      *width = canvas[0];
+      *height = canvas[1];
+      return;
+    }
+  }
+  const bool wide = right > 1920, tall = bottom > 1080;
+  *width = static_cast<uint16_t>(wide ? right : 1920);
+  *height = static_cast<uint16_t>(tall ? bottom : 1080);
+}
+
+void FillPicture(const IdxsubDecoder &dec, const IdxsubUnit &unit, const IdxUnitTimeline &line,
+                 uint32_t width, uint32_t height, uint8_t *pic, IdxsubPicture *pstPicture) {
   const IdxArea &area = line.stArea;
   const uint32_t *palette = unit.pu32Palette != nullptr ? unit.pu32Palette : kDefaultPalette;
   IdxsubPicture &out = *pstPicture;
@@ -173,8 +199,7 @@ void FillPicture(const IdxsubUnit &unit, const IdxUnitTimeline &line, uint32_t w
   ToRgba(line.stStart, palette, false, out.au8Rgba);
   out.u32ChangeCount = line.u32Changes;
   out.bDamaged = 0;
-  out.u16CanvasWidth = 0;
-  out.u16CanvasHeight = 0;
+  ChooseCanvas(dec, area, &out.u16CanvasWidth, &out.u16CanvasHeight);
   for (uint32_t i = 0; i < IDXSUB_CHANGES_MAX; ++i) {
     IdxsubColourChange &change = out.astChange[i];
     if (i >= line.u32Changes) {
@@ -205,6 +230,21 @@ SUBDEC_API int32_t IdxsubDecoderCreate(IdxsubDecoder **ppstDecoder) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, subdec::idxsub::kCreateStep, "no memory for a decoder");
     return SUBDEC_RESULT_NO_MEMORY;
   }
+  return 0;
+}
+
+SUBDEC_API int32_t IdxsubDecoderSetCanvas(IdxsubDecoder *pstDecoder, uint32_t u32Width,
+                                          uint32_t u32Height) {
+  const bool unknown = u32Width == 0 && u32Height == 0;
+  const bool fits = u32Width != 0 && u32Height != 0 && u32Width <= IDXSUB_CANVAS_SIDE_MAX &&
+                    u32Height <= IDXSUB_CANVAS_SIDE_MAX;
+  if (pstDecoder == nullptr || !(unknown || fits)) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "IdxsubDecoderSetCanvas", "refused: handle %s, canvas %ux%u",
+               pstDecoder == nullptr ? "NULL" : "given", u32Width, u32Height);
+    return SUBDEC_RESULT_BAD_ARGUMENT;
+  }
+  pstDecoder->u32CanvasWidth = u32Width;
+  pstDecoder->u32CanvasHeight = u32Height;
   return 0;
 }
 
@@ -266,7 +306,7 @@ SUBDEC_API int32_t IdxsubDecoderDecode(IdxsubDecoder *pstDecoder, const IdxsubUn
   const int32_t got = PixelBuffer(pstDecoder, *pstUnit, width, height, &pic);
   if (got != SUBDEC_RESULT_OUTPUT) return got;
   DecodeFields(pstDecoder, &unit, line, width, height, pic);
-  FillPicture(*pstUnit, line, width, height, pic, pstPicture);
+  FillPicture(*pstDecoder, *pstUnit, line, width, height, pic, pstPicture);
   return SUBDEC_RESULT_OUTPUT;
 }
 

@@ -39,13 +39,14 @@ struct Pcs {
   bool paletteUpdate = false;
   uint8_t palette = 0;
   std::vector<Comp> objects;
+  uint8_t frameRate = 0x10;  // the video descriptor's code
 };
 
 inline Bytes Presentation(const Pcs &s) {
   Bytes p;
   PutBe16(&p, s.width);
   PutBe16(&p, s.height);
-  p.push_back(0x10);
+  p.push_back(s.frameRate);
   PutBe16(&p, s.number);
   p.push_back(s.state);
   p.push_back(s.paletteUpdate ? 0x80 : 0x00);
