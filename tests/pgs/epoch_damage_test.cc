@@ -14,12 +14,6 @@ namespace {
 
 using namespace epochtest;
 
-bool Logged(const std::string &part) {
-  for (const rec::LogLine &l : rec::Lines())
-    if (l.text.find(part) != std::string::npos) return true;
-  return false;
-}
-
 Pcs Showing(std::vector<Comp> objects, uint8_t state = PGS_EPOCH_STATE_START) {
   Pcs s;
   s.state = state;
