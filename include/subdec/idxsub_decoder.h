@@ -134,8 +134,21 @@ SUBDEC_API int32_t IdxsubDecoderCreate(IdxsubDecoder **ppstDecoder);
  * Without a caller palette the 16 entries are: 0 black, 1 white, 2 grey
  * 0x808080, 3 light grey 0xC0C0C0, and 4-15 the same four again.
  *
- * Damaged pixel data does not fail the call: a field stops at the damage and
- * the rest of its lines is code 0.
+ * Damage stays local and does not fail the call: the picture shows what
+ * came before the fault, bDamaged is 1 and a warning names the fault. A
+ * field stops at a malformed code, the rest of its lines code 0; a field
+ * whose codes run out of the unit has the rest of its lines code 0 too; a
+ * field whose codes run on past its own data (into the other field's data
+ * or the control sequences, whichever follows its start first) is drawn as
+ * the codes say, since its own data cannot be told from what follows; no
+ * field offsets, or one outside the unit, leaves that field code 0. The
+ * walk is damaged when a sequence or command lies past the unit, a
+ * sequence has no end command before the unit's end, or a command code
+ * DVD players do not know comes: the commands before it count. Not damage:
+ * a chain whose next offset points back (the walk ends there, every
+ * sequence it named having been walked), and the colour and contrast
+ * change command 0x07, which is skipped with the rest of its sequence
+ * (logged). A unit larger than the bytes given is refused (BAD_DATA).
  *
  * @return SUBDEC_RESULT_OUTPUT a picture was stored in @p pstPicture;
  *         SUBDEC_RESULT_BAD_ARGUMENT a NULL handle, unit or picture, NULL

@@ -129,8 +129,8 @@ typedef struct PgsDisplaySet {
   uint16_t matrix;             /**< SUBDEC_MATRIX_* the palette was converted with (never auto) */
   uint16_t range;              /**< SUBDEC_RANGE_* it was converted from */
   PgsEpochPicture pictures[PGS_EPOCH_PICTURES_MAX];
-  uint32_t damaged;        /**< bit i set: picture i's object data was damaged (what could be
-                                decoded is shown, see above); bits from picture_count on are 0 */
+  uint32_t damaged; /**< bit i set: picture i's object data was damaged (what could be
+                         decoded is shown, see above); bits from picture_count on are 0 */
   /** The video's frame rate from the presentation's video descriptor, as a
    *  fraction: its high four bits 1 24000/1001, 2 24/1, 3 25/1, 4 30000/1001,
    *  6 50/1, 7 60000/1001 (the low four are reserved and not looked at);
