@@ -32,6 +32,9 @@ inline Block16 Fill16(uint8_t colour) {
   return v;
 }
 
+// Longer runs go to memset, whose wider stores win once its call is paid.
+constexpr uint32_t kLoopMost = 256;
+
 // run bytes of colour at out, with room >= run bytes up to the buffer's end.
 // Whole 16-byte stores, past the run's end where the room allows (those
 // bytes are scratch): a run of up to 32 costs two stores and one branch, a
@@ -42,7 +45,7 @@ inline void WriteRun(uint8_t *out, uint32_t room, uint8_t colour, uint32_t run) 
     memcpy(out, &v, 16);
     memcpy(out + 16, &v, 16);
     if (run <= 32) return;
-    if (run + 32 <= room) {
+    if (run <= kLoopMost && run + 32 <= room) {
       uint8_t *to = out + 32;
       const uint8_t *const stop = out + run;
       do {
