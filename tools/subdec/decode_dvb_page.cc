@@ -85,7 +85,9 @@ bool DecodeDvbPage(const Track &track, DecodeContext &ctx, std::string *error) {
     if (!ev.pictures.empty()) ev.end_ms = end;
     ev.log = std::move(pending);
     pending.clear();
-    ev.damaged = HasErrorLine(ev.log);
+    ev.damaged = HasErrorLine(ev.log) || page.bDamaged != 0;
+    ev.matrix = page.u8Matrix;
+    ev.range = page.u8Range;
     shown = !ev.pictures.empty();
     ctx.Emit(std::move(ev));
   }

@@ -54,7 +54,7 @@ if(TARGET GTest::gtest_main)
   add_executable(subdec_cli_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/cli_unit_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/cli_options.cc ${CMAKE_CURRENT_SOURCE_DIR}/input.cc)
   target_include_directories(subdec_cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-    ${PROJECT_SOURCE_DIR}/tools)
+    ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(subdec_cli_tests PRIVATE GTest::gtest_main subdec_sanitizers
     subdec_warnings)
   include(GoogleTest)
