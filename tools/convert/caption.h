@@ -34,8 +34,8 @@ struct CaptionTrack {
   tool::Family family = tool::Family::kUnknown;
   Matrix source_matrix = Matrix::kNone;
   bool source_full_range = false;  // the PGS palettes were full-range Y'CbCr
-  std::string language;  // the container's tag, may be empty
-  bool legacy = false;   // read through the first-generation entry points
+  std::string language;            // the container's tag, may be empty
+  bool legacy = false;             // read through the first-generation entry points
   std::vector<Caption> captions;
 };
 

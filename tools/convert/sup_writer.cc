@@ -191,7 +191,8 @@ bool SupWriter::Add(const Caption &caption, std::vector<uint8_t> *file, std::str
   }
   Segment(*file, start, start, kPresentation, pcs);
   Segment(*file, start, start, kWindow, wds);
-  Segment(*file, start, start, kPalette, PaletteSegment(indexed.palette, matrix, track.source_full_range));
+  Segment(*file, start, start, kPalette,
+          PaletteSegment(indexed.palette, matrix, track.source_full_range));
   for (size_t i = 0; i < objects.size(); ++i) {
     const Bytes rle =
         player::PgsRunLengths(indexed.index[i].data(), objects[i].width, objects[i].height,

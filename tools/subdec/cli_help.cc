@@ -295,8 +295,7 @@ std::string CompleteValue(const CommandDoc &command, const OptionDoc &option) {
     return "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))";
   if (arg == "LEVEL")
     return "COMPREPLY=($(compgen -W 'quiet error warning info verbose debug' -- \"$cur\"))";
-  if (arg == "MATRIX")
-    return "COMPREPLY=($(compgen -W 'auto bt601 bt709 bt2020' -- \"$cur\"))";
+  if (arg == "MATRIX") return "COMPREPLY=($(compgen -W 'auto bt601 bt709 bt2020' -- \"$cur\"))";
   if (arg == "RANGE") return "COMPREPLY=($(compgen -W 'limited full' -- \"$cur\"))";
   if (arg == "FORMAT")
     return std::string("COMPREPLY=($(compgen -W '") +

@@ -44,8 +44,8 @@ struct Event {
   int64_t start_ms = kNoTime;
   int64_t end_ms = kNoTime;
   int display_width = 0, display_height = 0;  // the canvas of its pictures; 0 unknown
-  std::vector<Picture> pictures;  // none: nothing shown (a clearing event)
-  int result = 0;                 // the decoder's return code
+  std::vector<Picture> pictures;              // none: nothing shown (a clearing event)
+  int result = 0;                             // the decoder's return code
   // The decoder failed, logged an error for it or its record says damaged.
   bool damaged = false;
   // SUBDEC_MATRIX_* and SUBDEC_RANGE_* the palette was converted with, as

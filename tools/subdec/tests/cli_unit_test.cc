@@ -148,9 +148,12 @@ TEST(ReadColourChoice, NamesAndFfmpegAliases) {
 }
 
 TEST(ReadColourChoice, RefusesOtherValues) {
-  for (const auto &o : std::vector<std::pair<std::string, std::string>>{
-           {"--matrix", "709"}, {"--matrix", "BT709"}, {"--matrix", ""},
-           {"--range", "limit"}, {"--range", "0"}, {"--range", ""}}) {
+  for (const auto &o : std::vector<std::pair<std::string, std::string>>{{"--matrix", "709"},
+                                                                        {"--matrix", "BT709"},
+                                                                        {"--matrix", ""},
+                                                                        {"--range", "limit"},
+                                                                        {"--range", "0"},
+                                                                        {"--range", ""}}) {
     ParsedArgs args;
     args.options[o.first] = o.second;
     ColourChoice choice;
