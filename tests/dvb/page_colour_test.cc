@@ -117,17 +117,17 @@ class DvbPageColour : public ::testing::Test {
 
 TEST_F(DvbPageColour, CornersOfTheGamutFollowTheStandardFormulas) {
   struct Case {
-    uint32_t matrix;  // as chosen
     const Matrix *m;  // as used
+    uint32_t matrix;  // as chosen
     uint32_t range;
-  } cases[] = {{SUBDEC_MATRIX_AUTO, &kBt601, SUBDEC_RANGE_LIMITED},
-               {SUBDEC_MATRIX_AUTO, &kBt601, SUBDEC_RANGE_FULL},
-               {SUBDEC_MATRIX_BT601, &kBt601, SUBDEC_RANGE_LIMITED},
-               {SUBDEC_MATRIX_BT601, &kBt601, SUBDEC_RANGE_FULL},
-               {SUBDEC_MATRIX_BT709, &kBt709, SUBDEC_RANGE_LIMITED},
-               {SUBDEC_MATRIX_BT709, &kBt709, SUBDEC_RANGE_FULL},
-               {SUBDEC_MATRIX_BT2020, &kBt2020, SUBDEC_RANGE_LIMITED},
-               {SUBDEC_MATRIX_BT2020, &kBt2020, SUBDEC_RANGE_FULL}};
+  } cases[] = {{&kBt601, SUBDEC_MATRIX_AUTO, SUBDEC_RANGE_LIMITED},
+               {&kBt601, SUBDEC_MATRIX_AUTO, SUBDEC_RANGE_FULL},
+               {&kBt601, SUBDEC_MATRIX_BT601, SUBDEC_RANGE_LIMITED},
+               {&kBt601, SUBDEC_MATRIX_BT601, SUBDEC_RANGE_FULL},
+               {&kBt709, SUBDEC_MATRIX_BT709, SUBDEC_RANGE_LIMITED},
+               {&kBt709, SUBDEC_MATRIX_BT709, SUBDEC_RANGE_FULL},
+               {&kBt2020, SUBDEC_MATRIX_BT2020, SUBDEC_RANGE_LIMITED},
+               {&kBt2020, SUBDEC_MATRIX_BT2020, SUBDEC_RANGE_FULL}};
   for (const Case &c : cases) {
     const bool full = c.range == SUBDEC_RANGE_FULL;
     Handle h;
