@@ -16,8 +16,6 @@ std::string ColourChoiceProblem(const Track &track, bool legacy) {
   if (!ycbcr)
     return track.codec + " colours are RGB, not Y'CbCr: --matrix and --range do not apply";
   if (legacy) return "the first-generation entry points take no --matrix or --range";
-  if (track.family == Family::kDvb)
-    return "the DVB page handle converts with BT.601, limited range, and takes no other yet";
   return "";
 }
 

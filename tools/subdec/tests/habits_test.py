@@ -1116,6 +1116,31 @@ def pds_entries(path):
     return seen
 
 
+def dvb_clut_entries(ts):
+    """(Y, Cr, Cb, T) of every entry of the CLUT definition segments of a
+    DVB subtitle stream (both entry forms, the 2-bit-field one scaled up)."""
+    sys.path.insert(0, HERE)
+    from make_dvb_services import read_pes  # noqa: E402
+    found = set()
+    for _, data in read_pes(ts):
+        at = 0
+        while at + 6 <= len(data) and data[at] == 0x0F:
+            kind, length = data[at + 1], int.from_bytes(data[at + 4:at + 6], "big")
+            body = data[at + 6:at + 6 + length]
+            k = 2
+            while kind == 0x12 and k + 2 <= len(body):
+                if body[k + 1] & 1:
+                    found.add(tuple(body[k + 2:k + 6]))
+                    k += 6
+                else:
+                    v = int.from_bytes(body[k + 2:k + 4], "big")
+                    found.add(((v >> 10) << 2, (v >> 6 & 15) << 4, (v >> 2 & 15) << 4,
+                               (v & 3) << 6))
+                    k += 4
+            at += 6 + length
+    return found
+
+
 def check_colour(tool, tmp):
     # Each choice against the formulas, on an SD and an HD canvas (automatic
     # picks by the height).
@@ -1164,14 +1189,38 @@ def check_colour(tool, tmp):
                             for e in shown), "subdec-hd bt2020", "colour_space per event")
         check(picture_colours(outs["auto"]) != picture_colours(outs["bt2020"]), "subdec-hd",
               "--matrix bt2020 --range full drew the same colours as auto")
-    # DVB: the page handle's records name BT.601, limited.
-    out = os.path.join(tmp, "dvb")
-    r = run([tool, "decode", os.path.join(EXAMPLES, "dvb", "dvbsub.ts"), "-o", out, "-q"])
-    if check(r.returncode == 0, "dvb", "exit %d, %r" % (r.returncode, r.stderr)):
+    # DVB: every visible pixel is the conversion of one of the stream's CLUT
+    # entries by the formulas of the matrix and range chosen (BT.601,
+    # limited by default), and every page names them.
+    dvb = os.path.join(EXAMPLES, "dvb", "dvbsub.ts")
+    entries = dvb_clut_entries(dvb)
+    check(len(entries) >= 4, "dvb", "%d CLUT entries read from the stream" % len(entries))
+    for extra, matrix, full in (([], "bt601", False), (["--matrix", "bt709", "--range", "full"],
+                                                       "bt709", True),
+                                (["--matrix", "bt2020"], "bt2020", False)):
+        where = "dvb " + (" ".join(extra) or "default")
+        out = os.path.join(tmp, "dvb")
+        r = run([tool, "decode", dvb, "-o", out, "-q", "-y"] + extra)
+        if not check(r.returncode == 0, where, "exit %d, %r" % (r.returncode, r.stderr)):
+            continue
         shown = [e for e in events_of(out) if e["pictures"]]
-        check(shown and all(e["colour_space"] == {"matrix": "bt601", "range": "limited"}
-                            for e in shown), "dvb", "colour_space %r" %
-              [e.get("colour_space") for e in shown])
+        want_cs = {"matrix": matrix, "range": "full" if full else "limited"}
+        check(shown and all(e["colour_space"] == want_cs for e in shown), where,
+              "colour_space %r" % [e.get("colour_space") for e in shown])
+        allowed = [(standard_rgb(y, cb, cr, matrix, full), 255 - t)
+                   for y, cr, cb, t in entries if y != 0]
+        strays = set()
+        for ev in shown:
+            for p in ev["pictures"]:
+                _, _, rows = read_png(os.path.join(out, p["file"]))
+                for row in rows:
+                    for x in range(0, len(row), 4):
+                        px = tuple(row[x:x + 3])
+                        if row[x + 3] and not any(
+                                a == row[x + 3] and max(abs(u - v) for u, v in zip(px, rgb)) <= 1
+                                for rgb, a in allowed):
+                            strays.add(px + (row[x + 3],))
+        check(not strays, where, "pixels no CLUT entry converts to: %r" % sorted(strays)[:5])
 
     # convert reads with the choice and writes the .sup back through it: the
     # palette bytes are the source's.
