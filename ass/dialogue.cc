@@ -67,11 +67,11 @@ struct LineScan {
     }
     if (scanned < s) scanned = s;
     while (count < kCommaNum && scanned < end) {
-      if (*scanned == ',') {
-        commas[(head + count) % kCommaNum] = scanned;
-        ++count;
-      }
-      ++scanned;
+      const char *at = AssNextComma(scanned, end);
+      scanned = at < end ? at + 1 : end;
+      if (at == end) break;
+      commas[(head + count) % kCommaNum] = at;
+      ++count;
     }
     if (count < kCommaNum) return false;
     for (int32_t i = 0; i < kCommaNum; ++i) out[i] = commas[(head + i) % kCommaNum];
