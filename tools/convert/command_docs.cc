@@ -79,6 +79,8 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
         kShift,
         kLegacy,
         kPalette,
+        tool::kOptMatrix,
+        tool::kOptRange,
         tool::kOptQuiet,
         tool::kOptVerbose,
         tool::kOptLogLevel,
@@ -112,6 +114,8 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
         kShift,
         kLegacy,
         kPalette,
+        tool::kOptMatrix,
+        tool::kOptRange,
         tool::kOptQuiet,
         tool::kOptVerbose,
         tool::kOptLogLevel,
@@ -137,6 +141,7 @@ bool ReadCommon(const tool::ParsedArgs &args, ReadOptions *in, std::string *prob
   in->has_palette = args.Has("--palette");
   if (in->has_palette && !tool::ReadPaletteOption(args.Get("--palette"), in->palette, problem))
     return false;
+  if (!tool::ReadColourChoice(args, &in->colour, problem)) return false;
   if (args.Has("--stream")) {
     char *end = nullptr;
     const std::string v = args.Get("--stream");

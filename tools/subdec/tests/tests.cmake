@@ -22,7 +22,7 @@ add_test(NAME subdec_tool.samples
 set(subdec_tool_tests subdec_tool.examples subdec_tool.errors subdec_tool.samples)
 # One test per habit of the command (see habits_test.py).
 foreach(check IN ITEMS idx_pair palette output_folder streaming progress exit_codes logs options install
-                       srt)
+                       srt colour)
   add_test(NAME subdec_tool.${check}
     COMMAND ${Python3_EXECUTABLE} ${habits} ${check} $<TARGET_FILE:subdec_tool>
             ${PROJECT_SOURCE_DIR}/examples ${PROJECT_BINARY_DIR})
@@ -55,7 +55,7 @@ if(TARGET GTest::gtest_main)
     ${CMAKE_CURRENT_SOURCE_DIR}/cli_options.cc ${CMAKE_CURRENT_SOURCE_DIR}/input.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/dvd_palette.cc)
   target_include_directories(subdec_cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-    ${PROJECT_SOURCE_DIR}/tools)
+    ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(subdec_cli_tests PRIVATE subdec_tool_headers GTest::gtest_main
     subdec_sanitizers subdec_warnings)
   include(GoogleTest)
