@@ -25,10 +25,12 @@ struct PageClut {
   uint8_t au8Rgba[3][256 * 4];  // [0] 2-bit, [1] 4-bit, [2] 8-bit
 };
 
-// The entries a CLUT's segments gave, as sent (Y, Cr, Cb, T), so a change
-// of the colour space can convert them again: the 2-bit table's 4 entries,
-// then the 4-bit table's 16, then the 8-bit table's 256. An entry no segment
-// named keeps the default table's colour, which is given in RGB.
+// The entries a CLUT's segments gave, as sent (Y, Cr, Cb, T in memory
+// order), so a change of the colour space can convert them again: the 2-bit
+// table's 4 entries, then the 4-bit table's 16, then the 8-bit table's 256.
+// 0 marks an entry no segment named, which keeps the default table's colour
+// (given in RGB); a named entry with Y 0 (fully transparent, whatever the
+// rest) is kept with Cr 1 so that it is never 0.
 constexpr uint32_t PAGE_CLUT_SENT = 4 + 16 + 256;
 constexpr uint32_t kClutSentAt[3] = {0, 4, 20};
 
@@ -36,9 +38,8 @@ struct PageClutSlot {
   bool bUsed;
   uint8_t u8Id;
   uint8_t u8Version;
-  bool bDirty;                                    // entries changed since the last page output
-  uint32_t au32Sent[(PAGE_CLUT_SENT + 31) / 32];  // bit per entry: a segment named it
-  uint8_t au8Sent[PAGE_CLUT_SENT][4];             // Y, Cr, Cb, T of those entries
+  bool bDirty;  // entries changed since the last page output
+  uint32_t au32Sent[PAGE_CLUT_SENT];
   PageClut stClut;
 };
 

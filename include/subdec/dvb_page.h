@@ -28,13 +28,13 @@
  * default tables are given in RGB and no choice changes them. Every page
  * says the matrix and range all its palettes were converted with.
  *
- * Memory cap: a handle holds a fixed part of 186,448 bytes on 32-bit ARM
- * (188,504 on 64-bit targets: regions, CLUTs with the entries as sent, the
+ * Memory cap: a handle holds a fixed part of 185,872 bytes on 32-bit ARM
+ * (187,928 on 64-bit targets: regions, CLUTs with the entries as sent, the
  * page, the call's object list) plus region pixels of at most the display's
  * area and, while an object is drawn into more than one place, one scratch
- * picture of at most the display's area. So at most 186,448 + 2 x 414,720 =
- * 1,015,888 bytes for the default 720x576 display, 4,333,648 bytes for a
- * 1920x1080 service and 17,881,168 bytes for the largest display accepted
+ * picture of at most the display's area. So at most 185,872 + 2 x 414,720 =
+ * 1,015,312 bytes for the default 720x576 display, 4,333,072 bytes for a
+ * 1920x1080 service and 17,880,592 bytes for the largest display accepted
  * (4096x2160), at every
  * moment of a call: a buffer is released before a larger one is taken, and
  * a display that shrinks releases what no longer fits. Buffers within the

@@ -151,6 +151,10 @@ bool CaptionBuilder::Settle(Caption &&c) {
 bool CaptionBuilder::Add(const tool::Event &ev) {
   if (ev.display_width > display_w_) display_w_ = ev.display_width;
   if (ev.display_height > display_h_) display_h_ = ev.display_height;
+  if (ev.frame_rate_num != 0 && ev.frame_rate_den != 0) {
+    info_->frame_rate_num = ev.frame_rate_num;
+    info_->frame_rate_den = ev.frame_rate_den;
+  }
   if (ev.matrix > 0 && !ev.pictures.empty()) {
     record_matrix_ = ev.matrix;
     record_range_ = ev.range;

@@ -34,8 +34,10 @@ struct CaptionTrack {
   tool::Family family = tool::Family::kUnknown;
   Matrix source_matrix = Matrix::kNone;
   bool source_full_range = false;  // the PGS palettes were full-range Y'CbCr
-  std::string language;            // the container's tag, may be empty
-  bool legacy = false;             // read through the first-generation entry points
+  // The video's frame rate as the stream gives it (PGS), 0/0 when it does not.
+  uint32_t frame_rate_num = 0, frame_rate_den = 0;
+  std::string language;  // the container's tag, may be empty
+  bool legacy = false;   // read through the first-generation entry points
   std::vector<Caption> captions;
 };
 
