@@ -59,19 +59,23 @@ player::IndexImage ShortRuns(int w, int h, uint32_t seed) {
   return img;
 }
 
+// Display set @p i of a stream of full-frame pictures: @p img at the top left
+// of its own size of video, shown, then cleared two seconds later.
+void AppendFullFrame(player::Bytes &file, const player::IndexImage &img, int colours, int i) {
+  player::PgsDisplaySetLayout layout;
+  layout.videoWidth = img.width;
+  layout.videoHeight = img.height;
+  layout.colours = colours;
+  layout.composition = uint16_t(2 * i);
+  const uint32_t pts = uint32_t(90000 * (2 + 3 * i));
+  player::AppendSup(file, player::PgsDisplaySet(img, layout), pts);
+  layout.composition = uint16_t(2 * i + 1);
+  player::AppendSup(file, player::PgsClearSet(layout), pts + 180000);
+}
+
 player::Bytes Busy(int w, int h, int count) {
   player::Bytes file;
-  for (int i = 0; i < count; ++i) {
-    player::PgsDisplaySetLayout layout;
-    layout.videoWidth = w;
-    layout.videoHeight = h;
-    layout.colours = 64;
-    layout.composition = uint16_t(2 * i);
-    const uint32_t pts = uint32_t(90000 * (2 + 3 * i));
-    player::AppendSup(file, player::PgsDisplaySet(ShortRuns(w, h, uint32_t(3 + i)), layout), pts);
-    layout.composition = uint16_t(2 * i + 1);
-    player::AppendSup(file, player::PgsClearSet(layout), pts + 180000);
-  }
+  for (int i = 0; i < count; ++i) AppendFullFrame(file, ShortRuns(w, h, uint32_t(3 + i)), 64, i);
   return file;
 }
 
@@ -93,15 +97,7 @@ player::Bytes Sparse(int w, int h, int count) {
             text.px[size_t(y) * size_t(text.width) + size_t(x)];
       }
     }
-    player::PgsDisplaySetLayout layout;
-    layout.videoWidth = w;
-    layout.videoHeight = h;
-    layout.colours = 4;
-    layout.composition = uint16_t(2 * i);
-    const uint32_t pts = uint32_t(90000 * (2 + 3 * i));
-    player::AppendSup(file, player::PgsDisplaySet(img, layout), pts);
-    layout.composition = uint16_t(2 * i + 1);
-    player::AppendSup(file, player::PgsClearSet(layout), pts + 180000);
+    AppendFullFrame(file, img, 4, i);
   }
   return file;
 }
