@@ -86,6 +86,13 @@ const PageClut &PageClutFor(const DvbsubtPageHandle &h, uint8_t id) {
   return h.stDefault;  // no CLUT of that id sent: the default tables
 }
 
+bool PageHasClut(const DvbsubtPageHandle &h, uint8_t id) {
+  for (const PageClutSlot &s : h.astClut) {
+    if (s.bUsed && s.u8Id == id) return true;
+  }
+  return false;
+}
+
 bool PageClutDirty(const DvbsubtPageHandle &h, uint8_t id) {
   for (const PageClutSlot &s : h.astClut) {
     if (s.bUsed && s.u8Id == id) return s.bDirty;
