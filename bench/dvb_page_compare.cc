@@ -423,7 +423,7 @@ std::string LineWith(const std::string &log, const char *part) {
 // Why the handle marked a page damaged, from its log lines.
 std::string DamageReason(const std::string &log) {
   for (const char *part : {"field stopped", "cut off", "pass the segment"}) {
-    const std::string l = LineWith(log, part);
+    std::string l = LineWith(log, part);
     if (!l.empty()) return l;
   }
   return "damaged region kept from an earlier payload";
