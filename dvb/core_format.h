@@ -7,6 +7,7 @@
 #define SUBDEC_DVB_CORE_FORMAT_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include "host/byte_reader.h"
 
@@ -130,34 +131,37 @@ inline ObjectRefFields ReadObjectRef(ByteReader *r) {
 }
 
 // One CLUT entry: full range (6 bytes) or reduced (4 bytes), components as
-// 8-bit values (reduced ones shifted up). The flags keep the table bits
-// (0x80 2-bit, 0x40 4-bit, 0x20 8-bit) and the full-range bit 0x01.
+// 8-bit values (reduced ones shifted up) in the order Y, Cr, Cb, T. The
+// flags keep the table bits (0x80 2-bit, 0x40 4-bit, 0x20 8-bit) and the
+// full-range bit 0x01.
 struct ClutEntry {
   uint8_t u8Id;
   uint8_t u8Flags;
-  uint32_t y, cr, cb, t;
+  uint8_t au8Ycct[4];
 };
 // False when fewer than 4 bytes are left, or a full-range entry is cut off
 // (the reader is then not moved past what the entry would need).
+// One bound check per entry: the bytes are read from the span directly.
 inline bool ReadClutEntry(ByteReader *r, ClutEntry *e) {
-  if (ReaderLeft(*r) < 4) return false;
-  const uint32_t flags = ReaderByteAt(r, r->pos + 1);
-  if ((flags & 0x01u) != 0 && ReaderLeft(*r) < 6) return false;
-  e->u8Id = static_cast<uint8_t>(ReadU8(r));
-  e->u8Flags = static_cast<uint8_t>(ReadU8(r));
+  const uint32_t left = ReaderLeft(*r);
+  if (left < 4) return false;
+  const uint8_t *p = r->data + r->pos;
+  const uint32_t flags = p[1];
+  e->u8Id = p[0];
+  e->u8Flags = static_cast<uint8_t>(flags);
   if ((flags & 0x01u) != 0) {
-    e->y = ReadU8(r);
-    e->cr = ReadU8(r);
-    e->cb = ReadU8(r);
-    e->t = ReadU8(r);
+    if (left < 6) return false;
+    memcpy(e->au8Ycct, p + 2, 4);
+    r->pos += 6;
     return true;
   }
-  const uint32_t b2 = ReadU8(r);
-  const uint32_t b3 = ReadU8(r);
-  e->y = (b2 >> 2) << 2;
-  e->cr = (((b2 & 3u) << 2) | (b3 >> 6)) << 4;
-  e->cb = ((b3 >> 2) & 0x0Fu) << 4;
-  e->t = (b3 & 3u) << 6;
+  const uint32_t b2 = p[2];
+  const uint32_t b3 = p[3];
+  e->au8Ycct[0] = static_cast<uint8_t>(b2 & 0xFCu);
+  e->au8Ycct[1] = static_cast<uint8_t>((((b2 & 3u) << 2) | (b3 >> 6)) << 4);
+  e->au8Ycct[2] = static_cast<uint8_t>(((b3 >> 2) & 0x0Fu) << 4);
+  e->au8Ycct[3] = static_cast<uint8_t>((b3 & 3u) << 6);
+  r->pos += 4;
   return true;
 }
 

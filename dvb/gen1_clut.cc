@@ -94,8 +94,8 @@ void SubtParseParseClutSegment(SubtParseCtx *ctx, const SubtSegment &seg) {
   ReaderSkip(&rd, 2);
   core::ClutEntry e;
   while (core::ReadClutEntry(&rd, &e)) {
-    SubtParseClutRgb(clut, e.u8Id, e.u8Flags, static_cast<int32_t>(e.y), static_cast<int32_t>(e.cr),
-                     static_cast<int32_t>(e.cb), static_cast<int32_t>(e.t));
+    SubtParseClutRgb(clut, e.u8Id, e.u8Flags, e.au8Ycct[0], e.au8Ycct[1], e.au8Ycct[2],
+                     e.au8Ycct[3]);
   }
 }
 

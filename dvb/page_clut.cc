@@ -6,6 +6,7 @@
 #include "dvb/decoder.h"
 #include "dvb/page_handle.h"
 #include "host/log.h"
+#include "host/ycbcr.h"
 
 namespace subdec {
 namespace dvb {
@@ -14,7 +15,7 @@ namespace {
 
 constexpr const char *kStep = "DvbsubtPageClut";
 
-// BT.601 studio range to full-range RGB in 16-bit fixed point: each
+// BT.601 limited range (the automatic choice) to full-range RGB in 16-bit fixed point: each
 // component's term read from a table (the rounding 32768 in the Y term),
 // the sum held to 0..255 by a table as well. Y 0 is fully transparent,
 // whatever the other components say.
@@ -46,16 +47,50 @@ constexpr ClutTerms MakeClutTerms() {
 
 constexpr ClutTerms kTerms = MakeClutTerms();
 
-inline void YCbCrToRgba(uint32_t y, uint32_t cr, uint32_t cb, uint32_t t, uint8_t out[4]) {
-  if (y == 0) {
-    out[0] = out[1] = out[2] = out[3] = 0;
-    return;
+// What a segment's entries are converted with: the tables above for
+// BT.601 limited, the general coefficients for any other choice.
+struct ClutConversion {
+  bool bTables;
+  const YcbcrCoeffs *pstCoeffs;
+};
+
+ClutConversion ConversionFor(const DvbsubtPageHandle &h) {
+  const uint32_t matrix = PageClutMatrix(h);
+  return ClutConversion{matrix == SUBDEC_MATRIX_BT601 && h.u8RangeChoice == SUBDEC_RANGE_LIMITED,
+                        &YcbcrCoeffsFor(matrix, h.u8RangeChoice)};
+}
+
+// Four bytes in memory order as one word.
+inline uint32_t Pack(uint32_t b0, uint32_t b1, uint32_t b2, uint32_t b3) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return b0 << 24 | b1 << 16 | b2 << 8 | b3;
+#else
+  return b0 | b1 << 8 | b2 << 16 | b3 << 24;
+#endif
+}
+
+// Y 0 is fully transparent in every colour space: it signals that, it is no
+// colour. Gives red, green, blue, alpha in memory order.
+inline uint32_t YCbCrToRgba(const ClutConversion &cv, const uint8_t ycct[4]) {
+  const uint32_t y = ycct[0], cr = ycct[1], cb = ycct[2];
+  if (y == 0) return 0;
+  const uint32_t a = 255u - ycct[3];
+  if (cv.bTables) {
+    const int32_t l = kTerms.y[y];
+    return Pack(kTerms.clamp[((l + kTerms.crR[cr]) >> 16) + kClampAt],
+                kTerms.clamp[((l + kTerms.cbG[cb] + kTerms.crG[cr]) >> 16) + kClampAt],
+                kTerms.clamp[((l + kTerms.cbB[cb]) >> 16) + kClampAt], a);
   }
-  const int32_t l = kTerms.y[y];
-  out[0] = kTerms.clamp[((l + kTerms.crR[cr]) >> 16) + kClampAt];
-  out[1] = kTerms.clamp[((l + kTerms.cbG[cb] + kTerms.crG[cr]) >> 16) + kClampAt];
-  out[2] = kTerms.clamp[((l + kTerms.cbB[cb]) >> 16) + kClampAt];
-  out[3] = static_cast<uint8_t>(255u - t);
+  const uint32_t rgb = YcbcrToRgb(*cv.pstCoeffs, y, cr, cb);
+  return Pack(rgb >> 16, (rgb >> 8) & 0xFFu, rgb & 0xFFu, a);
+}
+
+constexpr uint32_t kTableSize[3] = {4, 16, 256};
+
+// One entry into table d (0 2-bit, 1 4-bit, 2 8-bit), converted and as sent.
+inline void Keep(PageClutSlot *slot, uint32_t d, uint32_t entry, uint32_t rgba, uint32_t sent) {
+  memcpy(&slot->stClut.au8Rgba[d][entry * 4], &rgba, 4);
+  slot->au32Sent[kClutSentAt[d] + entry] = sent;
 }
 
 }  // namespace
@@ -93,6 +128,29 @@ bool PageHasClut(const DvbsubtPageHandle &h, uint8_t id) {
   return false;
 }
 
+uint8_t PageClutMatrix(const DvbsubtPageHandle &h) {
+  return h.u8MatrixChoice == SUBDEC_MATRIX_AUTO ? static_cast<uint8_t>(SUBDEC_MATRIX_BT601)
+                                                : h.u8MatrixChoice;
+}
+
+void PageReconvertCluts(DvbsubtPageHandle *h) {
+  const ClutConversion cv = ConversionFor(*h);
+  for (PageClutSlot &s : h->astClut) {
+    if (!s.bUsed) continue;
+    s.bDirty = true;
+    for (uint32_t d = 0; d < 3; ++d) {
+      for (uint32_t i = 0; i < kTableSize[d]; ++i) {
+        const uint32_t sent = s.au32Sent[kClutSentAt[d] + i];
+        if (sent == 0) continue;  // never named: the default colour stays
+        uint8_t ycct[4];
+        memcpy(ycct, &sent, 4);
+        const uint32_t rgba = YCbCrToRgba(cv, ycct);
+        memcpy(&s.stClut.au8Rgba[d][i * 4], &rgba, 4);
+      }
+    }
+  }
+}
+
 bool PageClutDirty(const DvbsubtPageHandle &h, uint8_t id) {
   for (const PageClutSlot &s : h.astClut) {
     if (s.bUsed && s.u8Id == id) return s.bDirty;
@@ -127,22 +185,27 @@ void PageParseClut(DvbsubtPageHandle *h, ByteReader seg) {
     slot->u8Id = id;
     slot->u8Version = static_cast<uint8_t>(version ^ 0x10u);  // never equal below
     slot->stClut = h->stDefault;
+    memset(slot->au32Sent, 0, sizeof slot->au32Sent);  // none named yet
   }
   if (slot->u8Version == version) return;  // already decoded
   slot->u8Version = version;
   slot->bDirty = true;
 
-  PageClut &clut = slot->stClut;
+  const ClutConversion cv = ConversionFor(*h);
   core::ClutEntry e;
   while (core::ReadClutEntry(&seg, &e)) {
     const uint32_t entry = e.u8Id;
     const uint32_t flags = e.u8Flags;
-    uint8_t rgba[4];
-    YCbCrToRgba(e.y, e.cr, e.cb, e.t, rgba);
-    // Each flagged table takes the entry where its id fits.
-    if ((flags & 0x80u) != 0 && entry < 4) memcpy(&clut.au8Rgba[0][entry * 4], rgba, 4);
-    if ((flags & 0x40u) != 0 && entry < 16) memcpy(&clut.au8Rgba[1][entry * 4], rgba, 4);
-    if ((flags & 0x20u) != 0) memcpy(&clut.au8Rgba[2][entry * 4], rgba, 4);
+    const uint32_t rgba = YCbCrToRgba(cv, e.au8Ycct);
+    uint32_t sent;
+    memcpy(&sent, e.au8Ycct, 4);
+    if (e.au8Ycct[0] == 0) sent = Pack(0, 1, 0, 0);  // never 0 for a named entry
+    // Each flagged table takes the entry where its id fits; the 8-bit one,
+    // where every id fits, is the common case.
+    if ((flags & 0x20u) != 0) Keep(slot, 2, entry, rgba, sent);
+    if ((flags & 0xC0u) == 0) continue;
+    if ((flags & 0x40u) != 0 && entry < 16) Keep(slot, 1, entry, rgba, sent);
+    if ((flags & 0x80u) != 0 && entry < 4) Keep(slot, 0, entry, rgba, sent);
   }
 }
 

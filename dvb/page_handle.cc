@@ -8,6 +8,7 @@
 #include "dvb/core_format.h"
 #include "dvb/decoder.h"
 #include "host/log.h"
+#include "host/ycbcr.h"
 #include "subdec/result.h"
 
 using namespace subdec;
@@ -239,8 +240,8 @@ void OutputPage(DvbsubtPageHandle *h, int64_t pts, bool damaged, DvbsubtPage *ou
   out->u8PageVersion = h->u8PageVersion;
   out->u32RegionNum = n;
   out->pstRegion = n != 0 ? h->astOut : nullptr;
-  out->u8Matrix = SUBDEC_MATRIX_BT601;
-  out->u8Range = SUBDEC_RANGE_LIMITED;
+  out->u8Matrix = PageClutMatrix(*h);
+  out->u8Range = h->u8RangeChoice;
   out->bDamaged = damaged ? 1 : 0;
   out->u8Reserved = 0;
 
@@ -257,8 +258,8 @@ void OutputTimedOut(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
   out->u16DisplayHeight = h->u16DisplayH;
   out->bChanged = 1;
   out->bTimedOut = 1;
-  out->u8Matrix = SUBDEC_MATRIX_BT601;
-  out->u8Range = SUBDEC_RANGE_LIMITED;
+  out->u8Matrix = PageClutMatrix(*h);
+  out->u8Range = h->u8RangeChoice;
   out->u8PageState = h->u8PageState;
   out->u8PageVersion = h->u8PageVersion;
   h->bShown = false;
@@ -291,6 +292,22 @@ SUBDEC_API int32_t DvbsubtPageCreate(uint16_t u16CompositionPageId, uint16_t u16
 SUBDEC_API int32_t DvbsubtPageReset(DvbsubtPageHandle *pstHandle) {
   if (pstHandle == nullptr) return SUBDEC_RESULT_BAD_ARGUMENT;
   ForgetAll(pstHandle);
+  return 0;
+}
+
+SUBDEC_API int32_t DvbsubtPageSetColourSpace(DvbsubtPageHandle *pstHandle, uint32_t u32Matrix,
+                                             uint32_t u32Range) {
+  if (pstHandle == nullptr || !subdec::YcbcrChoiceValid(u32Matrix, u32Range)) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "DvbsubtPageSetColourSpace",
+               "refused: handle %s, matrix %u, range %u", pstHandle == nullptr ? "NULL" : "given",
+               u32Matrix, u32Range);
+    return SUBDEC_RESULT_BAD_ARGUMENT;
+  }
+  const uint8_t before = PageClutMatrix(*pstHandle);
+  const uint8_t range = pstHandle->u8RangeChoice;
+  pstHandle->u8MatrixChoice = static_cast<uint8_t>(u32Matrix);
+  pstHandle->u8RangeChoice = static_cast<uint8_t>(u32Range);
+  if (PageClutMatrix(*pstHandle) != before || range != u32Range) PageReconvertCluts(pstHandle);
   return 0;
 }
 

@@ -25,11 +25,21 @@ struct PageClut {
   uint8_t au8Rgba[3][256 * 4];  // [0] 2-bit, [1] 4-bit, [2] 8-bit
 };
 
+// The entries a CLUT's segments gave, as sent (Y, Cr, Cb, T in memory
+// order), so a change of the colour space can convert them again: the 2-bit
+// table's 4 entries, then the 4-bit table's 16, then the 8-bit table's 256.
+// 0 marks an entry no segment named, which keeps the default table's colour
+// (given in RGB); a named entry with Y 0 (fully transparent, whatever the
+// rest) is kept with Cr 1 so that it is never 0.
+constexpr uint32_t PAGE_CLUT_SENT = 4 + 16 + 256;
+constexpr uint32_t kClutSentAt[3] = {0, 4, 20};
+
 struct PageClutSlot {
   bool bUsed;
   uint8_t u8Id;
   uint8_t u8Version;
   bool bDirty;  // entries changed since the last page output
+  uint32_t au32Sent[PAGE_CLUT_SENT];
   PageClut stClut;
 };
 
@@ -134,6 +144,11 @@ struct DvbsubtPageHandle {
 
   subdec::dvb::PageClutSlot astClut[subdec::dvb::PAGE_CLUT_MAX];
   subdec::dvb::PageClut stDefault;  // the default tables as RGBA
+
+  // The caller's colour space (DvbsubtPageSetColourSpace): SUBDEC_MATRIX_*
+  // and SUBDEC_RANGE_*, zero (automatic, limited) at first; kept by reset.
+  uint8_t u8MatrixChoice;
+  uint8_t u8RangeChoice;
 };
 
 namespace subdec {
@@ -146,6 +161,11 @@ const PageClut &PageClutFor(const DvbsubtPageHandle &h, uint8_t id);
 bool PageClutDirty(const DvbsubtPageHandle &h, uint8_t id);
 // A CLUT of that id was received (not the default tables).
 bool PageHasClut(const DvbsubtPageHandle &h, uint8_t id);
+// The matrix the CLUT entries are converted with: automatic is BT.601.
+uint8_t PageClutMatrix(const DvbsubtPageHandle &h);
+// Every entry the held CLUTs were sent converted again with the handle's
+// colour space (after it changed); the CLUTs count as changed.
+void PageReconvertCluts(DvbsubtPageHandle *h);
 
 // page_region.cc
 // @p at: the payload offset of the segment's data.

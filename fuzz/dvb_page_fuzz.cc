@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pos += 3;
     if (len > size - pos) len = size - pos;
     if (control & 0x80u) DvbsubtPageReset(h);
+    // A colour space from the control byte's low bits, now and then refused.
+    if (control & 0x20u) DvbsubtPageSetColourSpace(h, control & 7u, (control >> 4) & 1u);
     uint8_t *payload = static_cast<uint8_t *>(malloc(len == 0 ? 1 : len));
     if (payload == nullptr) break;
     memcpy(payload, data + pos, len);

@@ -1,10 +1,13 @@
 // The one PGS run-length loop. Most bytes of real objects are literal pixels
 // (any byte but 0x00 is one pixel of that colour), so spans of them are
 // copied as they stand, eight at a time where the data and the buffer allow;
-// runs are stored in whole words when they are short and the buffer has
-// room, since a film run is a few pixels and a call per run would cost more
-// than the run itself. The fields of a code are picked without branches:
-// a mispredicted branch per code cost more than the arithmetic.
+// runs are stored in whole 16-byte blocks when the buffer has room, since a
+// film run is a few pixels and a call per run would cost more than the run
+// itself. The fields of a code are picked without branches: a mispredicted
+// branch per code cost more than the arithmetic. What bounds the loop is the
+// chain from one code's start to the next (load, length, add), so the fast
+// part keeps that chain short: a lone literal pixel and the code after it
+// come from one read, and the bounds are checked once per step.
 #include "pgs/rle.h"
 
 #include <string.h>
@@ -19,18 +22,39 @@ constexpr uint64_t kHighs = 0x8080808080808080ull;
 // The high bit of the lowest zero byte of v is set, and nothing below it.
 inline uint64_t ZeroByteMask(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
 
+// Sixteen bytes the compiler stores at once where the target can (and as
+// smaller stores where it cannot).
+typedef uint8_t Block16 __attribute__((vector_size(16)));
+
+inline Block16 Fill16(uint8_t colour) {
+  Block16 v = {};
+  v += colour;
+  return v;
+}
+
+// Longer runs go to memset, whose wider stores win once its call is paid.
+constexpr uint32_t kLoopMost = 256;
+
 // run bytes of colour at out, with room >= run bytes up to the buffer's end.
-// One 16-byte store covers the runs of busy pictures (1 to 16 pixels) with a
-// branch that does not depend on the length below 17.
+// Whole 16-byte stores, past the run's end where the room allows (those
+// bytes are scratch): a run of up to 32 costs two stores and one branch, a
+// longer one a loop of them, and memset only near the buffer's end.
 inline void WriteRun(uint8_t *out, uint32_t room, uint8_t colour, uint32_t run) {
-  const uint64_t word = kOnes * colour;
   if (room >= 32) {
-    memcpy(out, &word, 8);
-    memcpy(out + 8, &word, 8);
-    if (run <= 16) return;
-    memcpy(out + 16, &word, 8);
-    memcpy(out + 24, &word, 8);
+    const Block16 v = Fill16(colour);
+    memcpy(out, &v, 16);
+    memcpy(out + 16, &v, 16);
     if (run <= 32) return;
+    if (run <= kLoopMost && run + 32 <= room) {
+      uint8_t *to = out + 32;
+      const uint8_t *const stop = out + run;
+      do {
+        memcpy(to, &v, 16);
+        memcpy(to + 16, &v, 16);
+        to += 32;
+      } while (to < stop);
+      return;
+    }
     memset(out + 32, colour, run - 32);
   } else {
     memset(out, colour, run);
@@ -80,36 +104,54 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
   const uint8_t *const end = data + len;
   Walk st{buffer, picSize, width, 0, 0, 0, hook, ctx};
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // While eight bytes of data and 32 of buffer are left, no bound is checked
+  // While eight bytes of data and 33 of buffer are left, no bound is checked
   // per code: the next eight bytes are read at once and a code's fields are
-  // taken from them.
-  while (st.lines < height && end - at >= 8 && picSize - st.p >= 32) {
-    uint64_t w;
-    memcpy(&w, at, 8);
-    if ((w & 0xFFu) != 0) {
-      if ((w & 0xFF00u) == 0) {  // a lone literal pixel, the commonest span
+  // taken from them. The line count is checked only where a line ends.
+  if (height != 0 && len >= 8 && picSize >= 33) {
+    const uint8_t *const lastWord = end - 8;
+    const uint32_t lastP = picSize - 33;
+    while (at <= lastWord && st.p <= lastP) {
+      uint64_t w;
+      memcpy(&w, at, 8);
+      if ((w & 0xFFu) != 0) {
+        if ((w & 0xFF00u) != 0) {
+          // Literal pixels copied as they stand, up to the first 0x00.
+          if (kWrite) memcpy(buffer + st.p, &w, 8);
+          const uint64_t zeros = ZeroByteMask(w);
+          const uint32_t n = zeros == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(zeros)) >> 3;
+          at += n;
+          st.p += n;
+          continue;
+        }
+        // A lone literal pixel, the commonest span: the code after it is in
+        // the same word, taken in the same step.
         if (kWrite) buffer[st.p] = static_cast<uint8_t>(w);
         ++st.p;
         ++at;
+        w >>= 8;
+      }
+      // A code: 00 flags [run low] [colour], within the word.
+      const uint32_t flags = static_cast<uint32_t>(w >> 8) & 0xFFu;
+      const uint32_t isLong = (flags >> 6) & 1u;
+      const uint32_t need = 2 + isLong + (flags >> 7);
+      const uint32_t run = ((flags & 0x3F) << (8 * isLong)) |
+                           (static_cast<uint32_t>(w >> 16) & 0xFFu & (0u - isLong));
+      const uint8_t colour =
+          static_cast<uint8_t>((w >> (8 * (need - 1))) & 0xFFu & (0u - (flags >> 7)));
+      at += need;
+      if (run - 1 < 32) {
+        // 1 to 32 pixels, with room for 32 known: two stores, no check.
+        if (kWrite) {
+          const Block16 v = Fill16(colour);
+          memcpy(buffer + st.p, &v, 16);
+          memcpy(buffer + st.p + 16, &v, 16);
+        }
+        st.p += run;
         continue;
       }
-      // Literal pixels copied as they stand, up to the first 0x00.
-      if (kWrite) memcpy(buffer + st.p, &w, 8);
-      const uint64_t zeros = ZeroByteMask(w);
-      const uint32_t n = zeros == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(zeros)) >> 3;
-      at += n;
-      st.p += n;
-      continue;
+      ApplyCode<kWrite>(run, colour, &st);
+      if (run == 0 && st.lines == height) break;
     }
-    const uint32_t flags = static_cast<uint32_t>(w >> 8) & 0xFFu;
-    const uint32_t isLong = (flags >> 6) & 1u;
-    const uint32_t need = 2 + isLong + (flags >> 7);
-    const uint32_t run =
-        ((flags & 0x3F) << (8 * isLong)) | (static_cast<uint32_t>(w >> 16) & 0xFFu & (0u - isLong));
-    const uint8_t colour =
-        static_cast<uint8_t>((w >> (8 * (need - 1))) & 0xFFu & (0u - (flags >> 7)));
-    at += need;
-    ApplyCode<kWrite>(run, colour, &st);
   }
 #endif
   while (st.lines < height && at < end) {

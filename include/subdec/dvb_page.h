@@ -18,10 +18,9 @@
  * Output per displayed page: every visible region with its display position,
  * size, 8-bit palette-index pixels and its own 256-entry RGBA palette
  * (red, green, blue, alpha; alpha = 255 - T, so 0 is fully transparent, for
- * the default tables too; colours converted from Y, Cr, Cb with the
- * ITU-R BT.601 matrix). Pixels and palettes are lent: they point into the
- * handle and stay valid until the next call on the handle (decode, reset or
- * delete). Copy them if the picture must outlive that.
+ * the default tables too). Pixels and palettes are lent: they point into the
+ * handle and stay valid until the next call on the handle (decode, reset,
+ * colour space or delete). Copy them if the picture must outlive that.
  *
  * Acquisition: a handle shows nothing of a service until it has acquired
  * its page, after create and after DvbsubtPageReset: by a page in the
@@ -56,14 +55,20 @@
  * truncated packet of a capture never gives an empty page that takes the
  * subtitle down early.
  *
- * Memory cap: a handle holds a fixed part of 168,216 bytes on 32-bit ARM
- * (170,272 on 64-bit targets: regions, CLUTs, the page, the call's object
- * list) plus region pixels of at most the display's area and, while an
- * object is drawn into more than one place, one scratch picture of at most
- * the display's area. So at most 168,216 + 2 x 414,720 = 997,656 bytes for
- * the default 720x576 display, 4,315,416 bytes for a 1920x1080 service and
- * 17,862,936 bytes for the largest display accepted (4096x2160), at every
- * moment of a call: a buffer is released before a larger one is taken, and
+ * Colours: CLUT entries are converted from limited-range Y, Cr, Cb with the
+ * ITU-R BT.601 matrix unless DvbsubtPageSetColourSpace chose another matrix
+ * or the full range; Y 0 stays fully transparent whatever the choice. The
+ * default tables are given in RGB and no choice changes them. Every page
+ * says the matrix and range all its palettes were converted with.
+ *
+ * Memory cap: a handle holds a fixed part of 185,880 bytes on 32-bit ARM
+ * (187,936 on 64-bit targets: regions, CLUTs with the entries as sent, the
+ * page, the call's object list) plus region pixels of at most the display's
+ * area and, while an object is drawn into more than one place, one scratch
+ * picture of at most the display's area. So at most 185,880 + 2 x 414,720 =
+ * 1,015,320 bytes for the default 720x576 display, 4,333,080 bytes for a
+ * 1920x1080 service and 17,880,600 bytes for the largest display accepted
+ * (4096x2160), at every moment of a call: a buffer is released before a larger one is taken, and
  * a display that shrinks releases what no longer fits. Buffers within the
  * cap are kept across DvbsubtPageReset and mode changes for reuse. A region,
  * a display definition or a CLUT that would pass these limits is refused
@@ -197,6 +202,22 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
  * @return 0; SUBDEC_RESULT_BAD_ARGUMENT for a NULL handle.
  */
 SUBDEC_API int32_t DvbsubtPageReset(DvbsubtPageHandle *pstHandle);
+
+/**
+ * Chooses the colour space CLUT entries are converted with: @p u32Matrix one
+ * of SUBDEC_MATRIX_* (subdec/colour_space.h; SUBDEC_MATRIX_AUTO is BT.601),
+ * @p u32Range one of SUBDEC_RANGE_*. A new handle has automatic and limited.
+ * The choice holds for every page output after the call: the CLUTs the handle
+ * holds are converted again from the entries as sent (the pages count as
+ * changed), and later CLUT segments are converted with it. It is kept across
+ * DvbsubtPageReset, like the page ids. Palettes lent before the call are
+ * converted in place.
+ *
+ * @return 0 done; SUBDEC_RESULT_BAD_ARGUMENT a NULL handle or an unknown
+ *         matrix or range (the handle unchanged).
+ */
+SUBDEC_API int32_t DvbsubtPageSetColourSpace(DvbsubtPageHandle *pstHandle, uint32_t u32Matrix,
+                                             uint32_t u32Range);
 
 /**
  * Releases the handle and everything it holds; lent pointers become invalid.

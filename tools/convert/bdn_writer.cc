@@ -69,12 +69,28 @@ bool EncodePng(const Region &region, std::vector<uint8_t> *out) {
   return ok;
 }
 
+namespace {
+
+// The rates BDN names.
+const FrameRate kRates[] = {{24000, 1001, 24, "23.976"}, {24, 1, 24, "24"},
+                            {25, 1, 25, "25"},           {30000, 1001, 30, "29.97"},
+                            {50, 1, 50, "50"},           {60000, 1001, 60, "59.94"}};
+
+}  // namespace
+
 bool ParseFrameRate(const std::string &text, FrameRate *rate) {
-  static const FrameRate kRates[] = {{24000, 1001, 24, "23.976"}, {24, 1, 24, "24"},
-                                     {25, 1, 25, "25"},           {30000, 1001, 30, "29.97"},
-                                     {50, 1, 50, "50"},           {60000, 1001, 60, "59.94"}};
   for (const FrameRate &r : kRates)
     if (text == r.text) {
+      *rate = r;
+      return true;
+    }
+  return false;
+}
+
+bool FrameRateOf(uint32_t num, uint32_t den, FrameRate *rate) {
+  for (const FrameRate &r : kRates)
+    if (den != 0 && static_cast<uint64_t>(num) * static_cast<uint32_t>(r.den) ==
+                        static_cast<uint64_t>(den) * static_cast<uint32_t>(r.num)) {
       *rate = r;
       return true;
     }
@@ -108,7 +124,9 @@ bool BdnWriter::Add(const Caption &c, BdnFile *png, std::string *error) {
 }
 
 std::string BdnWriter::Finish() {
-  if (!fixed_rate_) rate_ = RateFor(track_->height);
+  // The source's own rate (a PGS video descriptor) before the canvas's guess.
+  if (!fixed_rate_ && !FrameRateOf(track_->frame_rate_num, track_->frame_rate_den, &rate_))
+    rate_ = RateFor(track_->height);
   const FrameRate &rate = rate_;
   const std::string language = BdnLanguage(language_.empty() ? track_->language : language_);
   std::string events;

@@ -33,6 +33,9 @@ struct BdnFile {
 // (the NTSC ones exact: 24000/1001, 30000/1001, 60000/1001). False for any
 // other.
 bool ParseFrameRate(const std::string &text, FrameRate *rate);
+// The BDN rate equal to @p num / @p den (a stream's 25/1, 24000/1001, ...);
+// false for any other or 0/0.
+bool FrameRateOf(uint32_t num, uint32_t den, FrameRate *rate);
 
 // BDN written one event at a time: each picture's PNG as it comes, the XML
 // at the end from a few fields kept per event.

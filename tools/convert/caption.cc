@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "subdec/colour_space.h"
+
 namespace conv {
 
 namespace {
@@ -92,10 +94,19 @@ void CaptionBuilder::Grow(const Caption &c) {
   }
   info_->width = std::max(w, regions_w_);
   info_->height = std::max(h, regions_h_);
-  // The colour matrix the PGS palettes went through: the epoch decoder uses
-  // BT.709 above 576 lines, the first-generation one BT.601 at every size.
-  if (info_->family == tool::Family::kPgs)
-    info_->source_matrix = !info_->legacy && info_->height > 576 ? Matrix::kBt709 : Matrix::kBt601;
+  // The colour matrix the PGS palettes went through: what the epoch
+  // decoder's records say (automatic: BT.709 above 576 lines), BT.601 at
+  // every size for the first generation, whose records do not say.
+  if (info_->family == tool::Family::kPgs) {
+    static const Matrix kByRecord[] = {Matrix::kNone, Matrix::kBt601, Matrix::kBt709,
+                                       Matrix::kBt2020};
+    if (record_matrix_ > 0 && record_matrix_ < 4)
+      info_->source_matrix = kByRecord[record_matrix_];
+    else
+      info_->source_matrix =
+          !info_->legacy && info_->height > 576 ? Matrix::kBt709 : Matrix::kBt601;
+    info_->source_full_range = record_range_ == SUBDEC_RANGE_FULL;
+  }
 }
 
 bool SamePictures(const Caption &a, const Caption &b) {
@@ -140,6 +151,14 @@ bool CaptionBuilder::Settle(Caption &&c) {
 bool CaptionBuilder::Add(const tool::Event &ev) {
   if (ev.display_width > display_w_) display_w_ = ev.display_width;
   if (ev.display_height > display_h_) display_h_ = ev.display_height;
+  if (ev.frame_rate_num != 0 && ev.frame_rate_den != 0) {
+    info_->frame_rate_num = ev.frame_rate_num;
+    info_->frame_rate_den = ev.frame_rate_den;
+  }
+  if (ev.matrix > 0 && !ev.pictures.empty()) {
+    record_matrix_ = ev.matrix;
+    record_range_ = ev.range;
+  }
   if (ev.start_ms == tool::kNoTime) return true;
   // Whatever comes next takes the screen: end the caption shown before it.
   if (has_pending_) {

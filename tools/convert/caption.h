@@ -15,7 +15,7 @@ namespace conv {
 
 // The colour matrix a decoder used to turn a PGS palette into RGB; a PGS
 // source read back through the same matrix gives its palette bytes again.
-enum class Matrix { kNone, kBt601, kBt709 };
+enum class Matrix { kNone, kBt601, kBt709, kBt2020 };
 
 struct Region {
   int x = 0, y = 0;
@@ -33,6 +33,9 @@ struct CaptionTrack {
   int width = 0, height = 0;  // canvas
   tool::Family family = tool::Family::kUnknown;
   Matrix source_matrix = Matrix::kNone;
+  bool source_full_range = false;  // the PGS palettes were full-range Y'CbCr
+  // The video's frame rate as the stream gives it (PGS), 0/0 when it does not.
+  uint32_t frame_rate_num = 0, frame_rate_den = 0;
   std::string language;  // the container's tag, may be empty
   bool legacy = false;   // read through the first-generation entry points
   std::vector<Caption> captions;
@@ -104,6 +107,7 @@ class CaptionBuilder {
   CaptionTrack *info_;
   CaptionSink *sink_;
   int display_w_ = 0, display_h_ = 0, regions_w_ = 0, regions_h_ = 0;
+  int record_matrix_ = -1, record_range_ = -1;  // the decoder's colour space, once said
   bool has_pending_ = false, has_ready_ = false;
   Caption pending_;  // shown, its end not known yet
   int64_t pending_decoder_end_ = tool::kNoTime;

@@ -49,8 +49,9 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
        "flags kept; more than 256 colours are reduced with a median cut. .idx: a VobSub pair "
        "(OUT.idx and OUT.sub) with a 16-colour palette; every picture is reduced to four "
        "colours (background, body, outline, edge) and its colour error is reported. .xml: BDN "
-       "XML with one PNG per event beside it (OUT_0001.png, ...), the frame rate following "
-       "the canvas (25 for 576 lines, 29.97 for 480, 23.976 otherwise) unless --fps.\n\n"
+       "XML with one PNG per event beside it (OUT_0001.png, ...), the frame rate the PGS "
+       "source gives (its video descriptor), else following the canvas (25 for 576 lines, "
+       "29.97 for 480, 23.976 otherwise), unless --fps.\n\n"
        "FILE may also be BDN XML with its PNGs (as authoring tools and subtitle editors "
        "exchange them): its events become a .sup or an .idx/.sub pair.\n\n"
        "The track is converted as it is read: memory stays the same whatever its length. A "
@@ -79,6 +80,8 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
         kShift,
         kLegacy,
         kPalette,
+        tool::kOptMatrix,
+        tool::kOptRange,
         tool::kOptQuiet,
         tool::kOptVerbose,
         tool::kOptLogLevel,
@@ -112,6 +115,8 @@ void AddConvertCommands(std::vector<tool::CommandDoc> *commands) {
         kShift,
         kLegacy,
         kPalette,
+        tool::kOptMatrix,
+        tool::kOptRange,
         tool::kOptQuiet,
         tool::kOptVerbose,
         tool::kOptLogLevel,
@@ -137,6 +142,7 @@ bool ReadCommon(const tool::ParsedArgs &args, ReadOptions *in, std::string *prob
   in->has_palette = args.Has("--palette");
   if (in->has_palette && !tool::ReadPaletteOption(args.Get("--palette"), in->palette, problem))
     return false;
+  if (!tool::ReadColourChoice(args, &in->colour, problem)) return false;
   if (args.Has("--stream")) {
     char *end = nullptr;
     const std::string v = args.Get("--stream");

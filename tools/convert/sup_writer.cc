@@ -76,14 +76,14 @@ std::vector<Region> GroupRegions(const std::vector<Region> &regions) {
   return out;
 }
 
-Bytes PaletteSegment(const std::vector<Rgba> &palette, Matrix matrix) {
+Bytes PaletteSegment(const std::vector<Rgba> &palette, Matrix matrix, bool full) {
   Bytes p = {0, 0};  // palette id, version: a fresh palette in every epoch
   for (size_t i = 0; i < palette.size(); ++i) {
     const Rgba &c = palette[i];
     YCbCr e;
     if (c.a != 0) {
       const uint8_t rgb[3] = {c.r, c.g, c.b};
-      e = FromRgb(matrix, rgb);
+      e = FromRgb(matrix, rgb, full);
     }
     p.push_back(static_cast<uint8_t>(i));
     p.push_back(e.y);
@@ -128,8 +128,8 @@ bool SupWriter::Add(const Caption &caption, std::vector<uint8_t> *file, std::str
     first_start_ms_ = caption.start_ms;
   }
   // Readers turn the palette into RGB with BT.709 above 576 lines and BT.601
-  // otherwise; a PGS source goes back through the matrix it was read with,
-  // which gives its own palette bytes again.
+  // otherwise; a PGS source goes back through the matrix and range it was
+  // read with (--matrix, --range), which gives its own palette bytes again.
   const Matrix matrix = track.source_matrix != Matrix::kNone ? track.source_matrix
                         : video_h_ > 576                     ? Matrix::kBt709
                                                              : Matrix::kBt601;
@@ -191,7 +191,8 @@ bool SupWriter::Add(const Caption &caption, std::vector<uint8_t> *file, std::str
   }
   Segment(*file, start, start, kPresentation, pcs);
   Segment(*file, start, start, kWindow, wds);
-  Segment(*file, start, start, kPalette, PaletteSegment(indexed.palette, matrix));
+  Segment(*file, start, start, kPalette,
+          PaletteSegment(indexed.palette, matrix, track.source_full_range));
   for (size_t i = 0; i < objects.size(); ++i) {
     const Bytes rle =
         player::PgsRunLengths(indexed.index[i].data(), objects[i].width, objects[i].height,

@@ -121,6 +121,10 @@ bool StreamBdn(const ReadOptions &options, CaptionSink *sink, CaptionTrack *out,
 bool StreamCaptions(const ReadOptions &options, CaptionSink *sink, CaptionTrack *out,
                     int *stream_number, std::vector<std::string> *notes, std::string *error) {
   if (IsBdn(options.file)) {
+    if (options.colour.given) {
+      *error = options.file + ": BDN pictures are RGB already: --matrix and --range do not apply";
+      return false;
+    }
     *stream_number = 0;
     return StreamBdn(options, sink, out, error);
   }
@@ -163,6 +167,13 @@ bool StreamCaptions(const ReadOptions &options, CaptionSink *sink, CaptionTrack 
     return false;
   }
   *stream_number = track->number;
+  if (options.colour.given) {
+    const std::string refused = tool::ColourChoiceProblem(*track, options.legacy);
+    if (!refused.empty()) {
+      *error = where + ": " + refused;
+      return false;
+    }
+  }
 
   tool::LogCapture capture(options.verbose);
   tool::Progress bar(ProgressWanted(options.quiet), "decoding");
@@ -182,6 +193,8 @@ bool StreamCaptions(const ReadOptions &options, CaptionSink *sink, CaptionTrack 
   ctx.sink = &filtered;
   ctx.legacy = options.legacy;
   ctx.palette = options.has_palette ? options.palette : nullptr;
+  ctx.matrix = options.colour.matrix;
+  ctx.range = options.colour.range;
   bool ok = tool::DecodeTrack(*track, ctx, error);
   if (ok && !tool::StopRequested()) ok = builder.Finish();
   bar.Finish();

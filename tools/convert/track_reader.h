@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "caption.h"
+#include "tools/subdec/cli_options.h"
 
 namespace conv {
 
@@ -22,6 +23,7 @@ struct ReadOptions {
   bool forced_only = false;
   bool has_palette = false;  // --palette: DVD tracks drawn with these colours
   uint32_t palette[16] = {0};
+  tool::ColourChoice colour;  // --matrix, --range: PGS and DVB palettes
   int64_t start_ms = tool::kNoTime, end_ms = tool::kNoTime;
   CaptionOptions captions;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Limited-range Y'CbCr as PGS palettes carry it, both ways. The forward
+// Y'CbCr as PGS palettes carry it (limited range unless @p full), both ways. The forward
 // direction is the fixed-point form decoders use (10 fraction bits), so the
 // reverse can search for the entry that a reader turns back into the colour.
 #ifndef SUBDEC_CONVERT_YCBCR_H
@@ -15,11 +15,11 @@ struct YCbCr {
   uint8_t y = 16, cb = 128, cr = 128;
 };
 
-void ToRgb(Matrix m, YCbCr in, uint8_t rgb[3]);
+void ToRgb(Matrix m, YCbCr in, uint8_t rgb[3], bool full = false);
 
 // The entry whose conversion under @p m lands nearest to @p rgb (exactly on
 // it when some entry does).
-YCbCr FromRgb(Matrix m, const uint8_t rgb[3]);
+YCbCr FromRgb(Matrix m, const uint8_t rgb[3], bool full = false);
 
 }  // namespace conv
 

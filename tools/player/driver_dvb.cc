@@ -46,6 +46,7 @@ bool DvbPageDriver::Open() {
     handle_ = nullptr;
     create_failed_ = true;
   }
+  if (handle_ != nullptr && colour_chosen_) DvbsubtPageSetColourSpace(handle_, matrix_, range_);
   return handle_ != nullptr;
 }
 
@@ -61,6 +62,15 @@ int32_t DvbPageDriver::Decode90k(const uint8_t *data, size_t size, int64_t pts_9
   const size_t start = DvbDataFieldStart(data, size);
   return DvbsubtPageDecode(handle_, data + start, static_cast<uint32_t>(size - start), pts_90k,
                            &page_);
+}
+
+int32_t DvbPageDriver::SetColourSpace(uint32_t matrix, uint32_t range) {
+  // The library's own check, so a value it refuses is refused here too.
+  if (matrix > SUBDEC_MATRIX_BT2020 || range > SUBDEC_RANGE_FULL) return SUBDEC_RESULT_BAD_ARGUMENT;
+  colour_chosen_ = true;
+  matrix_ = matrix;
+  range_ = range;
+  return handle_ != nullptr ? DvbsubtPageSetColourSpace(handle_, matrix, range) : 0;
 }
 
 void DvbPageDriver::Reset() {

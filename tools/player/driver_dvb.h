@@ -72,6 +72,10 @@ class DvbPageDriver {
   static bool Output(int32_t result) { return result == SUBDEC_RESULT_OUTPUT; }
   // Forgets the page, as after a seek.
   void Reset();
+  // DvbsubtPageSetColourSpace (SUBDEC_MATRIX_*, SUBDEC_RANGE_*): on the
+  // handle now, or on the handle once made. SUBDEC_RESULT_BAD_ARGUMENT for
+  // a value the library does not know.
+  int32_t SetColourSpace(uint32_t matrix, uint32_t range);
 
   // The page written by the last call that returned 1; lent until the next call.
   const DvbsubtPage &page() const { return page_; }
@@ -81,7 +85,9 @@ class DvbPageDriver {
   DvbsubtPageHandle *handle_ = nullptr;
   int composition_, ancillary_;
   bool create_failed_ = false;
-  int32_t create_result_ = 0;  // DvbsubtPageCreate's, once it failed
+  int32_t create_result_ = 0;   // DvbsubtPageCreate's, once it failed
+  bool colour_chosen_ = false;  // SetColourSpace came; applied to every new handle
+  uint32_t matrix_ = 0, range_ = 0;
   DvbsubtPage page_{};
 };
 

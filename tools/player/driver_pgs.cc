@@ -46,6 +46,10 @@ void PgsEpochDriver::Reset() {
   if (handle_ != nullptr) PgsEpochReset(handle_);
 }
 
+int32_t PgsEpochDriver::SetColourSpace(uint32_t matrix, uint32_t range) {
+  return PgsEpochSetColourSpace(handle_, matrix, range);
+}
+
 bool PgsEpochDriver::CopyPicture(uint32_t index, uint8_t *dest, uint32_t stride,
                                  uint32_t size) const {
   return index < ds_.picture_count &&

@@ -62,6 +62,8 @@ class PgsEpochDriver {
   static bool Output(int32_t result) { return result == SUBDEC_RESULT_OUTPUT; }
   // Forgets the epoch, as after a seek.
   void Reset();
+  // PgsEpochSetColourSpace: SUBDEC_MATRIX_*, SUBDEC_RANGE_*; its result.
+  int32_t SetColourSpace(uint32_t matrix, uint32_t range);
 
   const ::PgsDisplaySet &display_set() const { return ds_; }
   // Copies picture @p index of the last display set into @p dest (rows of

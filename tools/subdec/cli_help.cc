@@ -55,6 +55,17 @@ std::vector<CommandDoc> MakeCommands() {
        "standard input, an .mpg or .vob, an .idx without a palette: line) is drawn with the "
        "decoder's default colours unless --palette gives them; events.json says under "
        "track.palette which was used.\n\n"
+       "PGS and DVB palettes are Y'CbCr: they are turned into RGB with the matrix and range "
+       "--matrix and --range choose (by default BT.709 for PGS above 576 lines, BT.601 "
+       "otherwise, limited range), which only the video's own colour space decides; each "
+       "event's colour_space in events.json says what its palette was converted with. DVD "
+       "and ASS colours are RGB already: the two options are refused for them (exit 1), "
+       "as for --legacy, whose entry points have no such choice.\n\n"
+       "Each event says whether its data was damaged (what could be decoded is shown), each "
+       "picture the canvas its position is on (the DVB display definition, the PGS video "
+       "size, the DVD .idx size: line or the video's) and a PGS event the video's frame "
+       "rate; the review page draws every event on its own canvas and marks the damaged "
+       "ones in red.\n\n"
        "Exit status: 0 when something was decoded (damaged packets are counted in a "
        "warning), 1 when the file yields no subtitle or every packet failed, or on any other "
        "failure (one line on stderr), 2 for bad usage, 130 when interrupted.",
@@ -77,6 +88,8 @@ std::vector<CommandDoc> MakeCommands() {
          "DVD sub-pictures: the 16 colours to draw with, over the stream's own: an .idx (its "
          "palette: line), a DVD VTS IFO (the first program chain's colours) or 16 RRGGBB "
          "separated by commas"},
+        kOptMatrix,
+        kOptRange,
         kOptQuiet,
         kOptVerbose,
         kOptLogLevel,
@@ -282,6 +295,8 @@ std::string CompleteValue(const CommandDoc &command, const OptionDoc &option) {
     return "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))";
   if (arg == "LEVEL")
     return "COMPREPLY=($(compgen -W 'quiet error warning info verbose debug' -- \"$cur\"))";
+  if (arg == "MATRIX") return "COMPREPLY=($(compgen -W 'auto bt601 bt709 bt2020' -- \"$cur\"))";
+  if (arg == "RANGE") return "COMPREPLY=($(compgen -W 'limited full' -- \"$cur\"))";
   if (arg == "FORMAT")
     return std::string("COMPREPLY=($(compgen -W '") +
            (strcmp(command.name, "info") == 0 ? "json default" : "sup idx xml") + "' -- \"$cur\"))";

@@ -69,4 +69,52 @@ bool ReadVerbosity(const ParsedArgs &args, Verbosity *verbosity, std::string *pr
   return true;
 }
 
+namespace {
+
+const char *const kMatrixNames[] = {"auto", "bt601", "bt709", "bt2020"};
+const char *const kRangeNames[] = {"limited", "full"};
+
+}  // namespace
+
+const char *MatrixName(uint32_t matrix) {
+  return matrix <= SUBDEC_MATRIX_BT2020 ? kMatrixNames[matrix] : "unknown";
+}
+
+const char *RangeName(uint32_t range) {
+  return range <= SUBDEC_RANGE_FULL ? kRangeNames[range] : "unknown";
+}
+
+bool ReadColourChoice(const ParsedArgs &args, ColourChoice *choice, std::string *problem) {
+  *choice = ColourChoice();
+  if (args.Has("--matrix")) {
+    const std::string v = args.Get("--matrix");
+    uint32_t m = 0;
+    while (m <= SUBDEC_MATRIX_BT2020 && v != kMatrixNames[m]) ++m;
+    // ffmpeg's names of the same matrices (its colorspace option).
+    if (v == "smpte170m" || v == "bt470bg") m = SUBDEC_MATRIX_BT601;
+    if (v == "bt2020nc") m = SUBDEC_MATRIX_BT2020;
+    if (m > SUBDEC_MATRIX_BT2020) {
+      *problem = "--matrix takes auto, bt601, bt709 or bt2020, not \"" + v + "\"";
+      return false;
+    }
+    choice->matrix = m;
+    choice->given = true;
+  }
+  if (args.Has("--range")) {
+    const std::string v = args.Get("--range");
+    uint32_t r = 0;
+    while (r <= SUBDEC_RANGE_FULL && v != kRangeNames[r]) ++r;
+    // ffmpeg's color_range names.
+    if (v == "tv" || v == "mpeg") r = SUBDEC_RANGE_LIMITED;
+    if (v == "pc" || v == "jpeg") r = SUBDEC_RANGE_FULL;
+    if (r > SUBDEC_RANGE_FULL) {
+      *problem = "--range takes limited or full, not \"" + v + "\"";
+      return false;
+    }
+    choice->range = r;
+    choice->given = true;
+  }
+  return true;
+}
+
 }  // namespace tool

@@ -7,9 +7,11 @@
 #ifndef SUBDEC_TOOL_CLI_OPTIONS_H
 #define SUBDEC_TOOL_CLI_OPTIONS_H
 
+#include <cstdint>
 #include <string>
 
 #include "cli_help.h"
+#include "subdec/colour_space.h"
 
 namespace tool {
 
@@ -30,6 +32,17 @@ inline constexpr OptionDoc kOptLogLevel = {
     "how much to print: quiet (nothing), error, warning (no progress, no summary), info (the "
     "default), verbose (as -v), debug (-v and libavformat's own lines); ffmpeg's numbers (-8, "
     "16, 24, 32, 40, 48) are taken too"};
+// The colour space the second-generation PGS and DVB handles convert their
+// Y'CbCr palettes with; DVD and ASS carry RGB and refuse them.
+inline constexpr OptionDoc kOptMatrix = {
+    "--matrix", "MATRIX",
+    "PGS and DVB: the Y'CbCr matrix of the palettes: auto (the default: BT.709 for PGS above "
+    "576 lines, BT.601 otherwise), bt601, bt709 or bt2020 (ffmpeg's smpte170m, bt470bg and "
+    "bt2020nc too); refused for DVD, ASS and --legacy"};
+inline constexpr OptionDoc kOptRange = {
+    "--range", "RANGE",
+    "PGS and DVB: the palettes' range, limited (the default: Y 16-235, or tv) or full (0-255, "
+    "or pc); refused for DVD, ASS and --legacy"};
 inline constexpr OptionDoc kOptHelp = {"-h, --help", nullptr, "show this help"};
 
 // What the time arguments accept, for help texts and error lines.
@@ -46,6 +59,14 @@ enum class Replace {
 // What is printed on stderr, from -loglevel, -q and -v (ffmpeg's levels).
 enum class Verbosity { kQuiet, kError, kWarning, kInfo, kVerbose, kDebug };
 
+// --matrix and --range as the handles take them (SUBDEC_MATRIX_*,
+// SUBDEC_RANGE_*); given is true when either option was on the line.
+struct ColourChoice {
+  uint32_t matrix = SUBDEC_MATRIX_AUTO;
+  uint32_t range = SUBDEC_RANGE_LIMITED;
+  bool given = false;
+};
+
 // False with @p problem when -y and -n are both given.
 bool ReadReplace(const ParsedArgs &args, Replace *replace, std::string *problem);
 // -q, -v and -loglevel; false with @p problem for an unknown level or two
@@ -54,6 +75,13 @@ bool ReadVerbosity(const ParsedArgs &args, Verbosity *verbosity, std::string *pr
 // "quiet", "error", ..., "debug", ffmpeg's other names (panic, fatal, trace)
 // and numbers; false when it is none of them.
 bool ParseLogLevel(const std::string &text, Verbosity *verbosity);
+// --matrix and --range; false with @p problem (the values each takes) for
+// any other value.
+bool ReadColourChoice(const ParsedArgs &args, ColourChoice *choice, std::string *problem);
+// "bt601", "bt709", "bt2020" ("auto" for SUBDEC_MATRIX_AUTO) and "limited",
+// "full": the names the options take and events.json writes.
+const char *MatrixName(uint32_t matrix);
+const char *RangeName(uint32_t range);
 
 }  // namespace tool
 

@@ -47,6 +47,12 @@ void EndAt(Event *ev, int64_t ms) {
 
 bool DecodeDvbPage(const Track &track, DecodeContext &ctx, std::string *error) {
   player::DvbPageDriver driver(track.composition_page, track.ancillary_page);
+  // Only a choice is passed on: without one the handle keeps its own default.
+  if ((ctx.matrix != SUBDEC_MATRIX_AUTO || ctx.range != SUBDEC_RANGE_LIMITED) &&
+      driver.SetColourSpace(ctx.matrix, ctx.range) != 0) {
+    *error = "the DVB page handle refused the colour space";
+    return false;
+  }
   bool shown = false;  // the last emitted event shows a page
   std::vector<LogLine> pending;
   while (const Packet *pkt = ctx.NextPacket()) {
@@ -85,7 +91,9 @@ bool DecodeDvbPage(const Track &track, DecodeContext &ctx, std::string *error) {
     if (!ev.pictures.empty()) ev.end_ms = end;
     ev.log = std::move(pending);
     pending.clear();
-    ev.damaged = HasErrorLine(ev.log);
+    ev.damaged = HasErrorLine(ev.log) || page.bDamaged != 0;
+    ev.matrix = page.u8Matrix;
+    ev.range = page.u8Range;
     shown = !ev.pictures.empty();
     ctx.Emit(std::move(ev));
   }

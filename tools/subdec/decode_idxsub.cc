@@ -56,9 +56,14 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
     Event ev;
     ev.log = ctx.log->End();
     ev.result = rc;
-    ev.damaged = !output || HasErrorLine(ev.log);
-    ev.display_width = display_w;
-    ev.display_height = display_h;
+    ev.damaged = !output || HasErrorLine(ev.log) || pic.bDamaged != 0;
+    // The canvas the decoder names (the one it was given, else what the
+    // unit's position implies), else what the track says.
+    const bool canvas = output && pic.u16CanvasWidth != 0 && pic.u16CanvasHeight != 0;
+    const int canvas_w = canvas ? pic.u16CanvasWidth : display_w;
+    const int canvas_h = canvas ? pic.u16CanvasHeight : display_h;
+    ev.display_width = canvas_w;
+    ev.display_height = canvas_h;
     const int64_t base = packet->pts_ms == kNoTime ? 0 : packet->pts_ms;
     ev.start_ms = output ? base + pic.s32StartMs : packet->pts_ms;
     // Without a stop command a picture lasts until the next one.
@@ -73,8 +78,9 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
     for (uint32_t c = 0; c <= pic.u32ChangeCount; ++c) {
       if (c > 0) {
         Event next;
-        next.display_width = display_w;
-        next.display_height = display_h;
+        next.display_width = canvas_w;
+        next.display_height = canvas_h;
+        next.damaged = pic.bDamaged != 0;
         next.start_ms = base + pic.astChange[c - 1].s32AtMs;
         colours = pic.astChange[c - 1].au8Rgba;
         ev = std::move(next);
@@ -82,7 +88,10 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
       // NOLINTNEXTLINE(bugprone-use-after-move): for c > 0 it was assigned anew above
       ev.end_ms = c < pic.u32ChangeCount ? base + pic.astChange[c].s32AtMs : end;
       // A stretch where the display is stopped clears the screen.
-      if (Visible(colours) || c == 0) ev.pictures.push_back(ToPicture(pic, colours));
+      if (Visible(colours) || c == 0) {
+        ev.pictures.push_back(ToPicture(pic, colours));
+        ev.pictures.back().damaged = pic.bDamaged != 0;
+      }
       ctx.Emit(std::move(ev));
     }
   }

@@ -46,6 +46,12 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
     *error = "cannot create the PGS decoder";
     return false;
   }
+  // Only a choice is passed on: without one the handle keeps its own default.
+  if ((ctx.matrix != SUBDEC_MATRIX_AUTO || ctx.range != SUBDEC_RANGE_LIMITED) &&
+      driver.SetColourSpace(ctx.matrix, ctx.range) != 0) {
+    *error = "the PGS decoder refused the colour space";
+    return false;
+  }
   std::vector<LogLine> pending;  // lines of the packets of the display set being gathered
   while (const Packet *packet = ctx.NextPacket()) {
     ctx.log->Begin();
@@ -59,12 +65,18 @@ bool DecodePgs(const Track &track, DecodeContext &ctx, std::string *error) {
     ev.result = result;
     ev.log = std::move(pending);
     pending.clear();
-    ev.damaged = HasErrorLine(ev.log);
+    ev.damaged = HasErrorLine(ev.log) || ds.damaged != 0;
     ev.start_ms = ds.pts;
     ev.display_width = static_cast<int>(ds.video_width);
     ev.display_height = static_cast<int>(ds.video_height);
-    for (uint32_t i = 0; i < ds.picture_count; ++i)
+    ev.matrix = ds.matrix;
+    ev.range = ds.range;
+    ev.frame_rate_num = ds.frame_rate_num;
+    ev.frame_rate_den = ds.frame_rate_den;
+    for (uint32_t i = 0; i < ds.picture_count; ++i) {
       ev.pictures.push_back(ToPicture(ds.pictures[i], ds.palette));
+      ev.pictures.back().damaged = (ds.damaged >> i & 1u) != 0;
+    }
     // A display set lasts until the next one, a clearing one included.
     if (Event *previous = ctx.Last()) previous->end_ms = ev.start_ms;
     ctx.Emit(std::move(ev));

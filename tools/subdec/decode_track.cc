@@ -11,6 +11,14 @@ bool HasErrorLine(const std::vector<LogLine> &lines) {
   return false;
 }
 
+std::string ColourChoiceProblem(const Track &track, bool legacy) {
+  const bool ycbcr = track.family == Family::kPgs || track.family == Family::kDvb;
+  if (!ycbcr)
+    return track.codec + " colours are RGB, not Y'CbCr: --matrix and --range do not apply";
+  if (legacy) return "the first-generation entry points take no --matrix or --range";
+  return "";
+}
+
 const Packet *DecodeContext::NextPacket() {
   if (failed_ || source == nullptr || (sink != nullptr && sink->Done())) return nullptr;
   return source->Next();

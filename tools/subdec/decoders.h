@@ -31,6 +31,9 @@ class DecodeContext {
   bool legacy = false;  // --legacy: the first-generation entry point of the family
   // --palette: 16 0xRRGGBB a DVD track is decoded with instead of its own.
   const uint32_t *palette = nullptr;
+  // --matrix, --range: SUBDEC_MATRIX_*, SUBDEC_RANGE_* for the PGS and DVB
+  // handles (ColourChoiceProblem says where they apply).
+  uint32_t matrix = 0, range = 0;
 
   // The track's next packet; nullptr at its end, after a sink failure or
   // once the sink wants nothing more.
@@ -64,6 +67,10 @@ bool DecodeAss(const Track &track, DecodeContext &ctx, std::string *error);
 
 // Runs the family's driver for @p track and flushes the last event.
 bool DecodeTrack(const Track &track, DecodeContext &ctx, std::string *error);
+
+// Why a chosen matrix or range cannot apply to @p track, "" when it can:
+// DVD and ASS colours are RGB already, the first generation has no choice.
+std::string ColourChoiceProblem(const Track &track, bool legacy);
 
 // True when any captured line is an error (level 2 or below).
 bool HasErrorLine(const std::vector<LogLine> &lines);

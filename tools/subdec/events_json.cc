@@ -2,6 +2,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "cli_options.h"
 #include "idxsub_display.h"
 #include "report.h"
 #include "text_track.h"
@@ -127,6 +128,7 @@ nlohmann::json EventJson(const Event &ev) {
     pj["file"] = p.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.png);
     if (!p.thumb.empty()) pj["thumbnail"] = p.thumb;
     pj["forced"] = p.forced;
+    pj["damaged"] = p.damaged;
     if (p.id >= 0) pj["id"] = p.id;
     if (ev.display_width > 0 && ev.display_height > 0)
       pj["canvas"] = {{"width", ev.display_width}, {"height", ev.display_height}};
@@ -135,6 +137,13 @@ nlohmann::json EventJson(const Event &ev) {
   e["pictures"] = std::move(pictures);
   e["forced"] = ev.forced();
   e["damaged"] = ev.damaged;
+  // What the record says its palette was converted with: a picture's
+  // colours mean nothing without it.
+  if (ev.matrix >= 0 && ev.range >= 0 && !ev.pictures.empty())
+    e["colour_space"] = {{"matrix", MatrixName(static_cast<uint32_t>(ev.matrix))},
+                         {"range", RangeName(static_cast<uint32_t>(ev.range))}};
+  if (ev.frame_rate_num != 0 && ev.frame_rate_den != 0)
+    e["frame_rate"] = {{"num", ev.frame_rate_num}, {"den", ev.frame_rate_den}};
   e["result"] = ev.result;
   nlohmann::json log = nlohmann::json::array();
   for (const LogLine &l : ev.log) log.push_back({{"level", l.level}, {"text", l.text}});

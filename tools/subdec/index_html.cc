@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The review page: one event at a time on a display-sized stage (pictures
-// at their positions, scaled to the window), a paged strip of thumbnails,
-// and keyboard navigation. The event list is data inside the page, written
-// as the events come; the page needs no network and no server.
+// The review page: one event at a time on a stage of its own canvas's size
+// and shape (pictures at their positions, scaled to the window), a paged
+// strip of thumbnails, and keyboard navigation; damaged events in red. The event list is data
+// inside the page, written as the events come; the page needs no network and no server.
 #include <cstdio>
 #include <string>
 
+#include "cli_options.h"
 #include "report.h"
 #include "text_format.h"
 
@@ -40,7 +41,9 @@ cursor:pointer}
 #stage{position:relative;overflow:hidden;width:min(100%,calc((100vh - 18em) * var(--ratio)));
 aspect-ratio:var(--ratio);border:1px solid #555;
 background:repeating-conic-gradient(#3a3a3a 0 25%,#2e2e2e 0 50%) 0 0/16px 16px}
+#stage.dmg{border-color:#e33;box-shadow:0 0 0 2px #e33}
 #stage img{position:absolute;image-rendering:pixelated}
+#stage img.dmg{outline:2px dashed #e33;outline-offset:-1px}
 #stage .text{position:absolute;left:0;right:0;bottom:6%;text-align:center;white-space:pre-wrap;
 font-size:150%;color:#fff;text-shadow:0 0 3px #000,0 0 3px #000}
 #stage .note{position:absolute;left:0;right:0;top:45%;text-align:center;color:#999}
@@ -53,20 +56,21 @@ position:relative;overflow:hidden;cursor:pointer;font-size:70%;display:flex;flex
 background:repeating-conic-gradient(#2a2a2a 0 25%,#202020 0 50%) 0 0/8px 8px}
 #strip .th img{max-width:240px;max-height:56px;display:block}
 #strip .th span{color:#aaa;padding:0 3px;white-space:nowrap}
-#strip .th .f{color:#fc6;font-weight:bold}
+#strip .th .f{color:#fc6;font-weight:bold}#strip .th .d{color:#f66;font-weight:bold}
 #strip .th .t{padding:2px;white-space:pre-wrap;color:#ccc;max-height:60px;overflow:hidden}
 #pages{font-size:85%}
 </style>
 )CSS";
 
-// The events that show something are the page's items; a clearing event
-// is the end of what was on screen, not an item of its own.
+// The events that show something, and the damaged ones, are the page's
+// items; a clearing event is the end of what was on screen, not an item of
+// its own.
 const char kScript[] = R"JS(<script>
 "use strict";
 var PAGE = 48;  // items per strip page; var: tools may read it
 var SHOWN = [];  // indexes into EV of the events that show something
 for (let i = 0; i < EV.length; i++)
-  if (EV[i].p.length || (EV[i].t !== undefined && EV[i].t !== "")) SHOWN.push(i);
+  if (EV[i].p.length || (EV[i].t !== undefined && EV[i].t !== "") || EV[i].d) SHOWN.push(i);
 let cur = 0, zoom = false;
 const $ = id => document.getElementById(id);
 function time(ms) {
@@ -84,7 +88,14 @@ function el(tag, cls, text) {
   if (text !== undefined) e.textContent = text;
   return e;
 }
-// The display area shown: the whole display, or with zoom the box around the
+// The canvas an event's pictures are placed on: the one the decoder names,
+// else (never assumed) the smallest from the top left that holds them all.
+function canvas(ev) {
+  if (ev.dw > 0 && ev.dh > 0) return {w: ev.dw, h: ev.dh, known: true};
+  const w = Math.max(1, ...ev.p.map(p => p.x + p.w)), h = Math.max(1, ...ev.p.map(p => p.y + p.h));
+  return {w: w, h: h, known: false};
+}
+// The display area shown: the whole canvas, or with zoom the box around the
 // event's pictures and a margin.
 function area(ev, dw, dh) {
   const ps = ev.p.filter(p => p.w > 0 && p.h > 0);
@@ -101,14 +112,16 @@ function show(k) {
   if (SHOWN.length === 0) return;
   cur = Math.max(0, Math.min(SHOWN.length - 1, k));
   const ev = EV[SHOWN[cur]];
-  const dw = ev.dw > 0 ? ev.dw : 720, dh = ev.dh > 0 ? ev.dh : 576;
+  const c = canvas(ev), dw = c.w, dh = c.h;
   const a = area(ev, dw, dh);
   const stage = $("stage");
-  stage.style.setProperty("--ratio", a.w + "/" + a.h);
+  // A text event has no canvas: the stage keeps the shape it had.
+  if (ev.p.length) stage.style.setProperty("--ratio", a.w + "/" + a.h);
+  stage.classList.toggle("dmg", !!ev.d);
   stage.replaceChildren();
   for (const p of ev.p) {
     if (!p.png) continue;
-    const img = el("img");
+    const img = el("img", p.d ? "dmg" : "");
     img.src = p.png;
     img.alt = "";
     img.style.left = pct(p.x - a.x, a.w); img.style.top = pct(p.y - a.y, a.h);
@@ -116,13 +129,16 @@ function show(k) {
     stage.appendChild(img);
   }
   if (ev.t !== undefined) stage.appendChild(el("div", "text", ev.t));
+  else if (!ev.p.length) stage.appendChild(el("div", "note", "nothing decoded"));
   else if (!ev.p.some(p => p.png)) stage.appendChild(el("div", "note", "pictures not written"));
   const meta = $("meta");
   meta.replaceChildren();
   let line = "#" + ev.n + "  " + time(ev.s) + " \u2192 " + time(ev.e) + " (" + dur(ev) + ")";
   for (const p of ev.p)
     line += "  " + p.w + "\u00d7" + p.h + " at (" + p.x + "," + p.y + ")";
-  if (ev.p.length) line += " on " + dw + "\u00d7" + dh;
+  if (ev.p.length) line += " on " + dw + "\u00d7" + dh + (c.known ? "" : " (canvas unknown)");
+  if (ev.cs) line += "  " + ev.cs;
+  if (ev.fr) line += "  " + ev.fr + " fps";
   meta.appendChild(el("span", "", line));
   if (ev.p.some(p => p.f)) meta.appendChild(el("span", "forced", "  forced"));
   if (ev.d) meta.appendChild(el("span", "bad", "  damaged (result " + ev.r + ")"));
@@ -151,8 +167,9 @@ function strip() {
       th.appendChild(pic);
       const label = el("span", "", "#" + ev.n + " " + time(ev.s) + " \u00b7 " + dur(ev));
       if (ev.p.some(p => p.f)) label.appendChild(el("b", "f", " F"));
+      if (ev.d) label.appendChild(el("b", "d", " D"));
       th.appendChild(label);
-      th.title = "#" + ev.n + (ev.p.some(p => p.f) ? " forced" : "");
+      th.title = "#" + ev.n + (ev.p.some(p => p.f) ? " forced" : "") + (ev.d ? " damaged" : "");
       th.onclick = () => show(k);
       box.appendChild(th);
     }
@@ -272,7 +289,8 @@ std::string IndexHtmlEvent(const Event &ev) {
   e["dh"] = ev.display_height;
   nlohmann::json pictures = nlohmann::json::array();
   for (const Picture &p : ev.pictures) {
-    nlohmann::json pj = {{"x", p.x}, {"y", p.y}, {"w", p.width}, {"h", p.height}, {"f", p.forced}};
+    nlohmann::json pj = {{"x", p.x},      {"y", p.y},      {"w", p.width},
+                         {"h", p.height}, {"f", p.forced}, {"d", p.damaged}};
     pj["png"] = p.png.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.png);
     pj["thumb"] = p.thumb.empty() ? nlohmann::json(nullptr) : nlohmann::json(p.thumb);
     pictures.push_back(std::move(pj));
@@ -280,6 +298,14 @@ std::string IndexHtmlEvent(const Event &ev) {
   e["p"] = std::move(pictures);
   if (ev.is_text) e["t"] = ev.text;
   e["d"] = ev.damaged;
+  if (ev.matrix >= 0 && ev.range >= 0 && !ev.pictures.empty())
+    e["cs"] = std::string(MatrixName(static_cast<uint32_t>(ev.matrix))) + " " +
+              RangeName(static_cast<uint32_t>(ev.range));
+  if (ev.frame_rate_num != 0 && ev.frame_rate_den != 0) {
+    char rate[32];
+    snprintf(rate, sizeof rate, "%.3f", static_cast<double>(ev.frame_rate_num) / ev.frame_rate_den);
+    e["fr"] = rate;
+  }
   e["r"] = ev.result;
   nlohmann::json log = nlohmann::json::array();
   for (size_t i = 0; i < ev.log.size() && i < kPageLogLines; ++i) log.push_back(ev.log[i].text);

@@ -295,6 +295,9 @@ int RunDecode(const ParsedArgs &args) {
     return kExitUsage;
   }
 
+  ColourChoice colour;
+  if (!ReadColourChoice(args, &colour, &problem)) return Usage(doc, problem);
+
   // SUBDEC_LOG_LEVEL, when set, chooses what the library logs at all.
   const char *env_level = getenv("SUBDEC_LOG_LEVEL");
   SubdecHostSetLogLevel(env_level && *env_level ? atoi(env_level)
@@ -322,6 +325,10 @@ int RunDecode(const ParsedArgs &args) {
   if (has_palette && track->family != Family::kIdxsub)
     return Fail(where + " (" + track->codec + ") is no DVD sub-picture stream: --palette " +
                 "does not apply");
+  if (colour.given) {
+    const std::string refused = ColourChoiceProblem(*track, args.Has("--legacy"));
+    if (!refused.empty()) return Fail(where + ": " + refused);
+  }
 
   OutputDir out;
   if (!out.Prepare(out_dir, replace, file, &error)) return Fail(error);
@@ -342,6 +349,8 @@ int RunDecode(const ParsedArgs &args) {
   ctx.sink = &tally;
   ctx.legacy = args.Has("--legacy");
   ctx.palette = has_palette ? palette : nullptr;
+  ctx.matrix = colour.matrix;
+  ctx.range = colour.range;
   const bool ok = IsPlainTextTrack(*track) ? DecodePlainText(*track, ctx, &error)
                                            : DecodeTrack(*track, ctx, &error);
   bar.Finish();

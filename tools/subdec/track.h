@@ -28,6 +28,7 @@ struct Picture {
   std::vector<uint8_t> rgba;  // emptied by the sink once the picture is written
   bool forced = false;        // PGS forced-on object, DVD forced start display
   int id = -1;                // PGS object id, DVB region id; -1 when none
+  bool damaged = false;       // its own data was damaged (PGS object, DVD unit)
   std::string png;            // file name inside the output folder, set by the sink
   std::string thumb;          // its thumbnail (png itself when small), set by the sink
 };
@@ -42,10 +43,16 @@ struct Event {
   int number = 0;  // set by DecodeContext::Emit: 1, 2, ... in track order
   int64_t start_ms = kNoTime;
   int64_t end_ms = kNoTime;
-  int display_width = 0, display_height = 0;
-  std::vector<Picture> pictures;  // none: nothing shown (a clearing event)
-  int result = 0;                 // the decoder's return code
-  bool damaged = false;           // the decoder failed or logged an error for it
+  int display_width = 0, display_height = 0;  // the canvas of its pictures; 0 unknown
+  std::vector<Picture> pictures;              // none: nothing shown (a clearing event)
+  int result = 0;                             // the decoder's return code
+  // The decoder failed, logged an error for it or its record says damaged.
+  bool damaged = false;
+  // SUBDEC_MATRIX_* and SUBDEC_RANGE_* the palette was converted with, as
+  // the record says (PGS, DVB); -1 for colours that were never Y'CbCr.
+  int matrix = -1, range = -1;
+  // The video's frame rate where the stream gives it (PGS), 0/0 otherwise.
+  uint32_t frame_rate_num = 0, frame_rate_den = 0;
   std::vector<LogLine> log;
   // ASS only.
   bool is_text = false;

@@ -450,6 +450,34 @@ TEST(Bdn, FrameRatesByName) {
   EXPECT_EQ(TimeCode(3600 * 1000, r), "00:59:56:24");
 }
 
+TEST(Bdn, StreamRateIsTakenWhenBdnNamesIt) {
+  const struct {
+    uint32_t num, den;
+    const char *text;  // nullptr: not a BDN rate
+  } cases[] = {{24000, 1001, "23.976"}, {25, 1, "25"},    {50, 1, "50"},   {60000, 1001, "59.94"},
+               {48000, 2002, "23.976"}, {30, 1, nullptr}, {0, 0, nullptr}, {25, 0, nullptr}};
+  for (const auto &c : cases) {
+    FrameRate r;
+    EXPECT_EQ(FrameRateOf(c.num, c.den, &r), c.text != nullptr) << c.num << "/" << c.den;
+    if (c.text) EXPECT_STREQ(r.text, c.text);
+  }
+  // The writer takes the stream's 25 on a 1080-line canvas, whose guess is 23.976.
+  CaptionTrack track = OneCaption({Solid(10, 10, 40, 20, Rgba{250, 250, 250, 255})});
+  track.width = 1920;
+  track.height = 1080;
+  track.frame_rate_num = 25;
+  track.frame_rate_den = 1;
+  BdnWriter writer(&track, "t", nullptr);
+  BdnFile png;
+  std::string error;
+  ASSERT_TRUE(writer.Add(track.captions[0], &png, &error)) << error;
+  EXPECT_NE(writer.Finish().find("FrameRate=\"25\""), std::string::npos);
+  track.frame_rate_num = 0;
+  BdnWriter guess(&track, "t", nullptr);
+  ASSERT_TRUE(guess.Add(track.captions[0], &png, &error)) << error;
+  EXPECT_NE(guess.Finish().find("FrameRate=\"23.976\""), std::string::npos);
+}
+
 TEST(Vobsub, StreamedPairIsTheWholeTracksPair) {
   // The colour entries are filled in after the last picture: the bytes are
   // those of a pair written with the whole track known.

@@ -8,7 +8,10 @@ Decodes a few tracks (HD PGS, a broadcast DVB sample and a long DVB track
 made with FFmpeg when they are there, DVD, ASS), then loads each index.html
 in a frame of a test page that walks every shown event with the keyboard
 (clearing events are ends, not items) and checks that the stage shows the
-event's pictures, fully loaded at their sizes, that every thumbnail of every
+event's pictures, fully loaded at their sizes, on a stage of the event's
+canvas shape at their places on it, damaged events (a 720x480 DVD track with
+broken units) marked on the stage, pictures, thumbnails and meta line, and
+their colour space named, that every thumbnail of every
 strip page loads and is not shrunk to a line, that the timeline has a mark
 per event (forced and damaged in their colours), that Home, End,
 PageUp/PageDown, clicks on thumbnails and marks, zoom and the address
@@ -49,12 +52,14 @@ async function walk() {
   const key = k => d.dispatchEvent(new w.KeyboardEvent("keydown", {key: k, bubbles: true}));
   const pos = () => d.getElementById("pos").textContent;
   const bad = m => { if (out.problems.length < 20) out.problems.push(m); };
-  // Items are the events that show something; clears are their ends.
-  const want = EV.filter(ev => ev.p.length || (ev.t !== undefined && ev.t !== ""));
+  // Items are the events that show something and the damaged ones; clears are their ends.
+  const want = EV.filter(ev => ev.p.length || (ev.t !== undefined && ev.t !== "") || ev.d);
   if (S.length !== want.length || S.some((i, k) => EV[i] !== want[k])) bad("the shown events are not those with something to show");
+  out.damaged = S.filter(i => EV[i].d).length;
+  out.canvases = [...new Set(S.filter(i => EV[i].p.length).map(i => EV[i].dw + "x" + EV[i].dh))];
   S.forEach((i, k) => {
     const next = EV[i + 1];
-    if (next && !next.p.length && next.t === undefined && EV[i].e !== next.s) bad("event " + EV[i].n + " does not end where the clear starts");
+    if (next && !next.p.length && next.t === undefined && !next.d && EV[i].e !== next.s) bad("event " + EV[i].n + " does not end where the clear starts");
   });
   const marks = d.querySelectorAll("#timeline .m");
   if (marks.length !== S.filter(i => EV[i].s !== null).length) bad(marks.length + " timeline marks for " + S.length + " events");
@@ -78,6 +83,29 @@ async function walk() {
       if (!img.src.endsWith(pics[i] ? pics[i].png : "?")) bad("event " + ev.n + ": wrong file " + img.src);
     });
     out.pictures += imgs.length;
+    // The stage has the shape of the event's own canvas (or, without one, of
+    // the box from the top left that holds its pictures), and every picture
+    // sits where its position on that canvas puts it.
+    const stage = d.getElementById("stage");
+    if (ev.p.length) {
+      const cw = ev.dw > 0 ? ev.dw : Math.max(...ev.p.map(p => p.x + p.w));
+      const ch = ev.dh > 0 ? ev.dh : Math.max(...ev.p.map(p => p.y + p.h));
+      const sw = stage.clientWidth, sh = stage.clientHeight;
+      if (Math.abs(sw / sh - cw / ch) > 0.02 * cw / ch) bad("event " + ev.n + ": stage " + sw + "x" + sh + " for a canvas " + cw + "x" + ch);
+      imgs.forEach((img, i) => {
+        const p = pics[i];
+        if (p && (Math.abs(img.offsetLeft / sw - p.x / cw) > 0.01 || Math.abs(img.offsetTop / sh - p.y / ch) > 0.01 ||
+                  Math.abs(img.offsetWidth / sw - p.w / cw) > 0.01))
+          bad("event " + ev.n + ": picture at " + img.offsetLeft + "," + img.offsetTop + " of " + sw + "x" + sh + ", its place " + p.x + "," + p.y + " of " + cw + "x" + ch);
+      });
+    }
+    // Damage in red: the stage, each damaged picture, the thumbnail's label.
+    if (stage.classList.contains("dmg") !== !!ev.d) bad("event " + ev.n + ": stage damage mark " + stage.classList.contains("dmg") + ", damaged " + ev.d);
+    imgs.forEach((img, i) => { if (pics[i] && img.classList.contains("dmg") !== !!pics[i].d) bad("event " + ev.n + ": picture " + i + " damage mark"); });
+    const meta = d.getElementById("meta").textContent;
+    if (ev.d !== /damaged/.test(meta)) bad("event " + ev.n + ": meta line " + JSON.stringify(meta));
+    if (ev.cs && meta.indexOf(ev.cs) < 0) bad("event " + ev.n + ": colour space " + ev.cs + " not in " + JSON.stringify(meta));
+    if (!ev.p.length && !ev.t && !d.querySelector("#stage .note")) bad("event " + ev.n + ": nothing decoded, nothing said");
     const page = Math.floor(k / PAGE);
     if (!seenPages.has(page)) {
       seenPages.add(page);
@@ -91,7 +119,9 @@ async function walk() {
       if (boxes !== expect) bad("strip page " + page + ": " + boxes + " boxes, " + expect + " expected");
       if ([...d.querySelectorAll("#strip .th")].some(t => /clear/.test(t.textContent))) bad("a clear in the strip");
     }
-    if (d.querySelectorAll("#strip .th.cur").length !== 1) bad("event " + ev.n + ": current thumbnail not marked");
+    const th = d.querySelectorAll("#strip .th.cur");
+    if (th.length !== 1) bad("event " + ev.n + ": current thumbnail not marked");
+    else if (!!th[0].querySelector(".d") !== !!ev.d || th[0].classList.contains("dmg") !== !!ev.d) bad("event " + ev.n + ": thumbnail damage mark");
     if (d.querySelectorAll("#timeline .m.cur").length !== (ev.s !== null ? 1 : 0)) bad("event " + ev.n + ": current mark not shown");
     key("ArrowRight");
   }
@@ -218,12 +248,19 @@ def main():
         return SKIP
     tmp = tempfile.mkdtemp(prefix="subdec-browser-")
     try:
+        # A 720x480 DVD track whose every third unit is broken: its own
+        # canvas on the stage, and damaged events among the items.
+        subprocess.run([sys.executable, os.path.join(HERE, "make_vobsub.py"),
+                        os.path.join(tmp, "ntsc"), "7", "--broken=3", "--size=720x480"],
+                       check=True)
+        ntsc = os.path.join(tmp, "ntsc.idx")
         samples = os.path.join(TOP, "..", "shared", "samples", "dvb")
         live = os.path.join(samples, "libdvbsubdec_tnt-uhf33-570MHz-2019-01-22_subtitle_pid_140.ts")
         # name, input, whether the first view must show a picture
         inputs = [("pgs", os.path.join(examples, "pgs", "subdec-hd.sup")),
                   ("pgs two", os.path.join(examples, "pgs", "two-objects.sup")),
                   ("vobsub", os.path.join(examples, "vobsub", "spumux.idx")),
+                  ("dvd ntsc damaged", ntsc),
                   ("ass", os.path.join(examples, "mkv", "ass.mks"))]
         if os.path.exists(live):
             inputs.append(("dvb live", live))  # a broadcast: page updates and clearing pages
@@ -261,6 +298,12 @@ def main():
             check(res["pictures"] == pictures, name, "%d of %d pictures shown" %
                   (res["pictures"], pictures))
             check(not res["problems"], name, "; ".join(res["problems"]))
+            if name == "dvd ntsc damaged":
+                check(res["damaged"] == 3 and res["canvases"] == ["720x480"], name,
+                      "%r damaged items on canvases %r, want 3 on 720x480" %
+                      (res["damaged"], res["canvases"]))
+            if name == "pgs":
+                check(res["canvases"] == ["1920x1080"], name, "canvases %r" % res["canvases"])
             drawn = None
             if name in ("pgs", "vobsub", "dvb live", "long dvb"):
                 drawn = first_view_drawn(browser, out, tmp, name)

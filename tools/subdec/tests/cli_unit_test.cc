@@ -2,6 +2,9 @@
 // The command's argument readers on their own: times, log levels, -y/-n.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "cli_options.h"
 #include "input.h"
 
@@ -105,6 +108,60 @@ TEST(ReadReplace, YesNoOrNeither) {
   ASSERT_TRUE(ReadReplace(With({{"--no-overwrite", "1"}}), &r, &problem));
   EXPECT_EQ(r, Replace::kNever);
   EXPECT_FALSE(ReadReplace(With({{"--force", "1"}, {"--no-overwrite", "1"}}), &r, &problem));
+}
+
+TEST(ReadColourChoice, NamesAndFfmpegAliases) {
+  const struct {
+    const char *matrix, *range;
+    uint32_t want_matrix, want_range;
+  } kCases[] = {
+      {nullptr, nullptr, SUBDEC_MATRIX_AUTO, SUBDEC_RANGE_LIMITED},
+      {"auto", nullptr, SUBDEC_MATRIX_AUTO, SUBDEC_RANGE_LIMITED},
+      {"bt601", "full", SUBDEC_MATRIX_BT601, SUBDEC_RANGE_FULL},
+      {"smpte170m", "pc", SUBDEC_MATRIX_BT601, SUBDEC_RANGE_FULL},
+      {"bt470bg", "jpeg", SUBDEC_MATRIX_BT601, SUBDEC_RANGE_FULL},
+      {"bt709", "limited", SUBDEC_MATRIX_BT709, SUBDEC_RANGE_LIMITED},
+      {"bt2020", "tv", SUBDEC_MATRIX_BT2020, SUBDEC_RANGE_LIMITED},
+      {"bt2020nc", "mpeg", SUBDEC_MATRIX_BT2020, SUBDEC_RANGE_LIMITED},
+      {nullptr, "full", SUBDEC_MATRIX_AUTO, SUBDEC_RANGE_FULL},
+  };
+  for (const auto &c : kCases) {
+    ParsedArgs args;
+    if (c.matrix) args.options["--matrix"] = c.matrix;
+    if (c.range) args.options["--range"] = c.range;
+    ColourChoice choice;
+    std::string problem;
+    ASSERT_TRUE(ReadColourChoice(args, &choice, &problem)) << problem;
+    EXPECT_EQ(choice.matrix, c.want_matrix) << (c.matrix ? c.matrix : "-");
+    EXPECT_EQ(choice.range, c.want_range) << (c.range ? c.range : "-");
+    EXPECT_EQ(choice.given, c.matrix != nullptr || c.range != nullptr);
+  }
+  // The names events.json writes are the ones the options take.
+  for (uint32_t m = SUBDEC_MATRIX_AUTO; m <= SUBDEC_MATRIX_BT2020; ++m) {
+    ColourChoice choice;
+    std::string problem;
+    ASSERT_TRUE(ReadColourChoice(With({{"--matrix", MatrixName(m)}}), &choice, &problem));
+    EXPECT_EQ(choice.matrix, m);
+  }
+  EXPECT_STREQ(RangeName(SUBDEC_RANGE_FULL), "full");
+  EXPECT_STREQ(MatrixName(9), "unknown");
+}
+
+TEST(ReadColourChoice, RefusesOtherValues) {
+  for (const auto &o : std::vector<std::pair<std::string, std::string>>{{"--matrix", "709"},
+                                                                        {"--matrix", "BT709"},
+                                                                        {"--matrix", ""},
+                                                                        {"--range", "limit"},
+                                                                        {"--range", "0"},
+                                                                        {"--range", ""}}) {
+    ParsedArgs args;
+    args.options[o.first] = o.second;
+    ColourChoice choice;
+    std::string problem;
+    EXPECT_FALSE(ReadColourChoice(args, &choice, &problem)) << o.first << " " << o.second;
+    EXPECT_NE(problem.find(o.first), std::string::npos) << problem;
+    EXPECT_NE(problem.find("\"" + o.second + "\""), std::string::npos) << problem;
+  }
 }
 
 }  // namespace

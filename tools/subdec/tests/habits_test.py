@@ -19,6 +19,9 @@ CHECK is one of:
   install       cmake --install puts the program, its man page (the same
                 options as --help) and its bash completion in place
   srt           ASS/SSA tags in subtitles.srt, against fixed cases and ffmpeg
+  colour        --matrix and --range: PGS palettes at the corners of the gamut
+                against the standard formulas, events.json's colour_space,
+                convert keeping the palette bytes, the refusals
 
 Exit code 77 means skipped (a tool the check needs is absent).
 """
@@ -1031,6 +1034,236 @@ def check_srt(tool, tmp):
         print("ffmpeg absent: not compared with ffmpeg's .srt")
 
 
+# ------------------------------------------------------------------ colour
+# Y'CbCr entries at the corners: black and white of both ranges, the
+# extremes of Cb and Cr, and BT.601's primaries.
+CORNERS = [(16, 128, 128), (235, 128, 128), (0, 128, 128), (255, 128, 128), (128, 255, 128),
+           (128, 0, 128), (128, 128, 255), (128, 128, 0), (81, 240, 90), (145, 34, 54),
+           (41, 110, 240), (255, 255, 255)]
+KRKB = {"bt601": (0.299, 0.114), "bt709": (0.2126, 0.0722), "bt2020": (0.2627, 0.0593)}
+
+
+def standard_rgb(y, cb, cr, matrix, full):
+    """Y'CbCr to 8-bit RGB by the formulas of the ITU-R recommendations."""
+    kr, kb = KRKB[matrix]
+    if full:
+        yy, pb, pr = y / 255.0, (cb - 128) / 255.0, (cr - 128) / 255.0
+    else:
+        yy, pb, pr = (y - 16) / 219.0, (cb - 128) / 224.0, (cr - 128) / 224.0
+    r = yy + 2 * (1 - kr) * pr
+    b = yy + 2 * (1 - kb) * pb
+    g = (yy - kr * r - kb * b) / (1 - kr - kb)
+    return tuple(max(0, min(255, int(round(v * 255)))) for v in (r, g, b))
+
+
+# Colours well inside the gamut of every matrix and range: they survive a
+# way to RGB and back.
+INSIDE = [(16, 128, 128), (235, 128, 128), (128, 128, 128), (100, 140, 120), (150, 110, 135),
+          (60, 120, 150), (200, 135, 125)]
+
+
+def corner_sup(path, width, height, entries=None):
+    """One display set showing every entry (the corners by default) as a 4x2
+    block of an object (a frame rate code of 0x10, 23.976), then a clearing
+    one."""
+    sys.path.insert(0, HERE)
+    from make_pgs import rle_line, segment  # noqa: E402
+    import struct
+    entries = entries or CORNERS
+    n = len(entries)
+    w, h = 4 * n, 2
+    line = [1 + i // 4 for i in range(w)]
+    rle = b"".join(rle_line(line) for _ in range(h))
+    out = bytearray()
+    pcs = struct.pack(">HHBHBBBB", width, height, 0x10, 0, 0x80, 0, 0, 1)
+    pcs += struct.pack(">HBBHH", 0, 0, 0, 10, 10)
+    out += segment(90000, 0x16, pcs)
+    out += segment(90000, 0x17, struct.pack(">BBHHHH", 1, 0, 10, 10, w, h))
+    pds = bytearray(b"\x00\x00")
+    for i, (y, cb, cr) in enumerate(entries):
+        pds += bytes([i + 1, y, cr, cb, 255])
+    out += segment(90000, 0x14, bytes(pds))
+    data = struct.pack(">I", len(rle) + 4)[1:] + struct.pack(">HH", w, h) + rle
+    out += segment(90000, 0x15, struct.pack(">HBB", 0, 0, 0xC0) + data)
+    out += segment(90000, 0x80, b"")
+    out += segment(180000, 0x16, struct.pack(">HHBHBBBB", width, height, 0x10, 1, 0, 0, 0, 0))
+    out += segment(180000, 0x17, struct.pack(">BBHHHH", 1, 0, 10, 10, w, h))
+    out += segment(180000, 0x80, b"")
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def corner_colours(folder):
+    """The RGB of each corner entry's block in the one picture of the output."""
+    ev = [e for e in events_of(folder) if e["pictures"]][0]
+    _, _, rows = read_png(os.path.join(folder, ev["pictures"][0]["file"]))
+    return [tuple(rows[0][16 * i:16 * i + 3]) for i in range(len(CORNERS))], ev
+
+
+def pds_entries(path):
+    """Every (Y, Cr, Cb, alpha) of the palette segments of a .sup, alpha 0 left out."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, seen = 0, set()
+    while at + 13 <= len(data) and data[at:at + 2] == b"PG":
+        kind, size = data[at + 10], int.from_bytes(data[at + 11:at + 13], "big")
+        body = data[at + 13:at + 13 + size]
+        if kind == 0x14:
+            for k in range(2, len(body) - 4, 5):
+                if body[k + 4]:
+                    seen.add(tuple(body[k + 1:k + 5]))
+        at += 13 + size
+    return seen
+
+
+def dvb_clut_entries(ts):
+    """(Y, Cr, Cb, T) of every entry of the CLUT definition segments of a
+    DVB subtitle stream (both entry forms, the 2-bit-field one scaled up)."""
+    sys.path.insert(0, HERE)
+    from make_dvb_services import read_pes  # noqa: E402
+    found = set()
+    for _, data in read_pes(ts):
+        at = 0
+        while at + 6 <= len(data) and data[at] == 0x0F:
+            kind, length = data[at + 1], int.from_bytes(data[at + 4:at + 6], "big")
+            body = data[at + 6:at + 6 + length]
+            k = 2
+            while kind == 0x12 and k + 2 <= len(body):
+                if body[k + 1] & 1:
+                    found.add(tuple(body[k + 2:k + 6]))
+                    k += 6
+                else:
+                    v = int.from_bytes(body[k + 2:k + 4], "big")
+                    found.add(((v >> 10) << 2, (v >> 6 & 15) << 4, (v >> 2 & 15) << 4,
+                               (v & 3) << 6))
+                    k += 4
+            at += 6 + length
+    return found
+
+
+def check_colour(tool, tmp):
+    # Each choice against the formulas, on an SD and an HD canvas (automatic
+    # picks by the height).
+    cases = [(720, 576, [], "bt601", False), (1920, 1080, [], "bt709", False),
+             (1920, 1080, ["--matrix", "auto", "--range", "limited"], "bt709", False),
+             (1920, 1080, ["--matrix", "bt601"], "bt601", False),
+             (720, 576, ["--matrix", "bt709"], "bt709", False),
+             (720, 576, ["--matrix", "bt2020"], "bt2020", False),
+             (3840, 2160, ["--matrix", "bt2020", "--range", "full"], "bt2020", True),
+             (720, 576, ["--range", "full"], "bt601", True),
+             (1920, 1080, ["--matrix=smpte170m", "--range=pc"], "bt601", True)]
+    for width, height, extra, matrix, full in cases:
+        where = "%dx%d %s" % (width, height, " ".join(extra) or "default")
+        sup = os.path.join(tmp, "corners-%d.sup" % height)
+        if not os.path.exists(sup):
+            corner_sup(sup, width, height)
+        out = os.path.join(tmp, "c")
+        r = run([tool, "decode", sup, "-o", out, "-y", "-q"] + extra)
+        if not check(r.returncode == 0, where, "exit %d, %r" % (r.returncode, r.stderr)):
+            continue
+        got, ev = corner_colours(out)
+        check(ev.get("colour_space") == {"matrix": matrix, "range": "full" if full else "limited"},
+              where, "colour_space %r" % ev.get("colour_space"))
+        check(ev["pictures"][0]["canvas"] == {"width": width, "height": height}, where,
+              "canvas %r" % ev["pictures"][0]["canvas"])
+        for (y, cb, cr), rgb in zip(CORNERS, got):
+            want = standard_rgb(y, cb, cr, matrix, full)
+            check(max(abs(a - b) for a, b in zip(rgb, want)) <= 1, where,
+                  "Y'CbCr %d,%d,%d gives %r, the formula %r" % (y, cb, cr, rgb, want))
+        # The clearing event shows no picture and names no colour space.
+        clears = [e for e in events_of(out) if not e["pictures"]]
+        check(clears and all("colour_space" not in e for e in clears), where,
+              "clearing events %r" % clears)
+
+    # The choice changes the colours of real pictures, and every event that
+    # shows one names it.
+    hd = os.path.join(EXAMPLES, "pgs", "subdec-hd.sup")
+    outs = {}
+    for name, extra in (("auto", []), ("bt2020", ["--matrix", "bt2020", "--range", "full"])):
+        out = outs[name] = os.path.join(tmp, "hd-" + name)
+        r = run([tool, "decode", hd, "-o", out, "-q"] + extra)
+        check(r.returncode == 0, "subdec-hd " + name, "exit %d, %r" % (r.returncode, r.stderr))
+    if all(os.path.exists(os.path.join(o, "events.json")) for o in outs.values()):
+        shown = [e for e in events_of(outs["bt2020"]) if e["pictures"]]
+        check(shown and all(e["colour_space"] == {"matrix": "bt2020", "range": "full"}
+                            for e in shown), "subdec-hd bt2020", "colour_space per event")
+        check(picture_colours(outs["auto"]) != picture_colours(outs["bt2020"]), "subdec-hd",
+              "--matrix bt2020 --range full drew the same colours as auto")
+    # DVB: every visible pixel is the conversion of one of the stream's CLUT
+    # entries by the formulas of the matrix and range chosen (BT.601,
+    # limited by default), and every page names them.
+    dvb = os.path.join(EXAMPLES, "dvb", "dvbsub.ts")
+    entries = dvb_clut_entries(dvb)
+    check(len(entries) >= 4, "dvb", "%d CLUT entries read from the stream" % len(entries))
+    for extra, matrix, full in (([], "bt601", False), (["--matrix", "bt709", "--range", "full"],
+                                                       "bt709", True),
+                                (["--matrix", "bt2020"], "bt2020", False)):
+        where = "dvb " + (" ".join(extra) or "default")
+        out = os.path.join(tmp, "dvb")
+        r = run([tool, "decode", dvb, "-o", out, "-q", "-y"] + extra)
+        if not check(r.returncode == 0, where, "exit %d, %r" % (r.returncode, r.stderr)):
+            continue
+        shown = [e for e in events_of(out) if e["pictures"]]
+        want_cs = {"matrix": matrix, "range": "full" if full else "limited"}
+        check(shown and all(e["colour_space"] == want_cs for e in shown), where,
+              "colour_space %r" % [e.get("colour_space") for e in shown])
+        allowed = [(standard_rgb(y, cb, cr, matrix, full), 255 - t)
+                   for y, cr, cb, t in entries if y != 0]
+        strays = set()
+        for ev in shown:
+            for p in ev["pictures"]:
+                _, _, rows = read_png(os.path.join(out, p["file"]))
+                for row in rows:
+                    for x in range(0, len(row), 4):
+                        px = tuple(row[x:x + 3])
+                        if row[x + 3] and not any(
+                                a == row[x + 3] and max(abs(u - v) for u, v in zip(px, rgb)) <= 1
+                                for rgb, a in allowed):
+                            strays.add(px + (row[x + 3],))
+        check(not strays, where, "pixels no CLUT entry converts to: %r" % sorted(strays)[:5])
+
+    # convert reads with the choice and writes the .sup back through it: the
+    # palette bytes are the source's.
+    sup = os.path.join(tmp, "inside.sup")
+    corner_sup(sup, 3840, 2160, INSIDE)
+    back = os.path.join(tmp, "back.sup")
+    r = run([tool, "convert", sup, "-o", back, "-q", "--matrix", "bt2020", "--range", "full"])
+    if check(r.returncode == 0, "convert --matrix", "exit %d, %r" % (r.returncode, r.stderr)):
+        check(pds_entries(back) == pds_entries(sup), "convert --matrix bt2020 --range full",
+              "palette %r, the source's %r" % (sorted(pds_entries(back) - pds_entries(sup)),
+                                               sorted(pds_entries(sup) - pds_entries(back))))
+
+    # Where the colours are not Y'CbCr, or the entry point has no choice:
+    # exit 1, one line naming the options, no output.
+    refused = [
+        ("decode", os.path.join(EXAMPLES, "mkv", "vobsub-spumux.mks"), ["--matrix", "bt709"],
+         "RGB"),
+        ("decode", os.path.join(EXAMPLES, "ass", "dialogue.ass"), ["--range", "full"], "RGB"),
+        ("decode", hd, ["--legacy", "--matrix", "bt709"], "first-generation"),
+        ("convert", os.path.join(EXAMPLES, "mkv", "vobsub-spumux.mks"), ["--range", "full"],
+         "RGB"),
+        ("ocr", os.path.join(EXAMPLES, "mkv", "vobsub-spumux.mks"), ["--matrix", "bt601"],
+         "RGB"),
+        ("convert", hd, ["--legacy", "--range", "limited"], "first-generation"),
+    ]
+    for command, src, extra, needle in refused:
+        where = "%s %s %s" % (command, os.path.basename(src), " ".join(extra))
+        target = os.path.join(tmp, "refused" + (".sup" if command == "convert" else
+                                                ".srt" if command == "ocr" else ""))
+        r = run([tool, command, src, "-o", target] + extra)
+        check(r.returncode == 1 and needle in last_line(r) and "--matrix" in last_line(r) and
+              not os.path.exists(target), where, "exit %d, %r" % (r.returncode, r.stderr))
+    # A value that is none of the names: bad usage, before any work.
+    for command, extra in (("decode", ["--matrix", "709"]), ("decode", ["--range", "studio"]),
+                           ("convert", ["--matrix", "BT.2020"]), ("ocr", ["--range", "0"])):
+        target = os.path.join(tmp, "bad" + (".sup" if command == "convert" else
+                                            ".srt" if command == "ocr" else ""))
+        r = run([tool, command, hd, "-o", target] + extra)
+        check(r.returncode == 2 and extra[0] in r.stderr and repr(extra[1])[1:-1] in r.stderr and
+              not os.path.exists(target), "%s %s" % (command, " ".join(extra)),
+              "exit %d, %r" % (r.returncode, r.stderr))
+
+
 def main():
     global EXAMPLES
     if len(sys.argv) not in (4, 5):
@@ -1040,6 +1273,7 @@ def main():
     checks = {"idx_pair": check_idx_pair, "palette": check_palette, "output_folder": check_output_folder,
               "streaming": check_streaming, "progress": check_progress,
               "exit_codes": check_exit_codes, "logs": check_logs, "srt": check_srt,
+              "colour": check_colour,
               "options": lambda t, d: check_options(t, d, build),
               "install": lambda t, d: check_install(t, d, build)}
     if name not in checks:

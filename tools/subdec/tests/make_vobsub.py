@@ -3,12 +3,13 @@
 """Writes a VobSub pair (.idx + .sub) of many small sub-pictures, so the tests
 can make long or odd DVD streams without an authoring tool.
 
-  make_vobsub.py OUT_BASE COUNT [--unknown-command] [--broken=N]
+  make_vobsub.py OUT_BASE COUNT [--unknown-command] [--broken=N] [--size=WxH]
 
 Each sub-picture is an 8x2 block in colour 1, shown for about one second,
 one every two seconds. --unknown-command adds a command code the format
 does not define to every control sequence (the decoder warns and goes on);
---broken=N breaks the size word of every Nth unit.
+--broken=N breaks the size word of every Nth unit; --size gives the .idx
+size: line (720x576 by default).
 """
 import struct
 import sys
@@ -48,10 +49,13 @@ def main():
     base, count = sys.argv[1], int(sys.argv[2])
     unknown = "--unknown-command" in sys.argv
     broken = 0
+    size = "720x576"
     for a in sys.argv[3:]:
         if a.startswith("--broken="):
             broken = int(a.split("=", 1)[1])
-    idx = ["# VobSub index file, v7 (do not modify this line!)", "size: 720x576",
+        if a.startswith("--size="):
+            size = a.split("=", 1)[1]
+    idx = ["# VobSub index file, v7 (do not modify this line!)", "size: " + size,
            "palette: 000000, f0f0f0, 808080, 202020, ff0000, 00ff00, 0000ff, ffff00, "
            "00ffff, ff00ff, 404040, c0c0c0, 800000, 008000, 000080, 808000",
            "langidx: 0", "id: en, index: 0"]

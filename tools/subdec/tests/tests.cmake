@@ -22,7 +22,7 @@ add_test(NAME subdec_tool.samples
 set(subdec_tool_tests subdec_tool.examples subdec_tool.errors subdec_tool.samples)
 # One test per habit of the command (see habits_test.py).
 foreach(check IN ITEMS idx_pair palette output_folder streaming progress exit_codes logs options install
-                       srt)
+                       srt colour)
   add_test(NAME subdec_tool.${check}
     COMMAND ${Python3_EXECUTABLE} ${habits} ${check} $<TARGET_FILE:subdec_tool>
             ${PROJECT_SOURCE_DIR}/examples ${PROJECT_BINARY_DIR})
@@ -54,7 +54,7 @@ if(TARGET GTest::gtest_main)
   add_executable(subdec_cli_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/cli_unit_test.cc
     ${CMAKE_CURRENT_SOURCE_DIR}/cli_options.cc ${CMAKE_CURRENT_SOURCE_DIR}/input.cc)
   target_include_directories(subdec_cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-    ${PROJECT_SOURCE_DIR}/tools)
+    ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(subdec_cli_tests PRIVATE GTest::gtest_main subdec_sanitizers
     subdec_warnings)
   include(GoogleTest)

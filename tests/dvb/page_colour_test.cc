@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The page handle's colour space: CLUT entries through the chosen matrix and
+// range, compared with the textbook formulas at the corners of the gamut;
+// held CLUTs converted again when the choice changes; the choice kept by a
+// reset; the default tables, given in RGB, never touched.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "dvb_builder.h"
+#include "subdec/colour_space.h"
+#include "subdec/dvb_page.h"
+#include "subdec/result.h"
+#include "tests/support/recording_host.h"
+
+namespace {
+
+using namespace dvbtest;
+
+struct Matrix {
+  uint32_t id;  // SUBDEC_MATRIX_*
+  double kr, kb;
+};
+constexpr Matrix kBt601 = {SUBDEC_MATRIX_BT601, 0.299, 0.114};
+constexpr Matrix kBt709 = {SUBDEC_MATRIX_BT709, 0.2126, 0.0722};
+constexpr Matrix kBt2020 = {SUBDEC_MATRIX_BT2020, 0.2627, 0.0593};
+
+struct Ycc {
+  uint8_t y, cr, cb;
+};
+
+// R'G'B' in 0..1 to the nearest code values of the matrix and range.
+Ycc Encode(const Matrix &m, bool full, double r, double g, double b) {
+  const double y = m.kr * r + (1 - m.kr - m.kb) * g + m.kb * b;
+  const double pb = (b - y) / (2 * (1 - m.kb)), pr = (r - y) / (2 * (1 - m.kr));
+  const double ys = full ? 255 : 219, yo = full ? 0 : 16, cs = full ? 255 : 224;
+  // Full-range colour differences reach 255.5 at the primaries: held to 255.
+  auto code = [](double v) { return static_cast<uint8_t>(v > 255 ? 255 : lround(v)); };
+  return Ycc{code(yo + ys * y), code(128 + cs * pr), code(128 + cs * pb)};
+}
+
+// The code values back to 8-bit full-range RGB: the standard inverse.
+void Decode(const Matrix &m, bool full, Ycc c, uint8_t rgb[3]) {
+  const double ys = full ? 255 : 219, yo = full ? 0 : 16, cs = full ? 255 : 224;
+  const double y = (c.y - yo) / ys, pb = (c.cb - 128) / cs, pr = (c.cr - 128) / cs;
+  const double r = y + 2 * (1 - m.kr) * pr, b = y + 2 * (1 - m.kb) * pb;
+  const double g = (y - m.kr * r - m.kb * b) / (1 - m.kr - m.kb);
+  const double v[3] = {r, g, b};
+  for (int i = 0; i < 3; ++i) {
+    const long s = lround(v[i] * 255);
+    rgb[i] = static_cast<uint8_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
+  }
+}
+
+struct Handle {
+  DvbsubtPageHandle *h = nullptr;
+  DvbsubtPage page = {};
+  Handle() { EXPECT_EQ(DvbsubtPageCreate(1, 1, &h), 0); }
+  ~Handle() { DvbsubtPageDelete(h); }
+  Handle(const Handle &) = delete;
+  Handle &operator=(const Handle &) = delete;
+  // The 4-bit palette of the one region shown, copied.
+  std::vector<uint8_t> Show(const Bytes &payload) {
+    EXPECT_EQ(DvbsubtPageDecode(h, payload.data(), static_cast<uint32_t>(payload.size()), 0, &page),
+              SUBDEC_RESULT_OUTPUT);
+    if (page.u32RegionNum != 1) {
+      ADD_FAILURE() << "regions shown: " << page.u32RegionNum;
+      return {};
+    }
+    const uint8_t *p = page.pstRegion[0].pu8Palette;
+    return std::vector<uint8_t>(p, p + 1024);
+  }
+};
+
+// A page of one drawn 4-bit region on CLUT @p clut, with a CLUT segment of
+// id 1 (entries 1.. from @p entries) when @p entries is not empty.
+Bytes PageWith(const std::vector<Ycc> &entries, uint8_t state = 1, uint8_t pageVersion = 0,
+               uint8_t clutVersion = 0, uint8_t clut = 1) {
+  Payload p;
+  RegionSpec r = Small(1, 1);
+  r.clutId = clut;
+  p.Page(5, state, {{1, 0, 0}}, pageVersion).Region(r);
+  if (!entries.empty()) {
+    std::vector<Bytes> e;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Ycc &c = entries[i];
+      e.push_back({static_cast<uint8_t>(i + 1), 0x40, c.y, c.cr, c.cb, 0});
+    }
+    p.Clut(1, clutVersion, e);
+  }
+  Obj(p, 1, 3);
+  return p.End().NoEnd();
+}
+
+// Black, white, the three primaries and their three complements.
+constexpr double kCorners[8][3] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0},
+                                   {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
+
+std::vector<Ycc> CornerCodes(const Matrix &m, bool full) {
+  std::vector<Ycc> v;
+  for (const auto &c : kCorners) {
+    Ycc e = Encode(m, full, c[0], c[1], c[2]);
+    // Y 0 would mean fully transparent: full-range black one step up.
+    if (e.y == 0) e.y = 1;
+    v.push_back(e);
+  }
+  return v;
+}
+
+class DvbPageColour : public ::testing::Test {
+ protected:
+  void SetUp() override { rec::Reset(); }
+};
+
+TEST_F(DvbPageColour, CornersOfTheGamutFollowTheStandardFormulas) {
+  struct Case {
+    const Matrix *m;  // as used
+    uint32_t matrix;  // as chosen
+    uint32_t range;
+  } cases[] = {{&kBt601, SUBDEC_MATRIX_AUTO, SUBDEC_RANGE_LIMITED},
+               {&kBt601, SUBDEC_MATRIX_AUTO, SUBDEC_RANGE_FULL},
+               {&kBt601, SUBDEC_MATRIX_BT601, SUBDEC_RANGE_LIMITED},
+               {&kBt601, SUBDEC_MATRIX_BT601, SUBDEC_RANGE_FULL},
+               {&kBt709, SUBDEC_MATRIX_BT709, SUBDEC_RANGE_LIMITED},
+               {&kBt709, SUBDEC_MATRIX_BT709, SUBDEC_RANGE_FULL},
+               {&kBt2020, SUBDEC_MATRIX_BT2020, SUBDEC_RANGE_LIMITED},
+               {&kBt2020, SUBDEC_MATRIX_BT2020, SUBDEC_RANGE_FULL}};
+  for (const Case &c : cases) {
+    const bool full = c.range == SUBDEC_RANGE_FULL;
+    Handle h;
+    ASSERT_EQ(DvbsubtPageSetColourSpace(h.h, c.matrix, c.range), 0);
+    const std::vector<Ycc> codes = CornerCodes(*c.m, full);
+    const std::vector<uint8_t> pal = h.Show(PageWith(codes));
+    ASSERT_EQ(pal.size(), 1024u);
+    EXPECT_EQ(h.page.u8Matrix, c.m->id) << c.matrix;
+    EXPECT_EQ(h.page.u8Range, c.range) << c.matrix;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      uint8_t want[3];
+      Decode(*c.m, full, codes[i], want);
+      const uint8_t *got = &pal[(i + 1) * 4];
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(got[k], want[k])
+            << "matrix " << c.m->id << " range " << c.range << " corner " << i << " channel " << k;
+        // And the corner is where it should be, within the code values' rounding.
+        EXPECT_NEAR(got[k], kCorners[i][k] * 255, i == 0 && full ? 1.5 : 3.0)
+            << "matrix " << c.m->id << " range " << c.range << " corner " << i << " channel " << k;
+      }
+      EXPECT_EQ(got[3], 255) << i;  // T 0: opaque
+    }
+  }
+}
+
+TEST_F(DvbPageColour, ChoicesDifferWhereTheyShould) {
+  // One limited-range BT.709 red through each choice: only BT.709 limited
+  // gives it back saturated; full range reads the same codes darker.
+  const Ycc red709 = Encode(kBt709, false, 1, 0, 0);
+  std::vector<std::vector<uint8_t>> pals;
+  const uint32_t choices[][2] = {{SUBDEC_MATRIX_BT601, SUBDEC_RANGE_LIMITED},
+                                 {SUBDEC_MATRIX_BT709, SUBDEC_RANGE_LIMITED},
+                                 {SUBDEC_MATRIX_BT2020, SUBDEC_RANGE_LIMITED},
+                                 {SUBDEC_MATRIX_BT709, SUBDEC_RANGE_FULL}};
+  for (const auto &c : choices) {
+    Handle h;
+    ASSERT_EQ(DvbsubtPageSetColourSpace(h.h, c[0], c[1]), 0);
+    pals.push_back(h.Show(PageWith({red709})));
+  }
+  for (size_t i = 0; i < pals.size(); ++i)
+    for (size_t j = i + 1; j < pals.size(); ++j)
+      EXPECT_NE(memcmp(&pals[i][4], &pals[j][4], 3), 0) << i << " " << j;
+  EXPECT_EQ(pals[1][4], 255);
+  EXPECT_LE(pals[1][5], 1);
+  EXPECT_LE(pals[1][6], 1);
+  EXPECT_LT(pals[3][4], 240);  // full range: 235 is no longer the top
+}
+
+TEST_F(DvbPageColour, HeldClutsConvertAgainAndTheChoiceOutlivesAReset) {
+  const std::vector<Ycc> codes = CornerCodes(kBt709, false);
+  Handle h;
+  const std::vector<uint8_t> first = h.Show(PageWith(codes));
+  ASSERT_EQ(first.size(), 1024u);
+  EXPECT_EQ(h.page.u8Matrix, SUBDEC_MATRIX_BT601);
+  EXPECT_EQ(h.page.u8Range, SUBDEC_RANGE_LIMITED);
+
+  // The choice changes between pages: the held CLUT is converted again and
+  // the next page (no CLUT segment of its own) shows the new colours.
+  ASSERT_EQ(DvbsubtPageSetColourSpace(h.h, SUBDEC_MATRIX_BT709, SUBDEC_RANGE_LIMITED), 0);
+  const std::vector<uint8_t> again = h.Show(PageWith({}, 0, 1));
+  ASSERT_EQ(again.size(), 1024u);
+  EXPECT_EQ(h.page.u8Matrix, SUBDEC_MATRIX_BT709);
+  EXPECT_EQ(h.page.bChanged, 1);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    uint8_t want[3];
+    Decode(kBt709, false, codes[i], want);
+    EXPECT_EQ(memcmp(&again[(i + 1) * 4], want, 3), 0) << "corner " << i;
+  }
+  // Entries the segment never named keep the default table's colours, and
+  // entry 0 of the 4-bit default (transparent) too.
+  EXPECT_EQ(memcmp(&again[9 * 4], &first[9 * 4], 1024 - 9 * 4), 0);
+  EXPECT_EQ(memcmp(&again[0], &first[0], 4), 0);
+
+  // Kept by a reset: a new CLUT after it is converted with BT.709.
+  ASSERT_EQ(DvbsubtPageReset(h.h), 0);
+  const std::vector<uint8_t> afterReset = h.Show(PageWith(codes));
+  EXPECT_EQ(h.page.u8Matrix, SUBDEC_MATRIX_BT709);
+  EXPECT_EQ(afterReset, again);
+
+  // And back to automatic: the first colours again, byte for byte.
+  ASSERT_EQ(DvbsubtPageSetColourSpace(h.h, SUBDEC_MATRIX_AUTO, SUBDEC_RANGE_LIMITED), 0);
+  EXPECT_EQ(h.Show(PageWith({}, 0, 1)), first);
+  EXPECT_EQ(h.page.u8Matrix, SUBDEC_MATRIX_BT601);
+}
+
+TEST_F(DvbPageColour, DefaultTablesAreTheSameUnderEveryChoice) {
+  // The region names CLUT 7, which no segment sends: the default tables.
+  Handle plain;
+  const std::vector<uint8_t> want = plain.Show(PageWith({}, 1, 0, 0, 7));
+  ASSERT_EQ(want.size(), 1024u);
+  EXPECT_EQ(want[1 * 4 + 0], 255);  // entry 1 of the 4-bit default: red
+  Handle h;
+  ASSERT_EQ(DvbsubtPageSetColourSpace(h.h, SUBDEC_MATRIX_BT2020, SUBDEC_RANGE_FULL), 0);
+  EXPECT_EQ(h.Show(PageWith({}, 1, 0, 0, 7)), want);
+  EXPECT_EQ(h.page.u8Matrix, SUBDEC_MATRIX_BT2020);
+  EXPECT_EQ(h.page.u8Range, SUBDEC_RANGE_FULL);
+}
+
+TEST_F(DvbPageColour, UnknownChoicesAreRefusedAndChangeNothing) {
+  Handle h;
+  struct Case {
+    DvbsubtPageHandle *handle;
+    uint32_t matrix, range;
+  } cases[] = {{nullptr, SUBDEC_MATRIX_BT709, SUBDEC_RANGE_LIMITED},
+               {h.h, 4, SUBDEC_RANGE_LIMITED},
+               {h.h, SUBDEC_MATRIX_BT709, 2},
+               {h.h, 0xFFFFFFFFu, 0xFFFFFFFFu}};
+  for (const Case &c : cases) {
+    rec::Reset();
+    EXPECT_EQ(DvbsubtPageSetColourSpace(c.handle, c.matrix, c.range), SUBDEC_RESULT_BAD_ARGUMENT);
+    EXPECT_EQ(rec::Lines().size(), 1u) << rec::Dump();
+  }
+  Handle plain;
+  const std::vector<Ycc> codes = CornerCodes(kBt709, false);
+  EXPECT_EQ(h.Show(PageWith(codes)), plain.Show(PageWith(codes)));
+  EXPECT_EQ(h.page.u8Matrix, SUBDEC_MATRIX_BT601);
+  EXPECT_EQ(h.page.u8Range, SUBDEC_RANGE_LIMITED);
+}
+
+}  // namespace
