@@ -49,9 +49,8 @@ AssDialog *FirstRecord(AssEventMap *map) {
 // of the packet is scanned for commas and for line feeds at most once.
 struct LineScan {
   const char *end;
-  const char *scanned;  // every comma before this point is in the queue or behind
-  const char *commas[kCommaNum];
-  int32_t head = 0;
+  const char *scanned;                 // every comma before this point is in the queue or behind
+  const char *commas[kCommaNum] = {};  // in order, the first at commas[0]
   int32_t count = 0;
   const char *lfFrom = nullptr;  // the line-feed search last made from here
   const char *lf = nullptr;      // and what it found
@@ -59,22 +58,23 @@ struct LineScan {
   LineScan(const char *from, const char *packetEnd) : end(packetEnd), scanned(from) {}
 
   // The first kCommaNum commas at or after s, in order; false when the packet
-  // has fewer.
+  // has fewer. Those before s move out at the front (rarely any are left:
+  // a line's scan stops at its ninth comma).
   bool CommasFrom(const char *s, const char **out) {
-    while (count > 0 && commas[head] < s) {
-      head = (head + 1) % kCommaNum;
-      --count;
-    }
+    int32_t drop = 0;
+    while (drop < count && commas[drop] < s) ++drop;
+    if (drop > 0)
+      memmove(commas, commas + drop, sizeof commas[0] * static_cast<size_t>(count - drop));
+    count -= drop;
     if (scanned < s) scanned = s;
     while (count < kCommaNum && scanned < end) {
-      if (*scanned == ',') {
-        commas[(head + count) % kCommaNum] = scanned;
-        ++count;
-      }
-      ++scanned;
+      const char *at = AssNextComma(scanned, end);
+      scanned = at < end ? at + 1 : end;
+      if (at == end) break;
+      commas[count++] = at;
     }
     if (count < kCommaNum) return false;
-    for (int32_t i = 0; i < kCommaNum; ++i) out[i] = commas[(head + i) % kCommaNum];
+    memcpy(out, commas, sizeof commas);
     return true;
   }
 

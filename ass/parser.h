@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "subdec/ass.h"
 
@@ -53,6 +54,26 @@ void AssDestroyEventMap(AssParseHand *pstHand);
 const char *AssFindNoCase(const char *from, const char *end, const char *key);
 const char *AssFindChar(const char *from, const char *end, char c);
 size_t AssKeyLen(const char *key);
+
+// The first comma at or after p, or end; eight bytes at a time where eight
+// are left (the fields of a line are short, so this stays inline).
+inline const char *AssNextComma(const char *p, const char *end) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    w ^= kOnes * static_cast<unsigned char>(',');
+    // The lowest flagged byte is the first comma (flags above it may be false).
+    const uint64_t m = (w - kOnes) & ~w & kHighs;
+    if (m != 0) return p + (__builtin_ctzll(m) >> 3);
+    p += 8;
+  }
+#endif
+  while (p < end && *p != ',') ++p;
+  return p;
+}
 
 // ---- header (extra_data.cc, script_info.cc, styles.cc, events.cc)
 int32_t AssInputParse(const AssInput *pstInput);

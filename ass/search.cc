@@ -44,14 +44,23 @@ constexpr uint64_t kHighs = 0x8080808080808080ull;
 inline uint64_t AnyZeroByte(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
 
 // From p on, the first position whose byte is a or b or zero, looked for
-// eight bytes at a time; end when there is none before it.
+// eight bytes at a time; end when there is none before it. The lowest
+// flagged byte of a word is exact (flags above a hit may be false), so on a
+// little-endian machine it is the hit.
 const char *NextCandidate(const char *p, const char *end, unsigned char a, unsigned char b) {
   const uint64_t wa = kOnes * a;
   const uint64_t wb = kOnes * b;
   while (end - p >= 8) {
     uint64_t w;
     memcpy(&w, p, sizeof w);
-    if ((AnyZeroByte(w ^ wa) | AnyZeroByte(w ^ wb) | AnyZeroByte(w)) != 0) break;
+    const uint64_t hits = AnyZeroByte(w ^ wa) | AnyZeroByte(w ^ wb) | AnyZeroByte(w);
+    if (hits != 0) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      return p + (__builtin_ctzll(hits) >> 3);
+#else
+      break;
+#endif
+    }
     p += 8;
   }
   for (; p < end; ++p) {
@@ -61,27 +70,71 @@ const char *NextCandidate(const char *p, const char *end, unsigned char a, unsig
   return end;
 }
 
+// The two bytes that fold to c's folded value (the same byte twice when it
+// is no letter).
+inline unsigned char OtherCase(unsigned char folded) {
+  return folded >= 'a' && folded <= 'z' ? static_cast<unsigned char>(folded - 'a' + 'A') : folded;
+}
+
+// A byte b folds to the folded key byte t exactly when (b | m) == t, with m
+// 0x20 for a letter (only its two cases give t) and 0 for any other byte.
+inline unsigned char CaseBit(unsigned char folded) {
+  return folded >= 'a' && folded <= 'z' ? 0x20 : 0;
+}
+
+// From q on (q - 1 readable), the first position whose byte is zero or whose
+// byte and the one before it fold to the key's last two (tl, tp with their
+// case bits ml, mp); end when there is none. The pair filter lets through
+// almost nothing of ordinary text, so few candidates reach the full compare.
+const char *NextPair(const char *q, const char *end, unsigned char tl, unsigned char ml,
+                     unsigned char tp, unsigned char mp) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const uint64_t wtl = kOnes * tl, wml = kOnes * ml, wtp = kOnes * tp, wmp = kOnes * mp;
+  while (end - q >= 8) {
+    uint64_t w, w1;
+    memcpy(&w, q, sizeof w);
+    memcpy(&w1, q - 1, sizeof w1);
+    const uint64_t pair = ((w | wml) ^ wtl) | ((w1 | wmp) ^ wtp);
+    const uint64_t hits = AnyZeroByte(pair) | AnyZeroByte(w);
+    if (hits != 0) return q + (__builtin_ctzll(hits) >> 3);
+    q += 8;
+  }
+#endif
+  for (; q < end; ++q) {
+    const unsigned char c = static_cast<unsigned char>(*q);
+    if (c == 0 || ((c | ml) == tl && (static_cast<unsigned char>(q[-1]) | mp) == tp)) return q;
+  }
+  return end;
+}
+
 }  // namespace
 
+// The candidates are the positions where the key's last two bytes stand: every
+// key the parser looks for ends with a colon or a bracket after a letter,
+// which ordinary text holds far less often than the letter a key starts with.
+// A match is the first one by its end and so by its start; none holds a zero,
+// so none lies past the text's first zero, where the scan stops.
 const char *AssFindNoCase(const char *from, const char *end, const char *key) {
   if (from == nullptr || from >= end) return nullptr;
   const size_t keyLen = AssKeyLen(key);
   if (keyLen == 0) return *from != '\0' ? from : nullptr;
-  const unsigned char first = Fold(key[0]);
-  // The two bytes that fold to the key's first one (the same byte twice when
-  // it is no letter).
-  const unsigned char firstUpper =
-      first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 'a' + 'A') : first;
-  for (const char *p = from; p < end; ++p) {
-    p = NextCandidate(p, end, first, firstUpper);
-    if (p >= end || *p == '\0') break;
-    // Past this point the key no longer fits before the end.
-    if (static_cast<size_t>(end - p) < keyLen) return nullptr;
-    // A zero in the text never folds equal to a key byte, so p + i stays
-    // inside the string.
-    size_t i = 1;
-    while (i < keyLen && Fold(p[i]) == Fold(key[i])) ++i;
-    if (i == keyLen) return p;
+  const size_t back = keyLen - 1;
+  const unsigned char tl = Fold(key[back]);
+  if (back == 0) {
+    const char *q = NextCandidate(from, end, tl, OtherCase(tl));
+    return q < end && *q != '\0' ? q : nullptr;
+  }
+  if (*from == '\0') return nullptr;
+  const unsigned char tp = Fold(key[back - 1]);
+  const unsigned char ml = CaseBit(tl), mp = CaseBit(tp);
+  for (const char *q = from + 1; q < end; ++q) {
+    q = NextPair(q, end, tl, ml, tp, mp);
+    if (q >= end || *q == '\0') break;
+    if (static_cast<size_t>(q - from) < back) continue;  // the key cannot start before from
+    const char *p = q - back;
+    size_t i = 0;
+    while (i + 1 < back && Fold(p[i]) == Fold(key[i])) ++i;
+    if (i + 1 >= back) return p;
   }
   return nullptr;
 }

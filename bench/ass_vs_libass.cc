@@ -5,11 +5,18 @@
 // alternating round by round; the medians of the rounds and their spread are
 // printed with the ratio.
 //
+// The same work on both sides: an event parsed into the parser's own record
+// and released again.
 // subdec: StartParse of one Dialogue line (the header unchanged, recognised
-// as such), GetDialogText, free, FreeDialog — what a player does per event.
+// as such), then FreeDialog. A second subdec figure adds GetDialogText and
+// the free of its text, what a text-only player does per event; libass has
+// no counterpart (its text is laid out when rendered).
 // libass: ass_process_chunk of the same event in Matroska form
 // (ReadOrder,Layer,Style,Name,MarginL,MarginR,MarginV,Effect,Text) into a
-// track that has parsed the same header.
+// track that has parsed the same header, and ass_flush_events at the end of
+// each pass, which releases the pass's events.
+//
+// Usage: ass_vs_libass [ROUNDS]
 #include <ass/ass.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -61,12 +68,15 @@ std::string ChunkOf(const std::string &line, int readOrder, long long *start, lo
          f[6] + "," + f[7] + "," + f[8] + "," + text;
 }
 
-double NsPerEventSubdec(const Input &in) {
+double NsPerEventSubdecWith(const Input &in, bool flatten) {
   SubdecHostSetLogLevel(0);
   player::AssDriver driver(reinterpret_cast<const uint8_t *>(in.header.data()), in.header.size());
   if (!driver.ok()) return -1;
+  // The driver releases the last call's list (and text) at the start of the
+  // next call: the release is inside the timing.
   auto one = [&](const std::string &line) {
-    return driver.DecodeLine(line) == 0 && driver.text() != nullptr;
+    return driver.DecodeLine(line, flatten) == 0 && driver.dialog() != nullptr &&
+           (!flatten || driver.text() != nullptr);
   };
   if (!one(in.lines[0])) return -1;  // the header, parsed once
   const auto t0 = std::chrono::steady_clock::now();
@@ -78,6 +88,9 @@ double NsPerEventSubdec(const Input &in) {
   const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
   return d.count() / (double(kPasses) * kEvents);
 }
+
+double NsPerEventSubdec(const Input &in) { return NsPerEventSubdecWith(in, false); }
+double NsPerEventSubdecFlatten(const Input &in) { return NsPerEventSubdecWith(in, true); }
 
 void Quiet(int, const char *, va_list, void *) {}
 
@@ -96,14 +109,15 @@ double NsPerEventLibass(const Input &in) {
     for (size_t i = 0; i < chunks.size(); ++i) {
       ass_process_chunk(track, &chunks[i][0], int(chunks[i].size()), in.starts[i], in.durations[i]);
     }
+    const bool all = track->n_events == kEvents;
+    ass_flush_events(track);
     const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
     total += d.count();
-    if (track->n_events != kEvents) {
-      ass_free_track(track);
+    ass_free_track(track);
+    if (!all) {
       ass_library_done(lib);
       return -1;
     }
-    ass_free_track(track);
   }
   ass_library_done(lib);
   return total / (double(kPasses) * kEvents);
@@ -145,23 +159,27 @@ int main(int argc, char **argv) {
     in.starts.push_back(s);
     in.durations.push_back(d);
   }
-  std::vector<double> ours, theirs, ratios;
+  std::vector<double> ours, flat, theirs, ratios, flatRatios;
   for (int r = 0; r < rounds; ++r) {
-    double a, b;
+    double a, f, b;
     if (r % 2 == 0) {
       a = InChild(NsPerEventSubdec, in);
+      f = InChild(NsPerEventSubdecFlatten, in);
       b = InChild(NsPerEventLibass, in);
     } else {
       b = InChild(NsPerEventLibass, in);
+      f = InChild(NsPerEventSubdecFlatten, in);
       a = InChild(NsPerEventSubdec, in);
     }
-    if (a < 0 || b < 0) {
-      fprintf(stderr, "round %d failed (subdec %.1f, libass %.1f)\n", r, a, b);
+    if (a < 0 || f < 0 || b < 0) {
+      fprintf(stderr, "round %d failed (subdec %.1f, %.1f, libass %.1f)\n", r, a, f, b);
       return 1;
     }
     ours.push_back(a);
+    flat.push_back(f);
     theirs.push_back(b);
     ratios.push_back(a / b);
+    flatRatios.push_back(f / b);
   }
   auto range = [](const std::vector<double> &v) {
     return std::make_pair(*std::min_element(v.begin(), v.end()),
@@ -171,11 +189,15 @@ int main(int argc, char **argv) {
       "ASS, %d events x %d passes, %d interleaved rounds, one process per side and round, "
       "glibc default heap\n",
       kEvents, kPasses, rounds);
-  printf("  subdec parse+flatten  %8.1f ns/event  (%.1f-%.1f)\n", Median(ours), range(ours).first,
-         range(ours).second);
-  printf("  libass process_chunk  %8.1f ns/event  (%.1f-%.1f)\n", Median(theirs),
+  printf("  subdec parse+free          %8.1f ns/event  (%.1f-%.1f)\n", Median(ours),
+         range(ours).first, range(ours).second);
+  printf("  libass process_chunk+flush  %8.1f ns/event  (%.1f-%.1f)\n", Median(theirs),
          range(theirs).first, range(theirs).second);
-  printf("  ratio subdec/libass   %8.2fx        (%.2f-%.2f)\n", Median(ratios), range(ratios).first,
-         range(ratios).second);
+  printf("  ratio subdec/libass         %8.2fx        (%.2f-%.2f)\n", Median(ratios),
+         range(ratios).first, range(ratios).second);
+  printf("  subdec parse+flatten+free   %8.1f ns/event  (%.1f-%.1f)\n", Median(flat),
+         range(flat).first, range(flat).second);
+  printf("  ratio with flatten/libass   %8.2fx        (%.2f-%.2f)\n", Median(flatRatios),
+         range(flatRatios).first, range(flatRatios).second);
   return 0;
 }
