@@ -459,7 +459,9 @@ TEST(Bdn, StreamRateIsTakenWhenBdnNamesIt) {
   for (const auto &c : cases) {
     FrameRate r;
     EXPECT_EQ(FrameRateOf(c.num, c.den, &r), c.text != nullptr) << c.num << "/" << c.den;
-    if (c.text) EXPECT_STREQ(r.text, c.text);
+    if (c.text) {
+      EXPECT_STREQ(r.text, c.text);
+    }
   }
   // The writer takes the stream's 25 on a 1080-line canvas, whose guess is 23.976.
   CaptionTrack track = OneCaption({Solid(10, 10, 40, 20, Rgba{250, 250, 250, 255})});
