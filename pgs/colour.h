@@ -1,14 +1,16 @@
 // Palette colours: limited-range Y'CbCr and alpha to one 32-bit word, alpha
 // in bits 24-31, then red, green, blue. Both decoder generations convert
-// through this one function; only the matrix differs. For the two matrices
+// through this one function; only the matrix differs. The coefficients and
+// the rounding are host/ycbcr.h's at 10 fraction bits; for the two matrices
 // the decoders use, the products are read from tables the compiler builds
-// and the call is inline: a palette segment of 256 entries is then a few
-// table loads per entry, not a call and three multiplications.
+// from them and the call is inline: a palette segment of 256 entries is then
+// a few table loads per entry, not a call and three multiplications.
 #ifndef SUBDEC_PGS_COLOUR_H
 #define SUBDEC_PGS_COLOUR_H
 
 #include <stdint.h>
 
+#include "host/ycbcr.h"
 #include "pgs/clamp_table.h"
 
 namespace subdec {
@@ -23,15 +25,41 @@ struct PgsColourMatrix {
   int32_t cb_blue;
 };
 
-constexpr PgsColourMatrix kPgsBt601 = {1634, 401, 832, 2066};
-constexpr PgsColourMatrix kPgsBt709 = {1836, 218, 546, 2163};
+constexpr int kPgsColourBits = kYcbcrBits10;
 
-// Any matrix and any values, computed: what the tables below hold.
+constexpr PgsColourMatrix PgsMatrixOf(const YcbcrCoeffs &c) {
+  return PgsColourMatrix{c.crRed, c.cbGreen, c.crGreen, c.cbBlue};
+}
+
+// The limited-range luma every PGS matrix shares.
+inline constexpr YcbcrCoeffs kPgsLuma = YcbcrCoeffs10For(SUBDEC_MATRIX_BT601, SUBDEC_RANGE_LIMITED);
+
+constexpr YcbcrCoeffs PgsCoeffsOf(const PgsColourMatrix &m) {
+  return YcbcrCoeffs{kPgsLuma.yScale, kPgsLuma.yOffset, m.cr_red,
+                     m.cb_green,      m.cr_green,       m.cb_blue};
+}
+
+inline constexpr PgsColourMatrix kPgsBt601 =
+    PgsMatrixOf(YcbcrCoeffs10For(SUBDEC_MATRIX_BT601, SUBDEC_RANGE_LIMITED));
+inline constexpr PgsColourMatrix kPgsBt709 =
+    PgsMatrixOf(YcbcrCoeffs10For(SUBDEC_MATRIX_BT709, SUBDEC_RANGE_LIMITED));
+
+// The words of every stream ever decoded hang on these figures: a change of
+// the formulas that moved one of them would move colours.
+static_assert(kPgsLuma.yScale == 1192 && kPgsLuma.yOffset == 16 && kPgsBt601.cr_red == 1634 &&
+                  kPgsBt601.cb_green == 401 && kPgsBt601.cr_green == 832 &&
+                  kPgsBt601.cb_blue == 2066 && kPgsBt709.cr_red == 1836 &&
+                  kPgsBt709.cb_green == 218 && kPgsBt709.cr_green == 546 &&
+                  kPgsBt709.cb_blue == 2163,
+              "the PGS coefficients");
+
+// Any matrix, computed (the values taken as bytes): what the tables below
+// hold.
 uint32_t PgsYcbcrToArgbComputed(const PgsColourMatrix &m, uint32_t y, uint32_t cr, uint32_t cb,
                                 uint32_t alpha);
 
-// Each coefficient's product with every byte value, the luma offset (1192
-// times 16, less the rounding half 512) folded in.
+// Each coefficient's product with every byte value, the luma offset and the
+// rounding half folded into the luma term.
 struct PgsColourTables {
   int32_t luma[256];
   int32_t crRed[256], cbGreen[256], crGreen[256], cbBlue[256];
@@ -40,7 +68,7 @@ struct PgsColourTables {
 constexpr PgsColourTables PgsMakeColourTables(const PgsColourMatrix &m) {
   PgsColourTables t{{}, {}, {}, {}, {}};
   for (int32_t v = 0; v < 256; ++v) {
-    t.luma[v] = 1192 * v - 18560;
+    t.luma[v] = YcbcrLumaTermAt(kPgsLuma, kPgsColourBits, static_cast<uint32_t>(v));
     t.crRed[v] = m.cr_red * (v - 128);
     t.cbGreen[v] = m.cb_green * (v - 128);
     t.crGreen[v] = m.cr_green * (v - 128);
@@ -94,7 +122,7 @@ inline uint32_t PgsYcbcrToArgb(const PgsColourMatrix &m, uint32_t y, uint32_t cr
   const PgsColourTables *t = PgsSameMatrix(m, kPgsBt709)   ? &kPgsTables709
                              : PgsSameMatrix(m, kPgsBt601) ? &kPgsTables601
                                                            : nullptr;
-  if (t == nullptr || (y | cr | cb) > 255) return PgsYcbcrToArgbComputed(m, y, cr, cb, alpha);
+  if (t == nullptr) return PgsYcbcrToArgbComputed(m, y, cr, cb, alpha);
   return PgsTableToArgb(*t, y, cr, cb, alpha);
 }
 

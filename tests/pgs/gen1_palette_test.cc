@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include "host/ycbcr.h"
 #include "pgs/clamp_table.h"
 #include "pgs/colour.h"
 #include "tests/pgs/pgs_builder.h"
@@ -21,7 +22,8 @@ TEST(PgsClampTable, ZerosRampAndSaturation) {
 }
 
 // The inline table path gives the computed word for every byte value of
-// both matrices (and another matrix goes the computed way).
+// both matrices (and another matrix goes the computed way); the tables are
+// those of host/ycbcr.h's limited-range BT.601 and BT.709 at 10 bits.
 TEST(PgsColourTables, SameWordsAsTheComputedConversion) {
   using subdec::pgs::PgsColourMatrix;
   const PgsColourMatrix other = {1500, 300, 700, 2000};
@@ -34,6 +36,20 @@ TEST(PgsColourTables, SameWordsAsTheComputedConversion) {
           << height << " " << v;
     }
   }
+  for (uint32_t matrix : {SUBDEC_MATRIX_BT601, SUBDEC_MATRIX_BT709}) {
+    const subdec::pgs::PgsColourTables &t =
+        matrix == SUBDEC_MATRIX_BT709 ? subdec::pgs::kPgsTables709 : subdec::pgs::kPgsTables601;
+    const subdec::YcbcrCoeffs &c = subdec::YcbcrCoeffs10For(matrix, SUBDEC_RANGE_LIMITED);
+    for (uint32_t y = 0; y < 256; ++y) {
+      for (uint32_t cr = 0; cr < 256; ++cr) {
+        for (uint32_t cb = 0; cb < 256; ++cb) {
+          ASSERT_EQ(subdec::pgs::PgsTableToArgb(t, y, cr, cb, 0),
+                    subdec::YcbcrToRgbAt(c, subdec::kYcbcrBits10, y, cr, cb))
+              << matrix << ": " << y << " " << cr << " " << cb;
+        }
+      }
+    }
+  }
   for (const PgsColourMatrix &m : {subdec::pgs::kPgsBt601, subdec::pgs::kPgsBt709, other}) {
     for (uint32_t y = 0; y < 256; ++y) {
       for (uint32_t cr = 0; cr < 256; ++cr) {
@@ -41,6 +57,12 @@ TEST(PgsColourTables, SameWordsAsTheComputedConversion) {
           const uint32_t alpha = (y + cr + cb) & 0xFFu;
           ASSERT_EQ(subdec::pgs::PgsYcbcrToArgb(m, y, cr, cb, alpha),
                     subdec::pgs::PgsYcbcrToArgbComputed(m, y, cr, cb, alpha))
+              << y << " " << cr << " " << cb;
+          // The computed form is host/ycbcr.h's at 10 fraction bits, with
+          // the matrix's own coefficients.
+          ASSERT_EQ(
+              subdec::pgs::PgsYcbcrToArgbComputed(m, y, cr, cb, alpha),
+              (alpha << 24) | subdec::YcbcrToRgbAt(subdec::pgs::PgsCoeffsOf(m), 10, y, cr, cb))
               << y << " " << cr << " " << cb;
         }
       }

@@ -4,44 +4,33 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/ycbcr.h"
+
 namespace conv {
 
 namespace {
 
-constexpr int Fix(double v) { return static_cast<int>(v * 1024 + 0.5); }
-
 uint8_t Clamp(int v) { return static_cast<uint8_t>(std::min(255, std::max(0, v))); }
 
-struct Coefficients {
-  double kr, kb;
-};
-
-Coefficients Of(Matrix m) {
-  return m == Matrix::kBt709    ? Coefficients{0.2126, 0.0722}
-         : m == Matrix::kBt2020 ? Coefficients{0.2627, 0.0593}
-                                : Coefficients{0.299, 0.114};
+uint32_t MatrixId(Matrix m) {
+  return m == Matrix::kBt709    ? SUBDEC_MATRIX_BT709
+         : m == Matrix::kBt2020 ? SUBDEC_MATRIX_BT2020
+                                : SUBDEC_MATRIX_BT601;
 }
 
 }  // namespace
 
 void ToRgb(Matrix m, YCbCr in, uint8_t rgb[3], bool full) {
-  const Coefficients k = Of(m);
-  const double kg = 1 - k.kr - k.kb;
-  const double cs = full ? 1.0 : 255.0 / 224;
-  const int cr_r = Fix(2 * (1 - k.kr) * cs);
-  const int cb_g = Fix(2 * (1 - k.kb) * k.kb / kg * cs);
-  const int cr_g = Fix(2 * (1 - k.kr) * k.kr / kg * cs);
-  const int cb_b = Fix(2 * (1 - k.kb) * cs);
-  const int y1 = full ? in.y * Fix(1.0) : (in.y - 16) * Fix(255.0 / 219.0);
-  const int cb = in.cb - 128, cr = in.cr - 128;
-  constexpr int kHalf = 1 << 9;
-  rgb[0] = Clamp((y1 + cr_r * cr + kHalf) >> 10);
-  rgb[1] = Clamp((y1 - cb_g * cb - cr_g * cr + kHalf) >> 10);
-  rgb[2] = Clamp((y1 + cb_b * cb + kHalf) >> 10);
+  const uint32_t v = subdec::YcbcrToRgbAt(
+      subdec::YcbcrCoeffs10For(MatrixId(m), full ? SUBDEC_RANGE_FULL : SUBDEC_RANGE_LIMITED),
+      subdec::kYcbcrBits10, in.y, in.cr, in.cb);
+  rgb[0] = static_cast<uint8_t>(v >> 16);
+  rgb[1] = static_cast<uint8_t>(v >> 8);
+  rgb[2] = static_cast<uint8_t>(v);
 }
 
 YCbCr FromRgb(Matrix m, const uint8_t rgb[3], bool full) {
-  const Coefficients k = Of(m);
+  const subdec::YcbcrWeights &k = subdec::YcbcrWeightsFor(MatrixId(m));
   const double r = rgb[0], g = rgb[1], b = rgb[2];
   const double luma = k.kr * r + (1 - k.kr - k.kb) * g + k.kb * b;
   const double ys = full ? 1.0 : 219.0 / 255, cs = full ? 1.0 : 224.0 / 255;

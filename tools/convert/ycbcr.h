@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Y'CbCr as PGS palettes carry it (limited range unless @p full), both ways. The forward
-// direction is the fixed-point form decoders use (10 fraction bits), so the
-// reverse can search for the entry that a reader turns back into the colour.
+// Y'CbCr as PGS palettes carry it (limited range unless @p full), both ways.
+// The forward direction is host/ycbcr.h's at 10 fraction bits, the PGS
+// decoder's own conversion, so the reverse can search for the entry that a
+// reader turns back into the colour.
 #ifndef SUBDEC_CONVERT_YCBCR_H
 #define SUBDEC_CONVERT_YCBCR_H
 

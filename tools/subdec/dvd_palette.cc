@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/ycbcr.h"
 #include "player/idx_header.h"
 
 namespace tool {
@@ -21,8 +22,6 @@ uint32_t Be32(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
          static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
-
-uint8_t Clamp(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
 
 bool ParseList(const std::string &value, uint32_t rgb[16], std::string *problem) {
   size_t at = 0;
@@ -58,7 +57,8 @@ bool ParseIfoPalette(const uint8_t *data, size_t size, uint32_t rgb[16]) {
   // The VTS IFO names the sector of its program chain table at 0xCC; the
   // table starts with the chain count and, 8 bytes in, one 8-byte entry per
   // chain whose second word is the chain's offset within the table. A
-  // chain holds its 16 colours (0, Y, Cr, Cb) at 0xA4.
+  // chain holds its 16 colours (0, Y, Cr, Cb) at 0xA4: DVD video is
+  // limited-range BT.601.
   if (size < 0xD0 || memcmp(data, "DVDVIDEO-VTS", 12) != 0) return false;
   const uint64_t table = static_cast<uint64_t>(Be32(data + 0xCC)) * 2048;
   if (table + 16 > size) return false;
@@ -67,12 +67,10 @@ bool ParseIfoPalette(const uint8_t *data, size_t size, uint32_t rgb[16]) {
   const uint64_t chain = table + Be32(t + 12);
   if (chain + 0xA4 + 64 > size) return false;
   const uint8_t *c = data + chain + 0xA4;
-  for (int i = 0; i < 16; ++i) {
-    const double y = 1.164 * (c[i * 4 + 1] - 16);
-    const double cr = c[i * 4 + 2] - 128, cb = c[i * 4 + 3] - 128;
-    rgb[i] = static_cast<uint32_t>(Clamp(y + 1.596 * cr)) << 16 |
-             static_cast<uint32_t>(Clamp(y - 0.813 * cr - 0.391 * cb)) << 8 | Clamp(y + 2.018 * cb);
-  }
+  const subdec::YcbcrCoeffs &bt601 =
+      subdec::YcbcrCoeffsFor(SUBDEC_MATRIX_BT601, SUBDEC_RANGE_LIMITED);
+  for (int i = 0; i < 16; ++i)
+    rgb[i] = subdec::YcbcrToRgb(bt601, c[i * 4 + 1], c[i * 4 + 2], c[i * 4 + 3]);
   return true;
 }
 

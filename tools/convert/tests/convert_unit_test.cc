@@ -12,6 +12,7 @@
 #ifdef SUBDEC_TOOL_HAVE_OCR
 #include "ocr_prepare.h"
 #endif
+#include "pgs/colour.h"
 #include "quantise.h"
 #include "subdec/pgs_epoch.h"
 #include "sup_writer.h"
@@ -226,6 +227,26 @@ TEST(SupWriter, RefusesWhatTheFormatCannotCarry) {
   error.clear();
   EXPECT_FALSE(WriteSup(late, &file, &stats, &error));
   EXPECT_NE(error.find("32-bit clock"), std::string::npos) << error;
+}
+
+// What the writer picks is judged by the PGS decoder's own tables: the two
+// must agree on every entry.
+TEST(YCbCr, ToRgbIsThePgsDecodersConversion) {
+  for (Matrix m : {Matrix::kBt601, Matrix::kBt709}) {
+    const subdec::pgs::PgsColourTables &t =
+        m == Matrix::kBt709 ? subdec::pgs::kPgsTables709 : subdec::pgs::kPgsTables601;
+    for (int y = 0; y < 256; ++y)
+      for (int cb = 0; cb < 256; ++cb)
+        for (int cr = 0; cr < 256; ++cr) {
+          uint8_t rgb[3];
+          ToRgb(m,
+                YCbCr{static_cast<uint8_t>(y), static_cast<uint8_t>(cb), static_cast<uint8_t>(cr)},
+                rgb);
+          const uint32_t want = subdec::pgs::PgsTableToArgb(t, y, cr, cb, 0);
+          ASSERT_EQ(static_cast<uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]), want)
+              << y << " " << cb << " " << cr;
+        }
+  }
 }
 
 TEST(YCbCr, FromRgbLandsWithinOneOfTheColour) {

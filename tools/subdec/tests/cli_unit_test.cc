@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The command's argument readers on their own: times, log levels, -y/-n.
+// The command's argument readers on their own: times, log levels, -y/-n,
+// the colour choice, and the colours of a --palette IFO.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "cli_options.h"
+#include "dvd_palette.h"
 #include "input.h"
 
 namespace tool {
@@ -162,6 +165,37 @@ TEST(ReadColourChoice, RefusesOtherValues) {
     EXPECT_NE(problem.find(o.first), std::string::npos) << problem;
     EXPECT_NE(problem.find("\"" + o.second + "\""), std::string::npos) << problem;
   }
+}
+
+// A VTS IFO holding only the program chain table, its one chain's colours
+// at the corners of limited-range BT.601, then beyond them; each colour is
+// the standard formula's, worked in floating point and rounded.
+TEST(ParseIfoPalette, ColoursAreBt601LimitedRange) {
+  const struct {
+    uint8_t y, cr, cb;
+    uint32_t rgb;
+  } kEntries[16] = {{16, 128, 128, 0x000000},  {235, 128, 128, 0xffffff}, {81, 240, 90, 0xfe0000},
+                    {145, 34, 54, 0x00ff01},   {41, 110, 240, 0x0000ff},  {170, 16, 166, 0x01ffff},
+                    {106, 222, 202, 0xff00fe}, {210, 146, 16, 0xffff00},  {126, 128, 128, 0x808080},
+                    {0, 128, 128, 0x000000},   {255, 128, 128, 0xffffff}, {0, 0, 0, 0x008800},
+                    {255, 255, 255, 0xff7dff}, {128, 16, 240, 0x00b2ff},  {128, 240, 16, 0xff5300},
+                    {235, 16, 16, 0x4cff1d}};
+  constexpr size_t kTable = 2048, kChain = kTable + 16, kColours = kChain + 0xA4;
+  std::vector<uint8_t> ifo(kColours + 64, 0);
+  memcpy(ifo.data(), "DVDVIDEO-VTS", 12);
+  ifo[0xCF] = 1;        // the table's sector
+  ifo[kTable + 1] = 1;  // one chain
+  ifo[kTable + 15] = static_cast<uint8_t>(kChain - kTable);
+  for (size_t i = 0; i < 16; ++i) {
+    ifo[kColours + 4 * i + 1] = kEntries[i].y;
+    ifo[kColours + 4 * i + 2] = kEntries[i].cr;
+    ifo[kColours + 4 * i + 3] = kEntries[i].cb;
+  }
+  uint32_t rgb[16] = {};
+  ASSERT_TRUE(ParseIfoPalette(ifo.data(), ifo.size(), rgb));
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(rgb[i], kEntries[i].rgb) << i;
+  // One byte short of the last colour: refused, not read past.
+  EXPECT_FALSE(ParseIfoPalette(ifo.data(), ifo.size() - 1, rgb));
 }
 
 }  // namespace

@@ -48,15 +48,16 @@ add_test(NAME subdec_tool.pgs_two_objects
           $<TARGET_FILE:subdec_tool> ${PROJECT_SOURCE_DIR}/examples ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(subdec_tool.pgs_two_objects PROPERTIES LABELS tools TIMEOUT 120)
 
-# The argument readers (times, log levels, -y/-n) on their own.
+# The argument readers (times, log levels, -y/-n) and the IFO colours on their own.
 find_package(GTest QUIET)
 if(TARGET GTest::gtest_main)
   add_executable(subdec_cli_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/cli_unit_test.cc
-    ${CMAKE_CURRENT_SOURCE_DIR}/cli_options.cc ${CMAKE_CURRENT_SOURCE_DIR}/input.cc)
+    ${CMAKE_CURRENT_SOURCE_DIR}/cli_options.cc ${CMAKE_CURRENT_SOURCE_DIR}/input.cc
+    ${CMAKE_CURRENT_SOURCE_DIR}/dvd_palette.cc)
   target_include_directories(subdec_cli_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/include)
-  target_link_libraries(subdec_cli_tests PRIVATE GTest::gtest_main subdec_sanitizers
-    subdec_warnings)
+  target_link_libraries(subdec_cli_tests PRIVATE subdec_tool_headers GTest::gtest_main
+    subdec_sanitizers subdec_warnings)
   include(GoogleTest)
   gtest_discover_tests(subdec_cli_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit)
 endif()
