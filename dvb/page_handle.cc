@@ -62,6 +62,7 @@ void ParseDisplayDefinition(DvbsubtPageHandle *h, ByteReader seg) {
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kDisplay, "display %ux%u", w, ht);
     h->u16DisplayW = static_cast<uint16_t>(w);
     h->u16DisplayH = static_cast<uint16_t>(ht);
+    h->u32KeepBytes = w * ht;
     h->bListChanged = true;
     PageFitDisplay(h);
   }
@@ -284,6 +285,7 @@ SUBDEC_API int32_t DvbsubtPageCreate(uint16_t u16CompositionPageId, uint16_t u16
   h->u16CompositionId = u16CompositionPageId;
   h->u16AncillaryId = u16AncillaryPageId;
   PageLoadDefaultClut(&h->stDefault);
+  h->u32KeepBytes = static_cast<uint32_t>(PAGE_DEFAULT_W) * PAGE_DEFAULT_H;
   ForgetAll(h);
   *ppstHandle = h;
   return 0;

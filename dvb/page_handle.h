@@ -102,8 +102,13 @@ struct DvbsubtPageHandle {
   uint8_t *pu8Scratch;
 
   subdec::dvb::PageRegion astRegion[subdec::dvb::PAGE_REGION_MAX];
-  // Region pixel buffers held, free slots' included: at most the display's area.
+  // Region pixel buffers held, free slots' included: at most the display's
+  // area, or u32KeepBytes where that is more.
   uint32_t u32PixelBytes;
+  // The area of the last display defined: a reset returns to the default
+  // display but keeps buffers (and the scratch picture) up to this area, so
+  // a seek in an HD service takes no new buffers.
+  uint32_t u32KeepBytes;
 
   // The page on screen, as the player was last told.
   uint32_t u32ShownTimeOutMs;

@@ -64,6 +64,12 @@ uint32_t Cap(const DvbsubtPageHandle &h) {
   return static_cast<uint32_t>(h.u16DisplayW) * h.u16DisplayH;
 }
 
+// What the buffers held may reach: regions in use stay within the display,
+// kept buffers within the last display defined.
+uint32_t HeldCap(const DvbsubtPageHandle &h) {
+  return Cap(h) > h.u32KeepBytes ? Cap(h) : h.u32KeepBytes;
+}
+
 // Region pixels the regions in use ask for, r left out.
 uint32_t AskedBytes(const DvbsubtPageHandle &h, const PageRegion *r) {
   uint32_t n = 0;
@@ -95,7 +101,7 @@ bool ResizeRegion(DvbsubtPageHandle *h, PageRegion *r, uint16_t w, uint16_t ht) 
 // Makes room for @p bytes more within the cap: free slots' buffers go
 // first, then buffers of regions whose size changed (they get new ones).
 void MakeRoom(DvbsubtPageHandle *h, uint32_t bytes) {
-  const uint32_t cap = Cap(*h);
+  const uint32_t cap = HeldCap(*h);
   for (PageRegion &s : h->astRegion) {
     if (h->u32PixelBytes + bytes <= cap) return;
     if (!s.bUsed) Release(h, &s);
@@ -184,7 +190,7 @@ void PageFitDisplay(DvbsubtPageHandle *h) {
     Forget(&r);
   }
   MakeRoom(h, 0);
-  if (h->u32ScratchBytes > cap) {
+  if (h->u32ScratchBytes > HeldCap(*h)) {
     free(h->pu8Scratch);
     h->pu8Scratch = nullptr;
     h->u32ScratchBytes = 0;

@@ -42,7 +42,8 @@ void CheckBudget(const DvbsubtPageHandle &h, size_t len, uint64_t area) {
   const subdec::WorkMeter &m = subdec::dvb::PageMeter(h);
   if (m.u64BytesRead > 7u * len) abort();
   if (m.u64PixelsWritten > 852u * len + 3u * area) abort();
-  const uint64_t now = static_cast<uint64_t>(h.u16DisplayW) * h.u16DisplayH;
+  uint64_t now = static_cast<uint64_t>(h.u16DisplayW) * h.u16DisplayH;
+  if (h.u32KeepBytes > now) now = h.u32KeepBytes;  // kept across a reset
   if (h.u32PixelBytes > now || h.u32ScratchBytes > now) abort();
 }
 

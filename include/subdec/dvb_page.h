@@ -62,15 +62,19 @@
  * says the matrix and range all its palettes were converted with.
  *
  * Memory cap: a handle holds a fixed part of 185,880 bytes on 32-bit ARM
- * (187,936 on 64-bit targets: regions, CLUTs with the entries as sent, the
+ * (187,944 on 64-bit targets: regions, CLUTs with the entries as sent, the
  * page, the call's object list) plus region pixels of at most the display's
  * area and, while an object is drawn into more than one place, one scratch
  * picture of at most the display's area. So at most 185,880 + 2 x 414,720 =
  * 1,015,320 bytes for the default 720x576 display, 4,333,080 bytes for a
  * 1920x1080 service and 17,880,600 bytes for the largest display accepted
- * (4096x2160), at every moment of a call: a buffer is released before a larger one is taken, and
- * a display that shrinks releases what no longer fits. Buffers within the
- * cap are kept across DvbsubtPageReset and mode changes for reuse. A region,
+ * (4096x2160), at every moment of a call: a buffer is released before a
+ * larger one is taken, and a display definition that shrinks the display
+ * releases what no longer fits. Buffers within the cap are kept across mode
+ * changes and across DvbsubtPageReset for reuse; after a reset the cap is
+ * that of the last display defined until the next display definition (the
+ * default display's when there was none), so a seek in an HD service takes
+ * no new buffers and touches no fresh memory. A region,
  * a display definition or a CLUT that would pass these limits is refused
  * with a log line; the handle stays usable.
  *
@@ -197,7 +201,8 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
 /**
  * Forgets everything the handle holds (after a seek or a channel change): the
  * display definition, page, regions, CLUTs and the shown page. The page ids
- * stay, and so do pixel buffers within the default display's cap, for reuse.
+ * stay, and so do pixel buffers within the area of the last display defined
+ * (see the memory cap above), for reuse.
  *
  * @return 0; SUBDEC_RESULT_BAD_ARGUMENT for a NULL handle.
  */

@@ -198,6 +198,39 @@ TEST_F(DvbPageBudget, BuffersAreKeptAcrossResetAndModeChange) {
   for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(page.pstRegion[0].pu8Pixels[i], 7) << i;
 }
 
+// An HD service whose regions pass the default display's area: a seek (a
+// reset, then the service's display definition again) takes no new buffer,
+// and a display definition of a smaller display still releases them.
+TEST_F(DvbPageBudget, HdBuffersAreKeptAcrossResetUntilASmallerDisplay) {
+  auto hd = [](uint8_t version) {
+    Payload p = WithDisplay(1920, 1080);
+    p.Page(5, 1, {{1, 8, 800}, {2, 8, 900}}, version)
+        .Region(Region8(1, 1904, 150, version, true, 1))
+        .Region(Region8(2, 1904, 150, version, true, 2));
+    return p.End().NoEnd();
+  };
+  static_assert(2u * 1904u * 150u > 720u * 576u, "more than the default display holds");
+  Owned o;
+  DvbsubtPage page;
+  ASSERT_EQ(o.Decode(hd(0), &page), SUBDEC_RESULT_OUTPUT);
+  ASSERT_EQ(page.u32RegionNum, 2u);
+  const int warm = rec::AllocCalls();
+  for (uint8_t v = 1; v < 4; ++v) {
+    ASSERT_EQ(DvbsubtPageReset(o.h), 0);
+    EXPECT_EQ(o.h->u32PixelBytes, 2u * 1904u * 150u) << "kept by the reset";
+    ASSERT_EQ(o.Decode(hd(v), &page), SUBDEC_RESULT_OUTPUT);
+    ASSERT_EQ(page.u32RegionNum, 2u);
+    EXPECT_EQ(page.pstRegion[1].pu8Pixels[1904 * 150 - 1], 2);
+  }
+  EXPECT_EQ(rec::AllocCalls(), warm);
+  // The service changes to SD: its display definition releases the HD buffers.
+  Payload sd = WithDisplay(720, 576);
+  sd.Page(5, 2, {{3, 0, 0}}, 5).Region(Region8(3, 720, 100, 0, true, 3));
+  ASSERT_EQ(o.Decode(sd.End().NoEnd(), &page), SUBDEC_RESULT_OUTPUT);
+  EXPECT_LE(o.h->u32PixelBytes, 720u * 576u);
+  EXPECT_LE(o.h->u32ScratchBytes, 720u * 576u);
+}
+
 // ------------------------------------------------------------ shared objects
 
 // An object segment with the non-modifying colour flag as chosen.
