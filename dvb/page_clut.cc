@@ -127,6 +127,13 @@ const PageClut &PageClutFor(const DvbsubtPageHandle &h, uint8_t id) {
   return h.stDefault;  // no CLUT of that id sent: the default tables
 }
 
+bool PageHasClut(const DvbsubtPageHandle &h, uint8_t id) {
+  for (const PageClutSlot &s : h.astClut) {
+    if (s.bUsed && s.u8Id == id) return true;
+  }
+  return false;
+}
+
 uint8_t PageClutMatrix(const DvbsubtPageHandle &h) {
   return h.u8MatrixChoice == SUBDEC_MATRIX_AUTO ? static_cast<uint8_t>(SUBDEC_MATRIX_BT601)
                                                 : h.u8MatrixChoice;
