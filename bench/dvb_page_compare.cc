@@ -17,16 +17,31 @@
 // Sides: libavcodec, the page handle, and the first generation
 // (DvbsubtDecode) for reference.
 //
+// Check (--check, no timing; ctest runs it on every DVB example and sample):
+// every page the handle shows must be libavcodec's for the same payload,
+// region for region, except the pages the handle marks damaged and the
+// pages only one side gives for a known reason: pages the handle holds
+// back before it has acquired the page or because their payload was cut
+// short with the page incomplete (told by its log lines), the handle's
+// time-out pages, and payloads libavcodec refuses because they begin with
+// the data identifier (its demuxer leaves it on some). Prints per service
+// the pages shown, those not shown and why, the damaged pages with their
+// reason and any other difference; exits 1 on an unexplained one, 77 when
+// a file is missing (a sample not present here).
+//
 // Usage: dvb_page_compare [--rounds N] [--passes N] [--cpu N] [--quiet]
 //                         [--peer-fresh] [--profile peer|page|gen1] FILE...
 //        dvb_page_compare --digest FILE...   (a hash of the handle's outputs)
+//        dvb_page_compare --check FILE...
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,6 +370,163 @@ Tally Compare(const Service &s, bool quiet) {
   return t;
 }
 
+// ---------------------------------------------------------------- check
+
+// The library's log lines of one call, caught from stderr (the default host
+// writes them there).
+class StderrCatch {
+ public:
+  StderrCatch() {
+    file_ = tmpfile();
+    saved_ = dup(2);
+  }
+  ~StderrCatch() {
+    if (saved_ >= 0) close(saved_);
+    if (file_ != nullptr) fclose(file_);
+  }
+  void Begin() {
+    if (file_ == nullptr || saved_ < 0) return;
+    fflush(stderr);
+    if (ftruncate(fileno(file_), 0) != 0) return;
+    lseek(fileno(file_), 0, SEEK_SET);
+    dup2(fileno(file_), 2);
+  }
+  std::string End() {
+    if (file_ == nullptr || saved_ < 0) return "";
+    fflush(stderr);
+    dup2(saved_, 2);
+    std::string text;
+    lseek(fileno(file_), 0, SEEK_SET);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fileno(file_), buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    return text;
+  }
+
+ private:
+  FILE *file_ = nullptr;
+  int saved_ = -1;
+};
+
+// The first log line holding part, without its "subdec[N] Name:line " head.
+std::string LineWith(const std::string &log, const char *part) {
+  size_t at = log.find(part);
+  if (at == std::string::npos) return "";
+  size_t begin = log.rfind('\n', at);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  size_t end = log.find('\n', at);
+  std::string line = log.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  const size_t head = line.find(' ');
+  return head == std::string::npos ? line : line.substr(head + 1);
+}
+
+// Why the handle marked a page damaged, from its log lines.
+std::string DamageReason(const std::string &log) {
+  for (const char *part : {"field stopped", "cut off", "pass the segment"}) {
+    std::string l = LineWith(log, part);
+    if (!l.empty()) return l;
+  }
+  return "damaged region kept from an earlier payload";
+}
+
+bool SameRects(std::vector<Rect> a, std::vector<Rect> b, std::string *why) {
+  auto byPlace = [](const Rect &l, const Rect &r) { return l.y != r.y ? l.y < r.y : l.x < r.x; };
+  std::stable_sort(a.begin(), a.end(), byPlace);
+  std::stable_sort(b.begin(), b.end(), byPlace);
+  if (a.size() != b.size()) {
+    *why = std::to_string(a.size()) + " rects against " + std::to_string(b.size()) + " regions";
+    return false;
+  }
+  for (size_t r = 0; r < a.size(); ++r) {
+    if (a[r].x != b[r].x || a[r].y != b[r].y || a[r].w != b[r].w || a[r].h != b[r].h) {
+      *why = "region " + std::to_string(r) + " placed or sized otherwise";
+      return false;
+    }
+    if (a[r].px != b[r].px) {
+      size_t count = 0;
+      for (size_t q = 0; q < a[r].px.size(); ++q) count += a[r].px[q] != b[r].px[q];
+      *why = "region " + std::to_string(r) + ": " + std::to_string(count) + " pixels differ";
+      return false;
+    }
+    if (!PaletteClose(a[r], b[r])) {
+      *why = "region " + std::to_string(r) + ": palette differs";
+      return false;
+    }
+  }
+  return true;
+}
+
+// One service through both sides; returns the unexplained differences.
+int CheckService(const Service &s) {
+  AVCodecContext *c = OpenPeer(s);
+  player::DvbPageDriver driver(s.composition, s.ancillary);
+  StderrCatch catcher;
+  int shown = 0, same = 0, beforeAcq = 0, held = 0, timedOut = 0, refused = 0, bad = 0;
+  std::vector<std::string> damaged, notes;
+  SubdecHostSetLogLevel(4);
+  for (size_t i = 0; i < s.payloads.size(); ++i) {
+    const Payload &p = s.payloads[i];
+    std::vector<Rect> a, b;
+    const bool gotPeer = c != nullptr && PeerDecode(c, p, &a);
+    catcher.Begin();
+    const bool gotOurs = PageDecode(&driver, p, &b);
+    const std::string log = catcher.End();
+    const std::string at = "payload " + std::to_string(i) + ": ";
+    if (gotOurs) ++shown;
+    if (gotOurs && driver.page().bDamaged != 0) {
+      std::string why;
+      const bool agree = gotPeer && SameRects(a, b, &why);
+      damaged.push_back(
+          at + DamageReason(log) +
+          (gotPeer ? (agree ? " (libavcodec's picture all the same)" : " (libavcodec: " + why + ")")
+                   : " (libavcodec shows none)"));
+      continue;
+    }
+    if (gotPeer && gotOurs) {
+      std::string why;
+      if (SameRects(a, b, &why)) {
+        ++same;
+      } else {
+        ++bad;
+        notes.push_back(at + "differs: " + why);
+      }
+    } else if (gotPeer) {
+      if (log.find("not acquired yet") != std::string::npos) {
+        ++beforeAcq;
+        notes.push_back(at + "not shown before acquisition: " + LineWith(log, "not acquired yet"));
+      } else if (log.find(": not shown") != std::string::npos) {
+        ++held;
+        notes.push_back(at + "not shown, cut short: " + LineWith(log, ": not shown"));
+      } else {
+        ++bad;
+        notes.push_back(at + "libavcodec only, " + std::to_string(a.size()) + " rects");
+      }
+    } else if (gotOurs) {
+      if (driver.page().bTimedOut != 0) {
+        ++timedOut;
+      } else if (p.size != 0 && p.peer[0] != 0x0F) {
+        ++refused;
+        notes.push_back(at + "handle only: libavcodec refuses a payload that begins with 0x" +
+                        std::to_string(p.peer[0] >> 4) + std::to_string(p.peer[0] & 15));
+      } else {
+        ++bad;
+        notes.push_back(at + "handle only, " + std::to_string(b.size()) + " regions");
+      }
+    }
+  }
+  SubdecHostSetLogLevel(0);
+  avcodec_free_context(&c);
+  printf(
+      "%s: %zu payloads, %d pages shown (%d as libavcodec's, %zu damaged, %d time-out), "
+      "%d not shown before acquisition, %d cut short and not shown, %d refused by libavcodec, "
+      "%d unexplained\n",
+      s.name.c_str(), s.payloads.size(), shown, same, damaged.size(), timedOut, beforeAcq, held,
+      refused, bad);
+  for (const std::string &d : damaged) printf("    damaged %s\n", d.c_str());
+  for (const std::string &n : notes) printf("    %s\n", n.c_str());
+  return bad;
+}
+
 // ---------------------------------------------------------------- timing
 
 enum class Side { kPeer, kPage, kGen1 };
@@ -570,7 +742,7 @@ std::vector<size_t> OutputBytes(const Service &s) {
 
 int main(int argc, char **argv) {
   int rounds = 7, cpu = -1, passes = 5;
-  bool quiet = false, digest = false;
+  bool quiet = false, digest = false, check = false;
   std::string only;  // --profile SIDE: run that side alone, many passes, no fork (for perf)
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -587,6 +759,8 @@ int main(int argc, char **argv) {
       g_peerKept = false;
     } else if (a == "--digest") {
       digest = true;
+    } else if (a == "--check") {
+      check = true;
     } else if (a == "--quiet") {
       quiet = true;
     } else {
@@ -595,6 +769,23 @@ int main(int argc, char **argv) {
   }
   SubdecHostSetLogLevel(0);
   av_log_set_level(AV_LOG_QUIET);
+  if (check) {
+    int bad = 0;
+    for (const std::string &f : files) {
+      struct stat st;
+      if (stat(f.c_str(), &st) != 0) {
+        printf("%s: missing\n", f.c_str());
+        return 77;
+      }
+      const std::vector<Service> services = Demux(f);
+      if (services.empty()) {
+        printf("%s: no DVB subtitle stream\n", f.c_str());
+        ++bad;
+      }
+      for (const Service &s : services) bad += CheckService(s);
+    }
+    return bad == 0 ? 0 : 1;
+  }
   printf("%-62s %5s %5s %5s %5s %5s %5s %5s | %9s %9s %9s %6s %6s\n", "service", "pkts", "peer",
          "ours", "agree", "regns", "ident", "pal", "peer ns", "page ns", "gen1 ns", "page", "gen1");
   if (!only.empty()) {

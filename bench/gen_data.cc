@@ -2,7 +2,8 @@
 // Writes the PGS streams of the peer comparison (.sup), from which
 // make-data.sh derives the DVD and DVB streams with ffmpeg's encoders; and
 // the PGS classes of their own: busy pictures of growing area (runs of 1 to
-// 16 pixels) and palette-only display sets.
+// 16 pixels), mostly transparent full-frame pictures and palette-only
+// display sets.
 // Usage: subdec_bench_gen OUTDIR
 #include <cstdio>
 #include <string>
@@ -58,18 +59,45 @@ player::IndexImage ShortRuns(int w, int h, uint32_t seed) {
   return img;
 }
 
+// Display set @p i of a stream of full-frame pictures: @p img at the top left
+// of its own size of video, shown, then cleared two seconds later.
+void AppendFullFrame(player::Bytes &file, const player::IndexImage &img, int colours, int i) {
+  player::PgsDisplaySetLayout layout;
+  layout.videoWidth = img.width;
+  layout.videoHeight = img.height;
+  layout.colours = colours;
+  layout.composition = uint16_t(2 * i);
+  const uint32_t pts = uint32_t(90000 * (2 + 3 * i));
+  player::AppendSup(file, player::PgsDisplaySet(img, layout), pts);
+  layout.composition = uint16_t(2 * i + 1);
+  player::AppendSup(file, player::PgsClearSet(layout), pts + 180000);
+}
+
 player::Bytes Busy(int w, int h, int count) {
   player::Bytes file;
+  for (int i = 0; i < count; ++i) AppendFullFrame(file, ShortRuns(w, h, uint32_t(3 + i)), 64, i);
+  return file;
+}
+
+// Full-frame pictures, transparent but for two text lines near the bottom
+// (as discs that always send whole-screen objects): a few runs per line, the
+// class a decoder should fill at about the speed of a memset.
+player::Bytes Sparse(int w, int h, int count) {
+  player::Bytes file;
   for (int i = 0; i < count; ++i) {
-    player::PgsDisplaySetLayout layout;
-    layout.videoWidth = w;
-    layout.videoHeight = h;
-    layout.colours = 64;
-    layout.composition = uint16_t(2 * i);
-    const uint32_t pts = uint32_t(90000 * (2 + 3 * i));
-    player::AppendSup(file, player::PgsDisplaySet(ShortRuns(w, h, uint32_t(3 + i)), layout), pts);
-    layout.composition = uint16_t(2 * i + 1);
-    player::AppendSup(file, player::PgsClearSet(layout), pts + 180000);
+    const player::IndexImage text = player::MakeTextImage(w * 3 / 5, h / 8, 2, 4, uint32_t(1 + i));
+    player::IndexImage img;
+    img.width = w;
+    img.height = h;
+    img.px.assign(size_t(w) * size_t(h), 0);
+    const int left = (w - text.width) / 2, top = h - text.height - h / 20;
+    for (int y = 0; y < text.height; ++y) {
+      for (int x = 0; x < text.width; ++x) {
+        img.px[size_t(top + y) * size_t(w) + size_t(left + x)] =
+            text.px[size_t(y) * size_t(text.width) + size_t(x)];
+      }
+    }
+    AppendFullFrame(file, img, 4, i);
   }
   return file;
 }
@@ -116,6 +144,7 @@ int main(int argc, char **argv) {
   } const streams[] = {
       {"pgs_text_1920x1080.sup", 1920, 1080, 20, false, 4},
       {"pgs_text_720x576.sup", 720, 576, 20, false, 4},
+      {"pgs_text_3840x2160.sup", 3840, 2160, 8, false, 4},
       {"pgs_full_1920x1080.sup", 1920, 1080, 4, true, 64},
       // Film-length text tracks (100 subtitles, 800 segments), anti-aliased
       // with 4 and with 16 colours.
@@ -132,6 +161,8 @@ int main(int argc, char **argv) {
         "pgs_busy_" + std::to_string(b[0]) + "x" + std::to_string(b[1]) + ".sup";
     ok = ok && player::WriteFile(dir + "/" + name, Busy(b[0], b[1], b[2]));
   }
+  ok = ok && player::WriteFile(dir + "/pgs_sparse_1920x1080.sup", Sparse(1920, 1080, 4));
+  ok = ok && player::WriteFile(dir + "/pgs_sparse_3840x2160.sup", Sparse(3840, 2160, 2));
   ok = ok && player::WriteFile(dir + "/pgs_palette_only.sup", PaletteOnly(200));
   if (!ok) {
     fprintf(stderr, "cannot write the streams in %s\n", dir.c_str());

@@ -39,6 +39,14 @@ STREAMS = [
     ("PGS busy pictures", "1920×1080", "pgs_busy_1920x1080.sup", []),
     ("PGS busy pictures", "3840×2160", "pgs_busy_3840x2160.sup", []),
     ("PGS full screen", "pgs_full_1920x1080", "pgs_full_1920x1080.sup", []),
+    # Large mostly transparent pictures: the text picture at 1080 and 2160
+    # lines, and full-frame objects with a few runs per line.
+    ("PGS large transparent", "pgs_text_1920x1080 (1152×135 text)", "pgs_text_1920x1080.sup", []),
+    ("PGS large transparent", "pgs_text_3840x2160 (2304×270 text)", "pgs_text_3840x2160.sup", []),
+    ("PGS large transparent", "pgs_sparse_1920x1080 (full frame, text)",
+     "pgs_sparse_1920x1080.sup", []),
+    ("PGS large transparent", "pgs_sparse_3840x2160 (full frame, text)",
+     "pgs_sparse_3840x2160.sup", []),
     # The first display set (5 segments) brings the object; the 200 sets after
     # it change the 256-entry palette only: the figures are per palette segment.
     ("PGS palette segments", "pgs_palette_only (200 × 256 entries)", "pgs_palette_only.sup",

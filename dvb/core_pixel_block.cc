@@ -206,12 +206,12 @@ bool PutClippedRun(SubtPixelWalk *w, uint8_t value, uint32_t run, const char *st
   const uint32_t width = ctx->u16RegionWidth;
   const uint64_t end = w->u64LineEnd;
   if ((ctx->u8Mode & SUBT_PIXEL_KEEP_PAGE) != 0) {
-    // Page handle: what lies past the edge is dropped, the string goes on.
+    // Page handle: what fits is written, and the object's field ends there.
     const uint32_t fits = w->u64Write >= end ? 0u : static_cast<uint32_t>(end - w->u64Write);
     if (fits != 0 && w->bVisible) FillRun(w, value, fits, step, __LINE__);
     ctx->u32Dropped += run - fits;
-    w->u64Write += run;
-    return true;
+    w->u64Write += fits;
+    return SubtStopField(ctx, SUBT_STOP_REGION);
   }
   SUBDEC_LOG(SUBDEC_LOG_WARN, step, "\nobject width is over range");
   if (twoBit && w->bVisible && width != 0) {
@@ -692,8 +692,21 @@ void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uin
   }
   for (uint32_t i = 0; i < 16; ++i) w.au8Map4To8[i] = static_cast<uint8_t>(i * 0x11u);
 
-  while (w.rd.u32Count < u32Len && !w.rd.bCut) {
-    switch (ReadByte(&w.rd)) {
+  const bool keepPage = (pstCtx->u8Mode & SUBT_PIXEL_KEEP_PAGE) != 0;
+  while (w.rd.u32Count < u32Len && !w.rd.bCut && pstCtx->u8Stop == 0) {
+    const uint32_t at = w.rd.u32Count;
+    const uint8_t type = ReadByte(&w.rd);
+    // Page handle: a code string that would start below the region's last
+    // line draws nothing the region holds; the field ends there.
+    if (keepPage && type >= 0x10 && type <= 0x12 &&
+        pstCtx->u16StartLine + w.u32Line >= pstCtx->u16RegionHeight) {
+      SubtStopField(pstCtx, SUBT_STOP_REGION);
+    }
+    if (pstCtx->u8Stop != 0) {
+      pstCtx->u32StopAt = at;
+      break;
+    }
+    switch (type) {
       case 0x10:
         Decode2BitString(&w);
         break;
@@ -716,7 +729,19 @@ void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uin
         EndOfLine(&w);
         break;
       default:
-        break;  // unknown data type: skipped
+        // Unknown data type: the first generation skips the byte; the page
+        // handle takes it for damage (often bytes of another packet).
+        if (keepPage) {
+          SubtStopField(pstCtx, SUBT_STOP_DATA_TYPE);
+          pstCtx->u8StopByte = type;
+        }
+        break;
+    }
+    if (pstCtx->u8Stop != 0) {
+      pstCtx->u32StopAt = at;
+    } else if (keepPage && w.rd.bCut) {
+      SubtStopField(pstCtx, SUBT_STOP_CUT);
+      pstCtx->u32StopAt = at;
     }
   }
   NoteLineEnd(w);

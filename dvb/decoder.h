@@ -130,7 +130,25 @@ struct SubtPixelCtx {
   // zeroes the entries and reads u32Lines to know which it may find set.
   uint16_t *pu16LineEnd;
   uint32_t u32Lines;  // out: lines walked from u16StartLine (every other line)
+  // Out (page handle): why the field ended before its data did, SUBT_STOP_*;
+  // 0 when it ran to its end. u32StopAt: the field's byte where it stopped,
+  // u8StopByte: the data type byte of SUBT_STOP_DATA_TYPE.
+  uint8_t u8Stop;
+  uint8_t u8StopByte;
+  uint32_t u32StopAt;
 };
+
+// Why the page handle ends an object's field early: what was decoded before
+// stays, nothing after it is drawn.
+constexpr uint8_t SUBT_STOP_DATA_TYPE = 1;  // an unknown or reserved data type
+constexpr uint8_t SUBT_STOP_CUT = 2;        // a code or table runs past the field's length
+constexpr uint8_t SUBT_STOP_REGION = 3;     // a line runs past the region's right edge or bottom
+
+// Notes the first reason the field stops; false, for the run that caused it.
+inline bool SubtStopField(SubtPixelCtx *ctx, uint8_t why) {
+  if (ctx->u8Stop == 0) ctx->u8Stop = why;
+  return false;
+}
 
 // Pixel decoding rules of the page handle: runs past the right edge and lines
 // below the region are dropped (counted, not logged), a code string goes on

@@ -3,6 +3,7 @@
 // regions list it, straight into the region when it has one place, else into
 // a scratch picture copied to each place. Only the last segment of an id in a
 // call is drawn, and only into regions not cleared after it.
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -26,6 +27,7 @@ struct ObjectFields {
   uint32_t u32Top;
   const uint8_t *pu8Bottom;
   uint32_t u32Bottom;
+  bool bCut;  // the field lengths passed the segment: cut to what it holds
 };
 
 // Reads an object segment; false when it has nothing to draw. @p log: say why.
@@ -57,7 +59,8 @@ bool ReadObject(ByteReader rd, bool log, ObjectFields *f) {
     return false;
   }
   const uint32_t room = ReaderLeft(rd);
-  if (top > room || bottom > room - top) {
+  f->bCut = top > room || bottom > room - top;
+  if (f->bCut) {
     if (log) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kObject, "object %u: field lengths %u + %u pass the segment's %u",
                  static_cast<unsigned int>(f->u16Id), top, bottom, room);
@@ -76,12 +79,43 @@ bool ReadObject(ByteReader rd, bool log, ObjectFields *f) {
   return true;
 }
 
+const char *FieldName(uint32_t field) { return field == 0 ? "top" : "bottom"; }
+
+// How the two fields of one decode ended: per field, SUBT_STOP_* (0: at
+// their end) and, for a stop, the picture line it happened on.
+struct FieldEnds {
+  uint8_t au8Stop[2];
+  uint32_t au32Line[2];
+};
+
+// A field cut by damage in its data: which object, which field, where, why.
+// (A line past the region is said per region, by the caller.)
+void LogDataStop(const ObjectFields &f, uint32_t field, const SubtPixelCtx &px, uint32_t len) {
+  if (px.u8Stop == SUBT_STOP_DATA_TYPE) {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kObject,
+               "object %u: %s field stopped at byte %u of %u: unknown data type 0x%02x",
+               static_cast<unsigned int>(f.u16Id), FieldName(field), px.u32StopAt, len,
+               static_cast<unsigned int>(px.u8StopByte));
+  } else {
+    SUBDEC_LOG(SUBDEC_LOG_WARN, kObject,
+               "object %u: %s field stopped at byte %u of %u: its data runs past the field",
+               static_cast<unsigned int>(f.u16Id), FieldName(field), px.u32StopAt, len);
+  }
+}
+
+void LogRegionStop(uint16_t id, uint32_t field, uint32_t line, uint8_t region) {
+  SUBDEC_LOG(SUBDEC_LOG_WARN, kObject, "object %u: %s field stopped on line %u: past region %u",
+             static_cast<unsigned int>(id), FieldName(field), line,
+             static_cast<unsigned int>(region));
+}
+
 // Decodes both fields into a picture of w x ht at x, y; returns the pixels
 // dropped outside it. Lines walked are noted in h->au16LineEnd; *lines: how
-// many entries from y the caller must clear.
+// many entries from y the caller must clear; *ends: how each field ended
+// (damage in the data logged here).
 uint32_t DecodeFields(DvbsubtPageHandle *h, const ObjectFields &f, uint8_t depth, uint8_t *pixels,
                       uint16_t w, uint16_t ht, uint16_t x, uint16_t y, uint8_t mode,
-                      uint32_t *lines) {
+                      uint32_t *lines, FieldEnds *ends) {
   uint32_t dropped = 0;
   *lines = 0;
   for (uint32_t field = 0; field < 2; ++field) {
@@ -100,6 +134,9 @@ uint32_t DecodeFields(DvbsubtPageHandle *h, const ObjectFields &f, uint8_t depth
     SubtParsePixelBlockDecode(field == 0 ? f.pu8Top : f.pu8Bottom, &px, len);
     MeterBytes(&h->stMeter, len);
     dropped += px.u32Dropped;
+    ends->au8Stop[field] = px.u8Stop;
+    ends->au32Line[field] = px.u16StartLine + (px.u32Lines != 0 ? px.u32Lines - 1 : 0u);
+    if (px.u8Stop != 0 && px.u8Stop != SUBT_STOP_REGION) LogDataStop(f, field, px, len);
     const uint32_t walked = field + px.u32Lines;
     if (walked > *lines) *lines = walked;
   }
@@ -118,13 +155,6 @@ uint64_t TakeLineEnds(DvbsubtPageHandle *h, uint32_t y, uint32_t n, uint32_t ht,
   return written;
 }
 
-void LogDropped(uint16_t id, uint64_t dropped, uint8_t region) {
-  if (dropped == 0) return;
-  SUBDEC_LOG(SUBDEC_LOG_WARN, kObject, "object %u: %u pixels outside region %u dropped",
-             static_cast<unsigned int>(id), static_cast<unsigned int>(dropped),
-             static_cast<unsigned int>(region));
-}
-
 uint8_t ModeFor(const ObjectFields &f) {
   return static_cast<uint8_t>(SUBT_PIXEL_KEEP_PAGE |
                               (f.bNonModifying ? SUBT_PIXEL_NON_MODIFYING : 0));
@@ -135,12 +165,20 @@ void DrawDirect(DvbsubtPageHandle *h, const ObjectFields &f, PageRegion *r,
                 const PageObjectRef &o) {
   if (!r->bUsed || !PageReadyRegion(h, r)) return;
   uint32_t lines = 0;
-  const uint32_t dropped = DecodeFields(h, f, r->u8Depth, r->pu8Pixels, r->u16Width, r->u16Height,
-                                        o.u16X, o.u16Y, ModeFor(f), &lines);
+  FieldEnds ends;
+  DecodeFields(h, f, r->u8Depth, r->pu8Pixels, r->u16Width, r->u16Height, o.u16X, o.u16Y,
+               ModeFor(f), &lines, &ends);
   MeterPixels(&h->stMeter, TakeLineEnds(h, o.u16Y, lines, r->u16Height, o.u16X));
   r->bDirty = true;
   r->bDrawn = true;
-  LogDropped(f.u16Id, dropped, r->u8Id);
+  r->bDamaged = r->bDamaged || f.bCut;
+  for (uint32_t field = 0; field < 2; ++field) {
+    if (ends.au8Stop[field] == 0) continue;
+    r->bDamaged = true;
+    if (ends.au8Stop[field] == SUBT_STOP_REGION) {
+      LogRegionStop(f.u16Id, field, ends.au32Line[field], r->u8Id);
+    }
+  }
 }
 
 PageRegion &RegionOf(DvbsubtPageHandle *h, uint64_t place) {
@@ -178,10 +216,13 @@ void DrawShared(DvbsubtPageHandle *h, const ObjectFields &f, const uint64_t *pla
   }
   const uint8_t depth = RegionOf(h, place[0]).u8Depth;
   uint32_t lines = 0;
+  FieldEnds ends;
   // Holes of a non-modifying object stay value 1 here and are skipped below.
   const uint64_t dropped =
       DecodeFields(h, f, depth, h->pu8Scratch, static_cast<uint16_t>(w), static_cast<uint16_t>(ht),
-                   0, 0, SUBT_PIXEL_KEEP_PAGE, &lines);
+                   0, 0, SUBT_PIXEL_KEEP_PAGE, &lines, &ends);
+  const bool broken = f.bCut || (ends.au8Stop[0] != 0 && ends.au8Stop[0] != SUBT_STOP_REGION) ||
+                      (ends.au8Stop[1] != 0 && ends.au8Stop[1] != SUBT_STOP_REGION);
   if (lines > ht) lines = ht;
   uint64_t total = dropped;
   for (uint32_t y = 0; y < lines; ++y) total += h->au16LineEnd[y];
@@ -193,8 +234,29 @@ void DrawShared(DvbsubtPageHandle *h, const ObjectFields &f, const uint64_t *pla
     if (!r.bUsed || !PageReadyRegion(h, &r)) continue;
     const uint32_t vw = o.u16X < r.u16Width ? r.u16Width - o.u16X : 0u;
     const uint32_t vh = o.u16Y < r.u16Height ? r.u16Height - o.u16Y : 0u;
-    uint64_t shown = 0;
+    // Where this place's own decode would have ended each field: the
+    // first line of it past the place's right edge or last line, or where
+    // the shared decode stopped. Nothing of the field below that is copied.
+    uint32_t stopAt[2] = {UINT32_MAX, UINT32_MAX};
+    for (uint32_t field = 0; field < 2; ++field) {
+      if (ends.au8Stop[field] != 0) stopAt[field] = ends.au32Line[field];
+    }
+    for (uint32_t y = 0; y < lines; ++y) {
+      const uint32_t end = h->au16LineEnd[y];
+      if (y < stopAt[y & 1u] && (end > vw || (y >= vh && end != 0))) stopAt[y & 1u] = y;
+    }
+    bool damaged = broken;
+    for (uint32_t field = 0; field < 2; ++field) {
+      if (stopAt[field] == UINT32_MAX ||
+          (ends.au8Stop[field] != 0 && ends.au8Stop[field] != SUBT_STOP_REGION &&
+           stopAt[field] == ends.au32Line[field])) {
+        continue;  // ran to its end, or stopped by damage in the data (said above)
+      }
+      damaged = true;
+      LogRegionStop(f.u16Id, field, o.u16Y + stopAt[field], r.u8Id);
+    }
     for (uint32_t y = 0; y < vh && y < lines; ++y) {
+      if (y > stopAt[y & 1u]) continue;
       const uint32_t end = h->au16LineEnd[y];
       const uint32_t len = end < vw ? end : vw;
       if (len == 0) continue;
@@ -216,11 +278,10 @@ void DrawShared(DvbsubtPageHandle *h, const ObjectFields &f, const uint64_t *pla
         memcpy(dst, src, len);
       }
       MeterPixels(&h->stMeter, len);
-      shown += len;
     }
     r.bDirty = true;
     r.bDrawn = true;
-    LogDropped(f.u16Id, total - shown, r.u8Id);
+    r.bDamaged = r.bDamaged || damaged;
     if (h->u64CopyBudget == 0) break;
   }
   TakeLineEnds(h, 0, lines, ht, 0);
@@ -284,7 +345,11 @@ void PageNoteObject(DvbsubtPageHandle *h, ByteReader seg, uint32_t at) {
 }
 
 void PageDrawObjects(DvbsubtPageHandle *h) {
-  if (h->u32SegNum == 0) return;
+  if (h->u32SegNum == 0) {
+    // Clearing offsets are of this payload only, also when it drew nothing.
+    for (PageRegion &r : h->astRegion) r.u32FillAt = 0;
+    return;
+  }
   SortKeys(h->au64Seg, h->u32SegNum);
   // Each place a region lists: (segment offset, depth, region slot, entry),
   // sorted, so objects are drawn in the payload's order and the places of
@@ -315,6 +380,11 @@ void PageDrawObjects(DvbsubtPageHandle *h) {
         DrawDirect(h, f, &RegionOf(h, h->au64Place[i]), RefOf(h, h->au64Place[i]));
       } else {
         DrawShared(h, f, &h->au64Place[i], k - i);
+      }
+      // The page is complete once every place has had its object's data.
+      for (uint32_t p = i; p < k; ++p) {
+        PageRegion &r = RegionOf(h, h->au64Place[p]);
+        if (r.bUsed) r.astObject[h->au64Place[p] & 63u].bDrawn = true;
       }
     }
     i = k;

@@ -36,6 +36,9 @@ void ForgetAll(DvbsubtPageHandle *h) {
   h->bListChanged = false;
   h->u32EntryNum = 0;
   h->bShown = false;
+  h->bAcquired = false;
+  h->bSetOpen = false;
+  h->s64OpenPts = DVBSUBT_PAGE_NO_PTS;
   h->s64ShownPts = DVBSUBT_PAGE_NO_PTS;
   h->u32ShownTimeOutMs = 0;
 }
@@ -137,13 +140,49 @@ void ParsePage(DvbsubtPageHandle *h, ByteReader seg) {
   h->u32EntryNum = n;
 }
 
+// Whether the page the handle holds is whole: every region it lists is
+// defined and drawn into (or filled), every bitmap object each names has had
+// its data drawn there since the region was last cleared and, with @p cluts,
+// every region's CLUT was received. *why: the first thing missing, for the log.
+bool PageWhole(DvbsubtPageHandle *h, bool cluts, const char **why, uint32_t *id) {
+  for (uint32_t i = 0; i < h->u32EntryNum; ++i) {
+    const PageRegion *r = PageFindRegion(h, h->astEntry[i].u8RegionId);
+    *id = h->astEntry[i].u8RegionId;
+    if (r == nullptr || !r->bDrawn) {
+      *why = "is not drawn";
+      return false;
+    }
+    if (cluts && !PageHasClut(*h, r->u8ClutId)) {
+      *why = "has no CLUT";
+      return false;
+    }
+    for (uint32_t j = 0; j < r->u32ObjNum; ++j) {
+      if (r->astObject[j].u8Type == 0 && !r->astObject[j].bDrawn) {
+        *why = "misses an object";
+        *id = r->astObject[j].u16Id;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A listed region holds an object field that ended early.
+bool PageDamaged(DvbsubtPageHandle *h) {
+  for (uint32_t i = 0; i < h->u32EntryNum; ++i) {
+    const PageRegion *r = PageFindRegion(h, h->astEntry[i].u8RegionId);
+    if (r != nullptr && r->bDamaged) return true;
+  }
+  return false;
+}
+
 void ClearDirty(DvbsubtPageHandle *h) {
   for (PageRegion &r : h->astRegion) r.bDirty = false;
   for (PageClutSlot &c : h->astClut) c.bDirty = false;
   h->bListChanged = false;
 }
 
-void OutputPage(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
+void OutputPage(DvbsubtPageHandle *h, int64_t pts, bool damaged, DvbsubtPage *out) {
   bool changed = h->bListChanged;
   uint32_t n = 0;
   const uint32_t dw = h->u16WindowW != 0 ? h->u16WindowW : h->u16DisplayW;
@@ -204,7 +243,7 @@ void OutputPage(DvbsubtPageHandle *h, int64_t pts, DvbsubtPage *out) {
   out->pstRegion = n != 0 ? h->astOut : nullptr;
   out->u8Matrix = PageClutMatrix(*h);
   out->u8Range = h->u8RangeChoice;
-  out->bDamaged = 0;
+  out->bDamaged = damaged ? 1 : 0;
   out->u8Reserved = 0;
 
   h->bShown = n != 0;
@@ -295,7 +334,19 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
   h->u64CopyBudget = 2ull * h->u16DisplayW * h->u16DisplayH;
   bool page = false;     // a page composition of this service came
   bool ended = false;    // and its display set ended
+  bool cut = false;      // a segment passed the payload's end
   uint32_t skipped = 0;  // segments of other services
+  if (h->bSetOpen) {
+    h->bSetOpen = false;
+    if (s64Pts == h->s64OpenPts) {
+      page = true;  // the display set goes on in this payload
+    } else {
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kDecode,
+                 "page version %u: its display set never ended and its page is incomplete: "
+                 "not shown",
+                 static_cast<unsigned int>(h->u8PageVersion));
+    }
+  }
   ByteReader rd = MakeReader(pu8Data, u32Len);
   while (!ReaderAtEnd(rd) && !ended) {
     const uint32_t pos = rd.pos;
@@ -308,6 +359,7 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
     }
     if (ReaderLeft(rd) < core::kSegmentHeaderBytes - 1) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kDecode, "segment header cut off at %u", pos);
+      cut = true;
       break;
     }
     const core::SegmentHeader sh = core::ReadSegmentHeader(&rd);
@@ -318,6 +370,7 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
       SUBDEC_LOG(SUBDEC_LOG_WARN, kDecode,
                  "segment 0x%02x of %u bytes cut off at the payload's end",
                  static_cast<unsigned int>(type), static_cast<unsigned int>(sh.u16Len));
+      cut = true;
       break;
     }
     subdec::MeterSegment(&h->stMeter);
@@ -359,7 +412,30 @@ SUBDEC_API int32_t DvbsubtPageDecode(DvbsubtPageHandle *pstHandle, const uint8_t
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kDecode, "%u segments of other pages skipped", skipped);
   }
   if (page) {
-    OutputPage(h, s64Pts, pstPage);
+    const char *why = "";
+    uint32_t id = 0;
+    const bool whole = PageWhole(h, false, &why, &id);
+    if ((cut || !ended) && !whole) {
+      // A payload cut short never takes down what is shown: its page waits
+      // for the rest (a payload of the same time stamp) or is dropped.
+      SUBDEC_LOG(SUBDEC_LOG_WARN, kDecode, "page version %u: payload %s, %s %u %s: not shown",
+                 static_cast<unsigned int>(h->u8PageVersion),
+                 cut ? "cut short" : "without its end segment",
+                 strcmp(why, "misses an object") == 0 ? "a region's object" : "region", id, why);
+      h->bSetOpen = !cut;
+      h->s64OpenPts = s64Pts;
+      return SUBDEC_RESULT_NONE;
+    }
+    if (!h->bAcquired) {
+      if (h->u8PageState == 0 && !PageWhole(h, true, &why, &id)) {
+        SUBDEC_LOG(SUBDEC_LOG_TRACE, kDecode,
+                   "page version %u not shown: page not acquired yet (region %u %s)",
+                   static_cast<unsigned int>(h->u8PageVersion), id, why);
+        return SUBDEC_RESULT_NONE;
+      }
+      h->bAcquired = true;
+    }
+    OutputPage(h, s64Pts, cut || PageDamaged(h), pstPage);
     SUBDEC_LOG(SUBDEC_LOG_TRACE, kDecode, "page version %u state %u: %u regions%s",
                static_cast<unsigned int>(pstPage->u8PageVersion),
                static_cast<unsigned int>(pstPage->u8PageState), pstPage->u32RegionNum,

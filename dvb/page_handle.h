@@ -46,6 +46,7 @@ struct PageClutSlot {
 struct PageObjectRef {
   uint16_t u16Id;
   uint8_t u8Type;  // 0 bitmap; 1, 2 character; 3 composite string
+  bool bDrawn;     // its data was drawn here since the region was last cleared
   uint16_t u16X;   // position inside the region
   uint16_t u16Y;
 };
@@ -59,6 +60,7 @@ struct PageRegion {
   bool bDirty;        // pixels changed since the last page output
   bool bDrawn;        // filled or drawn into: before that its pixels mean nothing
   bool bFillPending;  // u8FillCode still to be written over the whole region
+  bool bDamaged;      // an object field drawn into it ended early (since its last clearing)
   uint8_t u8FillCode;
   uint16_t u16Width;
   uint16_t u16Height;
@@ -116,6 +118,14 @@ struct DvbsubtPageHandle {
   uint32_t u32OutNum;
   bool bShown;  // a page with regions is up
 
+  // Acquisition: nothing is output before the handle holds a whole page (an
+  // acquisition point, a mode change, or a complete normal-case page).
+  bool bAcquired;
+  // A display set whose payload ended without its end segment and whose page
+  // was incomplete: a payload with the same time stamp may go on with it.
+  bool bSetOpen;
+  int64_t s64OpenPts;
+
   // Page composition.
   bool bHavePage;
   uint8_t u8PageVersion;
@@ -154,6 +164,8 @@ void PageLoadDefaultClut(PageClut *clut);
 void PageParseClut(DvbsubtPageHandle *h, ByteReader seg);
 const PageClut &PageClutFor(const DvbsubtPageHandle &h, uint8_t id);
 bool PageClutDirty(const DvbsubtPageHandle &h, uint8_t id);
+// A CLUT of that id was received (not the default tables).
+bool PageHasClut(const DvbsubtPageHandle &h, uint8_t id);
 // The matrix the CLUT entries are converted with: automatic is BT.601.
 uint8_t PageClutMatrix(const DvbsubtPageHandle &h);
 // Every entry the held CLUTs were sent converted again with the handle's

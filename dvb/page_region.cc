@@ -17,7 +17,13 @@ namespace {
 constexpr const char *kRegion = "DvbsubtPageRegion";
 // (Object segments are logged under "DvbsubtPageObject", in page_draw.cc.)
 
-void ReadObjectList(PageRegion *r, ByteReader *seg) {
+// Reads the region's object list. @p kept: the region's pixels stay (no
+// fill, no new size), so an entry that names the same object at the same
+// place as before keeps its drawn mark.
+void ReadObjectList(PageRegion *r, ByteReader *seg, bool kept) {
+  PageObjectRef before[PAGE_OBJECT_MAX];
+  const uint32_t had = kept ? r->u32ObjNum : 0u;
+  memcpy(before, r->astObject, had * sizeof before[0]);
   r->u32ObjNum = 0;
   while (ReaderLeft(*seg) >= 6) {
     if (ReaderLeft(*seg) < core::ObjectRefBytes(core::PeekObjectRefType(seg))) {
@@ -36,6 +42,12 @@ void ReadObjectList(PageRegion *r, ByteReader *seg) {
     o.u8Type = f.u8Type;
     o.u16X = f.u16X;
     o.u16Y = f.u16Y;
+    o.bDrawn = false;
+    for (uint32_t i = 0; i < had && !o.bDrawn; ++i) {
+      const PageObjectRef &b = before[i];
+      o.bDrawn = b.bDrawn && b.u16Id == o.u16Id && b.u8Type == o.u8Type && b.u16X == o.u16X &&
+                 b.u16Y == o.u16Y;
+    }
   }
 }
 
@@ -131,6 +143,7 @@ bool AttachBuffer(DvbsubtPageHandle *h, PageRegion *r) {
 void Forget(PageRegion *r) {
   r->bUsed = false;
   r->bDrawn = false;
+  r->bDamaged = false;
   r->bFillPending = false;
   r->u32ObjNum = 0;
   r->u16Width = r->u16Height = 0;
@@ -244,7 +257,9 @@ void PageParseRegion(DvbsubtPageHandle *h, ByteReader seg, uint32_t at) {
     return;  // the same version again: nothing changed
   }
 
+  bool cleared = fill;
   if (fresh || r->u16Width != w || r->u16Height != ht || r->u8Depth != depth) {
+    cleared = true;
     if (!fresh) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion,
                  "region %u redefined from %ux%u depth %u to %ux%u depth %u",
@@ -255,6 +270,7 @@ void PageParseRegion(DvbsubtPageHandle *h, ByteReader seg, uint32_t at) {
     if (!ResizeRegion(h, r, static_cast<uint16_t>(w), static_cast<uint16_t>(ht))) return;
     r->bUsed = true;
     r->bDrawn = false;
+    r->bDamaged = false;
     r->u8Depth = depth;
     // A new region starts at 0; written when it is drawn or shown, not now.
     r->bFillPending = true;
@@ -270,9 +286,10 @@ void PageParseRegion(DvbsubtPageHandle *h, ByteReader seg, uint32_t at) {
     r->u8FillCode = code;
     r->u32FillAt = at + 1;
     r->bDrawn = true;
+    r->bDamaged = false;
   }
   r->bDirty = true;
-  ReadObjectList(r, &seg);
+  ReadObjectList(r, &seg, !cleared);
 }
 
 }  // namespace dvb

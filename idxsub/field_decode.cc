@@ -13,18 +13,18 @@ namespace idxsub {
 
 namespace {
 
-// Shift that leaves the code in a 16-bit window, by the window's top byte:
-// a first nibble 4-15 is a 1-nibble code, 1-3 a 2-nibble one, a zero nibble
-// then 4-15 a 3-nibble one, and two zero nibbles a 4-nibble one.
-struct ShiftTable {
-  uint8_t au8Shift[256];
-  constexpr ShiftTable() : au8Shift() {
+// Bits a code takes (16 less the shift that leaves it in a 16-bit window), by
+// the window's top byte: a first nibble 4-15 is a 1-nibble code, 1-3 a 2-nibble
+// one, a zero nibble then 4-15 a 3-nibble one, and two zero nibbles a 4-nibble.
+struct UsedTable {
+  uint8_t au8Used[256];
+  constexpr UsedTable() : au8Used() {
     for (uint32_t top = 0; top < 256; ++top) {
-      au8Shift[top] = top >= 0x40 ? 12 : top >= 0x10 ? 8 : top >= 0x04 ? 4 : 0;
+      au8Used[top] = top >= 0x40 ? 4 : top >= 0x10 ? 8 : top >= 0x04 ? 12 : 16;
     }
   }
 };
-constexpr ShiftTable kShift;
+constexpr UsedTable kUsed;
 
 // After k nibbles (k = 1..3) a value below kNeedMore[k - 1] takes one more.
 constexpr uint32_t kNeedMore[3] = {0x04, 0x10, 0x40};
@@ -57,7 +57,7 @@ inline uint32_t ReadCodeFast(const IdxSpan &bytes, uint32_t u32Start, uint32_t *
   const uint8_t *p = bytes.pu8Data + first;
   const uint32_t three = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
   const uint32_t window = (three >> (8 - 4 * (at & 1u))) & 0xffffu;
-  const uint32_t shift = kShift.au8Shift[window >> 8];
+  const uint32_t shift = 16u - kUsed.au8Used[window >> 8];
   *pu32Nibble = at + 4 - shift / 4;
   // Only a 4-nibble code (shift 0) can fall in 0x10-0xff.
   if (window - 0x10u < 0xf0u) return kBadCode;
@@ -81,8 +81,8 @@ class FieldBits {
   inline uint32_t Code() {
     if (avail_ < 16 && !Refill()) return NearEnd();
     const uint32_t window = static_cast<uint32_t>(bits_ >> 48);
-    const uint32_t shift = kShift.au8Shift[window >> 8];
-    const uint32_t used = 16 - shift;
+    const uint32_t used = kUsed.au8Used[window >> 8];  // the next code waits on this load only
+    const uint32_t shift = 16 - used;
     bits_ <<= used;
     avail_ -= used;
     if (window - 0x10u < 0xf0u) return kBadCode;  // only a 4-nibble code falls here

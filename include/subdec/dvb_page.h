@@ -22,19 +22,52 @@
  * handle and stay valid until the next call on the handle (decode, reset,
  * colour space or delete). Copy them if the picture must outlive that.
  *
+ * Acquisition: a handle shows nothing of a service until it has acquired
+ * its page, after create and after DvbsubtPageReset: by a page in the
+ * acquisition point or mode change state, or by a normal-case page that is
+ * whole (every region it lists defined and filled or drawn into since the
+ * handle started, every bitmap object each region names drawn there since
+ * the region was last cleared, and a CLUT received for every one of them; a
+ * page that lists no region is whole). Until then a page composition gives
+ * SUBDEC_RESULT_NONE with a trace line saying what is missing, but all it
+ * brings (regions, objects, CLUTs) is kept, so a service joined mid-stream
+ * is shown as soon as its missing CLUT arrives, with the pixels kept.
+ *
+ * Damage stays local. An object's field (top or bottom) ends where its data
+ * turns bad: an unknown or reserved data type, a code or map table that runs
+ * past the field's length, a line that runs past the region's right edge
+ * (what fits is written) or a code string that starts below the region.
+ * What the field drew before stays, nothing after is drawn, a warning names
+ * the object, the field and the place, and the region is damaged until it is
+ * next cleared (filled, new or resized). Field lengths beyond the object
+ * segment are cut to it, and damage the region the same way. A page showing
+ * a damaged region has bDamaged set.
+ *
+ * A payload cut short: a segment whose declared length (or header) passes
+ * the payload's end, or a payload that ends after a page composition
+ * without the end of display set segment. Its page is shown only when it is
+ * whole (as above, CLUTs aside): then with bDamaged set when a segment was
+ * cut (data was lost), as a normal page when only the end segment was
+ * missing. Otherwise nothing is output and what is on screen stays (a
+ * warning says what is missing); a payload with the same time stamp that
+ * follows may complete the display set (it is then output at its end, or at
+ * its end segment), and one with another time stamp drops it. So the last,
+ * truncated packet of a capture never gives an empty page that takes the
+ * subtitle down early.
+ *
  * Colours: CLUT entries are converted from limited-range Y, Cr, Cb with the
  * ITU-R BT.601 matrix unless DvbsubtPageSetColourSpace chose another matrix
  * or the full range; Y 0 stays fully transparent whatever the choice. The
  * default tables are given in RGB and no choice changes them. Every page
  * says the matrix and range all its palettes were converted with.
  *
- * Memory cap: a handle holds a fixed part of 185,872 bytes on 32-bit ARM
- * (187,936 on 64-bit targets: regions, CLUTs with the entries as sent, the
+ * Memory cap: a handle holds a fixed part of 185,880 bytes on 32-bit ARM
+ * (187,944 on 64-bit targets: regions, CLUTs with the entries as sent, the
  * page, the call's object list) plus region pixels of at most the display's
  * area and, while an object is drawn into more than one place, one scratch
- * picture of at most the display's area. So at most 185,872 + 2 x 414,720 =
- * 1,015,312 bytes for the default 720x576 display, 4,333,072 bytes for a
- * 1920x1080 service and 17,880,592 bytes for the largest display accepted
+ * picture of at most the display's area. So at most 185,880 + 2 x 414,720 =
+ * 1,015,320 bytes for the default 720x576 display, 4,333,080 bytes for a
+ * 1920x1080 service and 17,880,600 bytes for the largest display accepted
  * (4096x2160), at every moment of a call: a buffer is released before a
  * larger one is taken, and a display definition that shrinks the display
  * releases what no longer fits. Buffers within the cap are kept across mode
@@ -114,7 +147,8 @@ typedef struct DvbsubtPage {
   const DvbsubtPageRegion *pstRegion; /**< the visible regions in the page's order; lent */
   uint8_t u8Matrix;   /**< SUBDEC_MATRIX_* the palettes were converted with (never auto) */
   uint8_t u8Range;    /**< SUBDEC_RANGE_* they were converted from */
-  uint8_t bDamaged;   /**< 1: some data of the page was damaged; what could be decoded is shown */
+  uint8_t bDamaged;   /**< 1: a shown region holds an object field cut by damage, or the
+                           payload lost a segment; what could be decoded is shown */
   uint8_t u8Reserved; /**< 0 */
 } DvbsubtPage;
 
@@ -141,9 +175,11 @@ SUBDEC_API int32_t DvbsubtPageCreate(uint16_t u16CompositionPageId, uint16_t u16
  * removed.
  *
  * A page is output when the payload's display set ends (end of display set
- * segment, or the payload's end after a page composition), and as an empty
- * page with bTimedOut set when a payload arrives after the shown page's
- * time-out has passed (by @p s64Pts) without a new page of its own.
+ * segment, or the payload's end after a page composition) once the page is
+ * acquired and unless the payload was cut short with the page incomplete
+ * (see the top of this header), and as an empty page with bTimedOut set when
+ * a payload arrives after the shown page's time-out has passed (by @p
+ * s64Pts) without a new page of its own.
  *
  * @param pstHandle the handle
  * @param pu8Data   the payload (NULL only with @p u32Len 0)

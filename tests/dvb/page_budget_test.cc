@@ -299,11 +299,13 @@ TEST_F(DvbPageBudget, ObjectInSeveralPlacesLooksAsEachPlaceHadItsOwn) {
     };
     Owned one, each;
     DvbsubtPage pa, pb;
+    // Where the narrow region stopped the object's fields, as logged.
     auto dropped = [](const char *object) {
+      std::string said;
       for (const rec::LogLine &l : rec::Lines())
-        if (l.text.rfind(object, 0) == 0 && l.text.find("outside region 3") != std::string::npos)
-          return l.text.substr(l.text.find(':'));
-      return std::string("none");
+        if (l.text.rfind(object, 0) == 0 && l.text.find("past region 3") != std::string::npos)
+          said += l.text.substr(l.text.find(':')) + "\n";
+      return said.empty() ? std::string("none") : said;
     };
     ASSERT_EQ(one.Decode(make(true), &pa), SUBDEC_RESULT_OUTPUT);
     const std::vector<Bytes> a = Pixels(pa);
@@ -314,7 +316,7 @@ TEST_F(DvbPageBudget, ObjectInSeveralPlacesLooksAsEachPlaceHadItsOwn) {
     ASSERT_EQ(pa.u32RegionNum, 3u);
     for (int id = 1; id <= 3; ++id)
       EXPECT_EQ(a[id], b[id]) << "region " << id << " nm " << nonModifying;
-    // The same pixels fall outside the narrow region either way.
+    // The narrow region stops the same fields on the same lines either way.
     EXPECT_NE(droppedShared, "none");
     EXPECT_EQ(droppedShared, dropped("object 4:")) << rec::Dump();
   }

@@ -416,7 +416,8 @@ TEST_F(DvbPageHandle, BadInputIsSkippedWithALogLineAndTheHandleGoesOn) {
   lying.Seg(0x13, {0x00, 0x01, 0x00, 0x40, 0x00, 0x00, 0x00, 0x11, 0x33});
   const Case cases[] = {
       {"region wider than the display", page(wide).NoEnd(), 2, "refused: display is 720x576"},
-      {"object partly outside its region", page(outside).NoEnd(), 3, "outside region 1 dropped"},
+      {"object partly outside its region", page(outside).NoEnd(), 3,
+       "top field stopped on line 2: past region 1"},
       {"unknown depth", page(depth).NoEnd(), 3, "depth code 5 refused"},
       {"segment cut off", cutBytes, 3, "cut off at the payload's end"},
       {"no sync byte", {0x0F, 0x10, 0x00, 0x01, 0x00, 0x00, 0x42}, 2, "is no sync byte"},

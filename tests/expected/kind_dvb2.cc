@@ -25,8 +25,8 @@ void RunDvb2(const player::Track &track, Rows *rows) {
                   std::to_string(page.u16DisplayHeight) + " changed=" +
                   std::to_string(page.bChanged) + " timedout=" + std::to_string(page.bTimedOut) +
                   " state=" + std::to_string(page.u8PageState) +
-                  " version=" + std::to_string(page.u8PageVersion) +
-                  " regions=" + std::to_string(page.u32RegionNum));
+                  " version=" + std::to_string(page.u8PageVersion) + " regions=" +
+                  std::to_string(page.u32RegionNum) + (page.bDamaged != 0 ? " damaged=1" : ""));
         for (uint32_t r = 0; r < page.u32RegionNum; ++r) {
           const DvbsubtPageRegion &g = page.pstRegion[r];
           rows->Add("region " + std::to_string(t->events) + "." + std::to_string(r) +

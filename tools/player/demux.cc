@@ -109,11 +109,14 @@ bool Demuxer::Open(const std::string &path, std::string *error) {
   size_ = fmt_->pb ? avio_size(fmt_->pb) : -1;
 
   int video_w = 0, video_h = 0;
+  AVRational video_sar = {0, 1};
   for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
     const AVCodecParameters *par = fmt_->streams[i]->codecpar;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO && video_w == 0) {
       video_w = par->width;
       video_h = par->height;
+      // The container's word first (Matroska's display size), else the codec's.
+      video_sar = av_guess_sample_aspect_ratio(fmt_, fmt_->streams[i], nullptr);
     }
   }
 
@@ -137,6 +140,10 @@ bool Demuxer::Open(const std::string &path, std::string *error) {
     base.height = par->height;
     base.video_width = video_w;
     base.video_height = video_h;
+    if (video_sar.num > 0 && video_sar.den > 0) {
+      base.video_sar_num = video_sar.num;
+      base.video_sar_den = video_sar.den;
+    }
     if (is_ts) base.pid = st->id;
     base.is_default = (st->disposition & AV_DISPOSITION_DEFAULT) != 0;
     base.is_forced = (st->disposition & AV_DISPOSITION_FORCED) != 0;

@@ -35,6 +35,8 @@ struct Track {
   std::string language;
   int width = 0, height = 0;              // canvas from the container (0 when unknown)
   int video_width = 0, video_height = 0;  // first video stream of the file
+  // Its pixels' shape (sample aspect ratio) where the file says, 0/0 otherwise.
+  int video_sar_num = 0, video_sar_den = 0;
   Bytes extradata;
   int composition_page = -1, ancillary_page = -1;  // DVB service, -1: whole PID
   int pid = -1;                                    // TS: the PID; -1 in other containers

@@ -64,8 +64,9 @@ std::vector<CommandDoc> MakeCommands() {
        "Each event says whether its data was damaged (what could be decoded is shown), each "
        "picture the canvas its position is on (the DVB display definition, the PGS video "
        "size, the DVD .idx size: line or the video's) and a PGS event the video's frame "
-       "rate; the review page draws every event on its own canvas and marks the damaged "
-       "ones in red.\n\n"
+       "rate; the review page draws every event on its own canvas (with the video's pixel "
+       "shape when the canvas is the video's picture, as for a DVD track beside 16:9 video) "
+       "and marks the damaged ones in red.\n\n"
        "Exit status: 0 when something was decoded (damaged packets are counted in a "
        "warning), 1 when the file yields no subtitle or every packet failed, or on any other "
        "failure (one line on stderr), 2 for bad usage, 130 when interrupted.",

@@ -38,8 +38,11 @@ nlohmann::json TrackJson(const Track &t) {
   // Named so that no reader takes them for a picture's size.
   if (t.width > 0 && t.height > 0)
     doc["container_canvas"] = {{"width", t.width}, {"height", t.height}};
-  if (t.video_width > 0 && t.video_height > 0)
+  if (t.video_width > 0 && t.video_height > 0) {
     doc["video"] = {{"width", t.video_width}, {"height", t.video_height}};
+    if (t.video_sar_num > 0 && t.video_sar_den > 0)
+      doc["video"]["sample_aspect"] = {{"num", t.video_sar_num}, {"den", t.video_sar_den}};
+  }
   return doc;
 }
 

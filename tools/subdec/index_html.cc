@@ -91,10 +91,13 @@ function el(tag, cls, text) {
 // The canvas an event's pictures are placed on: the one the decoder names,
 // else (never assumed) the smallest from the top left that holds them all.
 function canvas(ev) {
-  if (ev.dw > 0 && ev.dh > 0) return {w: ev.dw, h: ev.dh, known: true};
+  if (ev.dw > 0 && ev.dh > 0) return {w: ev.dw, h: ev.dh, known: true, sar: sar(ev.dw, ev.dh)};
   const w = Math.max(1, ...ev.p.map(p => p.x + p.w)), h = Math.max(1, ...ev.p.map(p => p.y + p.h));
-  return {w: w, h: h, known: false};
+  return {w: w, h: h, known: false, sar: 1};
 }
+// The shape of a canvas's pixels: the video's, when the canvas is the
+// video's picture (a DVD sub-picture on 16:9 video is drawn 16:9 wide).
+function sar(w, h) { return TRACK.sar && w === TRACK.vw && h === TRACK.vh ? TRACK.sar : 1; }
 // The display area shown: the whole canvas, or with zoom the box around the
 // event's pictures and a margin.
 function area(ev, dw, dh) {
@@ -116,7 +119,7 @@ function show(k) {
   const a = area(ev, dw, dh);
   const stage = $("stage");
   // A text event has no canvas: the stage keeps the shape it had.
-  if (ev.p.length) stage.style.setProperty("--ratio", a.w + "/" + a.h);
+  if (ev.p.length) stage.style.setProperty("--ratio", (a.w * c.sar).toFixed(3) + "/" + a.h);
   stage.classList.toggle("dmg", !!ev.d);
   stage.replaceChildren();
   for (const p of ev.p) {
@@ -136,7 +139,8 @@ function show(k) {
   let line = "#" + ev.n + "  " + time(ev.s) + " \u2192 " + time(ev.e) + " (" + dur(ev) + ")";
   for (const p of ev.p)
     line += "  " + p.w + "\u00d7" + p.h + " at (" + p.x + "," + p.y + ")";
-  if (ev.p.length) line += " on " + dw + "\u00d7" + dh + (c.known ? "" : " (canvas unknown)");
+  if (ev.p.length) line += " on " + dw + "\u00d7" + dh + (c.known ? "" : " (canvas unknown)") +
+    (c.sar !== 1 ? " (pixels " + TRACK.sart + ")" : "");
   if (ev.cs) line += "  " + ev.cs;
   if (ev.fr) line += "  " + ev.fr + " fps";
   meta.appendChild(el("span", "", line));
@@ -319,7 +323,15 @@ std::string IndexHtmlTail(const TrackSummary &summary, size_t events) {
   nlohmann::json track;
   track["summary"] =
       std::to_string(events) + " events from " + std::to_string(t.packet_count) + " packets";
-  return "];\nconst TRACK = " + ScriptSafe(JsonText(track, -1)) + ";\n</script>\n" + kScript +
+  // The video's pixel shape, for canvases that are its picture.
+  if (t.video_sar_num > 0 && t.video_sar_den > 0 && t.video_sar_num != t.video_sar_den) {
+    track["vw"] = t.video_width;
+    track["vh"] = t.video_height;
+    track["sar"] = static_cast<double>(t.video_sar_num) / t.video_sar_den;
+    track["sart"] = std::to_string(t.video_sar_num) + ":" + std::to_string(t.video_sar_den);
+  }
+  // var: tools that load the page may read it.
+  return "];\nvar TRACK = " + ScriptSafe(JsonText(track, -1)) + ";\n</script>\n" + kScript +
          "</body></html>\n";
 }
 

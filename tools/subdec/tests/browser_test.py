@@ -9,7 +9,8 @@ made with FFmpeg when they are there, DVD, ASS), then loads each index.html
 in a frame of a test page that walks every shown event with the keyboard
 (clearing events are ends, not items) and checks that the stage shows the
 event's pictures, fully loaded at their sizes, on a stage of the event's
-canvas shape at their places on it, damaged events (a 720x480 DVD track with
+canvas shape at their places on it (a canvas that is the video's picture
+with the video's pixel shape: a DVD track beside 16:9 video), damaged events (a 720x480 DVD track with
 broken units) marked on the stage, pictures, thumbnails and meta line, and
 their colour space named, that every thumbnail of every
 strip page loads and is not shrunk to a line, that the timeline has a mark
@@ -91,7 +92,10 @@ async function walk() {
       const cw = ev.dw > 0 ? ev.dw : Math.max(...ev.p.map(p => p.x + p.w));
       const ch = ev.dh > 0 ? ev.dh : Math.max(...ev.p.map(p => p.y + p.h));
       const sw = stage.clientWidth, sh = stage.clientHeight;
-      if (Math.abs(sw / sh - cw / ch) > 0.02 * cw / ch) bad("event " + ev.n + ": stage " + sw + "x" + sh + " for a canvas " + cw + "x" + ch);
+      // A canvas that is the video's picture has the video's pixel shape.
+      const T = w.TRACK, sar = T.sar && cw === T.vw && ch === T.vh ? T.sar : 1;
+      if (sar !== 1) out.wide = (out.wide || 0) + 1;
+      if (Math.abs(sw / sh - cw * sar / ch) > 0.02 * cw * sar / ch) bad("event " + ev.n + ": stage " + sw + "x" + sh + " for a canvas " + cw + "x" + ch + " of pixels " + sar);
       imgs.forEach((img, i) => {
         const p = pics[i];
         if (p && (Math.abs(img.offsetLeft / sw - p.x / cw) > 0.01 || Math.abs(img.offsetTop / sh - p.y / ch) > 0.01 ||
@@ -254,6 +258,16 @@ def main():
                         os.path.join(tmp, "ntsc"), "7", "--broken=3", "--size=720x480"],
                        check=True)
         ntsc = os.path.join(tmp, "ntsc.idx")
+        wide = None
+        if shutil.which("ffmpeg"):
+            # The DVD example beside 16:9 PAL video (pixels 64:45) in Matroska:
+            # its 720x576 canvas is drawn 16:9 wide.
+            wide = os.path.join(tmp, "wide.mkv")
+            subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "color=c=black:s=720x576:d=8:r=25", "-i",
+                            os.path.join(examples, "vobsub", "spumux.idx"), "-map", "0:v",
+                            "-map", "1:s", "-c:v", "mpeg2video", "-aspect", "16:9", "-c:s",
+                            "copy", wide], check=True)
         samples = os.path.join(TOP, "..", "shared", "samples", "dvb")
         live = os.path.join(samples, "libdvbsubdec_tnt-uhf33-570MHz-2019-01-22_subtitle_pid_140.ts")
         # name, input, whether the first view must show a picture
@@ -261,6 +275,7 @@ def main():
                   ("pgs two", os.path.join(examples, "pgs", "two-objects.sup")),
                   ("vobsub", os.path.join(examples, "vobsub", "spumux.idx")),
                   ("dvd ntsc damaged", ntsc),
+                  ("dvd 16:9", wide),
                   ("ass", os.path.join(examples, "mkv", "ass.mks"))]
         if os.path.exists(live):
             inputs.append(("dvb live", live))  # a broadcast: page updates and clearing pages
@@ -276,6 +291,9 @@ def main():
         else:
             print("ffmpeg absent: no long track")
         for name, path in inputs:
+            if path is None:
+                print("ffmpeg absent: no %s track" % name)
+                continue
             out = os.path.join(tmp, name.replace(" ", "-"))
             r = subprocess.run([tool, "decode", path, "-o", out, "-q"], capture_output=True,
                                text=True)
@@ -304,6 +322,12 @@ def main():
                       (res["damaged"], res["canvases"]))
             if name == "pgs":
                 check(res["canvases"] == ["1920x1080"], name, "canvases %r" % res["canvases"])
+            check(res.get("wide", 0) == (res["shown"] if name == "dvd 16:9" else 0), name,
+                  "%r events drawn with the video's pixel shape" % res.get("wide"))
+            if name == "dvd 16:9":
+                video = load_events(out)["track"].get("video", {})
+                check(video.get("sample_aspect") == {"num": 64, "den": 45}, name,
+                      "track.video %r" % video)
             drawn = None
             if name in ("pgs", "vobsub", "dvb live", "long dvb"):
                 drawn = first_view_drawn(browser, out, tmp, name)
