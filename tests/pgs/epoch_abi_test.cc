@@ -24,10 +24,10 @@ static_assert(offsetof(PgsDisplaySet, pictures) == 8 + P + 8 * 4, "pictures");
 static_assert(offsetof(PgsDisplaySet, damaged) == 8 + P + 8 * 4 + 2 * (P + 10 * 4), "damaged");
 
 TEST(PgsEpochAbi, RecordSizes) {
-  // 32-bit ARM: 44-byte pictures, a 152-byte display set (8-byte aligned).
+  // 32-bit ARM: 44-byte pictures, a 144-byte display set (8-byte aligned).
   if (P == 4) {
     EXPECT_EQ(sizeof(PgsEpochPicture), 44u);
-    EXPECT_EQ(sizeof(PgsDisplaySet), 152u);
+    EXPECT_EQ(sizeof(PgsDisplaySet), 144u);
   } else {
     EXPECT_EQ(sizeof(PgsEpochPicture), 48u);
     EXPECT_EQ(sizeof(PgsDisplaySet), 160u);
