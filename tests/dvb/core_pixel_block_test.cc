@@ -266,28 +266,31 @@ TEST_F(PixelBlock, PageModeStopsTheFieldAndSaysWhy) {
   struct Case {
     const char *name;
     Bytes data;
+    uint32_t at;  // the data type byte where it stopped
     uint8_t stop;
-    uint32_t at;        // the data type byte where it stopped
     uint8_t line2;      // the first pixel of region line 2 in page mode
     uint8_t line2Gen1;  // and under the first generation's rules
   };
+  using subdec::dvb::SUBT_STOP_CUT;
+  using subdec::dvb::SUBT_STOP_DATA_TYPE;
+  using subdec::dvb::SUBT_STOP_REGION;
   const Case cases[] = {
       {"unknown data type",
        {0x11, 0x30, 0x00, 0xF0, 0x7E, 0x11, 0x50, 0x00, 0xF0},
-       subdec::dvb::SUBT_STOP_DATA_TYPE,
        4,
+       SUBT_STOP_DATA_TYPE,
        0,
        5},
       {"string cut by the field's end",
        {0x11, 0x30, 0x00, 0xF0, 0x11, 0x0F},
-       subdec::dvb::SUBT_STOP_CUT,
        4,
+       SUBT_STOP_CUT,
        0,
        0},
       {"run past the right edge",
        {0x11, 0x0E, 0x33, 0x00, 0xF0, 0x11, 0x50, 0x00, 0xF0},
-       subdec::dvb::SUBT_STOP_REGION,
        0,
+       SUBT_STOP_REGION,
        0,
        5},
       {"a clean field", {0x11, 0x30, 0x00, 0xF0, 0x11, 0x50, 0x00, 0xF0}, 0, 0, 5, 5},
