@@ -17,7 +17,7 @@ so). Prints one markdown table on stdout: class, stream, ours and the peer in
 rounds' ratios) with its lowest and highest round, ours over one memset of the
 output bytes, and minor page faults per timed pass of ours and of the peer.
 The peer is libavcodec 5.1 (pgssub, dvd_subtitle, dvb_subtitle), for ASS
-libass. Progress goes to stderr. The whole run takes 5-10 minutes.
+libass. Progress goes to stderr. The whole run takes about half a minute.
 """
 import datetime
 import json
@@ -94,7 +94,11 @@ def pgs_dvd_rows(build, cpu, rounds, families):
             missing(cls, label)
             continue
         log("peer_compare %s" % os.path.basename(full))
-        j = pgs_dvd_table.run(tool, full, family, cpu, rounds, extra)
+        try:
+            j = pgs_dvd_table.run(tool, full, family, cpu, rounds, extra)
+        except subprocess.CalledProcessError as e:  # pictures differ, or the tool failed
+            print("| %s | %s | peer_compare exit %d | | | | | | |" % (cls, label, e.returncode))
+            continue
         second, first = j["subdec"]
         peer = j["libavcodec"]
         r = second["ratio_mean"]
