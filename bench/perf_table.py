@@ -181,11 +181,12 @@ def ass_rows(build, cpu, rounds):
     peer = fig("libass process_chunk+flush")
     parse = fig("subdec parse+free")
     flat = fig("subdec parse+flatten+free")
+    over_fill = ratio("subdec parse+free x memset")[0]
     r = ratio("ratio subdec/libass")
     rf = ratio("ratio with flatten/libass")
     row("ASS per event", "bench script, 2,000 events: parse and release (libass 0.17: "
-        "process_chunk and its event release)", parse, peer, r[0], r[1], r[2], None, None, None,
-        "peer is libass")
+        "process_chunk and its event release)", parse, peer, r[0], r[1], r[2], over_fill, None,
+        None, "peer is libass; × memset: over one memset of the record (21,640 bytes on 64-bit, 21,636 on 32-bit)")
     row("ASS per event", "the same with GetDialogText and its free (no libass counterpart)",
         flat, peer, rf[0], rf[1], rf[2], None, None, None, "peer is libass")
 
