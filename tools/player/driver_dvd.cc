@@ -53,4 +53,8 @@ int32_t IdxsubDecoderDriver::Decode(const uint8_t *data, size_t size, int64_t pt
   return IdxsubDecoderDecode(decoder_, &unit, &picture_);
 }
 
+int32_t IdxsubDecoderDriver::SetCanvas(uint32_t width, uint32_t height) {
+  return IdxsubDecoderSetCanvas(decoder_, width, height);
+}
+
 }  // namespace player
