@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // libavformat does the container work (TS, M2TS, Matroska, MPEG-PS, .sup,
-// .idx/.sub, .ass); the program only copies packets out.
+// .idx/.sub, .ass); the program only copies packets out. Files of bare DVB
+// subtitle PES packets are walked here (see Demuxer::OpenPes).
 #include "player/demux.h"
 
 extern "C" {
@@ -9,7 +10,10 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include <cstdio>
 #include <cstring>
+
+#include "player/mpeg_walk.h"
 
 namespace player {
 
@@ -79,14 +83,116 @@ std::vector<std::string> SplitLanguages(const std::string &tag) {
   return out;
 }
 
+// The packet at the file's position: a private-stream-1 PES packet with its
+// declared length (start codes of other streams, stuffing and stray bytes
+// are skipped). False at the end of the file; a packet cut off by the end
+// keeps the bytes that are there.
+bool ReadPesPacket(std::FILE *f, Bytes *out) {
+  uint32_t window = 0xFFFFFFFFu;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) {
+    window = window << 8 | static_cast<uint32_t>(c);
+    if ((window & 0xFFFFFF00u) != 0x00000100u) continue;
+    const uint8_t id = static_cast<uint8_t>(window);
+    if (id < 0xBC) continue;  // not a PES stream id
+    const int hi = std::fgetc(f);
+    const int lo = hi == EOF ? EOF : std::fgetc(f);
+    if (lo == EOF) return false;
+    const size_t len = static_cast<size_t>(hi << 8 | lo);
+    Bytes packet = {0, 0, 1, id, static_cast<uint8_t>(hi), static_cast<uint8_t>(lo)};
+    packet.resize(6 + len);
+    const size_t got = std::fread(packet.data() + 6, 1, len, f);
+    packet.resize(6 + got);
+    if (id != 0xBD) {
+      window = 0xFFFFFFFFu;
+      continue;
+    }
+    *out = std::move(packet);
+    return true;
+  }
+  return false;
+}
+
+// The PES header's time stamp in milliseconds, kNoTime without one.
+int64_t PesPtsMs(const Bytes &pes) {
+  if (pes.size() < 14 || (pes[7] & 0x80) == 0) return kNoTime;
+  const int64_t pts = (static_cast<int64_t>(pes[9] & 0x0E) << 29) |
+                      (static_cast<int64_t>(pes[10]) << 22) |
+                      (static_cast<int64_t>(pes[11] & 0xFE) << 14) |
+                      (static_cast<int64_t>(pes[12]) << 7) | (pes[13] >> 1);
+  return av_rescale_q(pts, AVRational{1, 90000}, AVRational{1, 1000});
+}
+
+// The PES data field, as libavformat's TS reader hands it over.
+Bytes PesDataField(const Bytes &pes) {
+  if (pes.size() < 9) return {};
+  const size_t data = 9u + pes[8];
+  if (data > pes.size()) return {};
+  return Bytes(pes.begin() + static_cast<std::ptrdiff_t>(data), pes.end());
+}
+
 }  // namespace
 
 Demuxer::~Demuxer() {
+  if (pes_ != nullptr) std::fclose(pes_);
   av_packet_free(&pkt_);
   avformat_close_input(&fmt_);
 }
 
+bool Demuxer::OpenPes(const std::string &path) {
+  if (path == "-") return false;  // a pipe cannot be peeked and given back
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  uint8_t head[4] = {0, 0, 0, 0};
+  Bytes first;
+  // Only a file of PES packets (padding may come first) whose first private
+  // stream 1 packet is a DVB subtitle one: a DVD program stream starts with
+  // a pack header, and a PES stream of anything else is left to libavformat.
+  const bool pes = std::fread(head, 1, 4, f) == 4 && head[0] == 0 && head[1] == 0 && head[2] == 1 &&
+                   head[3] >= 0xBD && std::fseek(f, 0, SEEK_SET) == 0 && ReadPesPacket(f, &first) &&
+                   !DvbPesPayload(first).empty();
+  if (!pes) {
+    std::fclose(f);
+    return false;
+  }
+  if (std::fseek(f, 0, SEEK_END) == 0) size_ = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  ReadPesPacket(f, &pes_next_);
+  pes_ = f;
+  Track t;
+  t.codec = "dvb_subtitle";
+  t.family = Family::kDvb;
+  tracks_.push_back(t);
+  first_track_of_.assign(1, 0);
+  return true;
+}
+
+bool Demuxer::NextPes(Packet *packet) {
+  Bytes pes, data;
+  do {  // a packet without a data field carries nothing for the decoder
+    pes.clear();
+    if (!pes_next_.empty()) {
+      pes.swap(pes_next_);
+    } else if (!ReadPesPacket(pes_, &pes)) {
+      return false;
+    }
+    data = PesDataField(pes);
+  } while (data.empty());
+  packet->pts_ms = PesPtsMs(pes);
+  packet->duration_ms = kNoTime;
+  packet->data = std::move(data);
+  Track &track = tracks_[0];
+  ++track.packet_count;
+  if (packet->pts_ms != kNoTime) {
+    if (track.first_ms == kNoTime || packet->pts_ms < track.first_ms)
+      track.first_ms = packet->pts_ms;
+    if (track.last_ms == kNoTime || packet->pts_ms > track.last_ms) track.last_ms = packet->pts_ms;
+  }
+  return true;
+}
+
 bool Demuxer::Open(const std::string &path, std::string *error) {
+  if (OpenPes(path)) return true;
   // libavformat reads standard input as "pipe:0"; a file named "-" is
   // reached as "./-".
   const std::string url = path == "-" ? "pipe:0" : path;
@@ -177,6 +283,10 @@ bool Demuxer::Open(const std::string &path, std::string *error) {
 }
 
 bool Demuxer::Next(int *first_track, Packet *packet) {
+  if (pes_ != nullptr) {
+    *first_track = 0;
+    return NextPes(packet);
+  }
   if (fmt_ == nullptr || pkt_ == nullptr || tracks_.empty()) return false;
   while (av_read_frame(fmt_, pkt_) >= 0) {
     const int index = pkt_->stream_index;
@@ -217,7 +327,10 @@ bool Demuxer::NextOf(const Track &track, Packet *packet) {
   return false;
 }
 
-int64_t Demuxer::position() const { return fmt_ && fmt_->pb ? avio_tell(fmt_->pb) : 0; }
+int64_t Demuxer::position() const {
+  if (pes_ != nullptr) return std::ftell(pes_);
+  return fmt_ && fmt_->pb ? avio_tell(fmt_->pb) : 0;
+}
 
 Demuxed DemuxFile(const std::string &path, bool with_packets,
                   const std::function<void(int64_t, int64_t)> &progress) {

@@ -4,6 +4,7 @@
 #define SUBDEC_PLAYER_DEMUX_H
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,15 @@ class Demuxer {
   int64_t size() const { return size_; }
 
  private:
+  // A file of bare DVB subtitle PES packets (a PID's packets cut out of a
+  // TS, as capture tools write them): libavformat reads such a file as raw
+  // chunks that split packets anywhere, so it is walked here, packet by
+  // packet, with each packet's own time stamp.
+  bool OpenPes(const std::string &path);
+  bool NextPes(Packet *packet);
+  std::FILE *pes_ = nullptr;
+  Bytes pes_next_;  // the packet read ahead while opening
+
   AVFormatContext *fmt_ = nullptr;
   AVPacket *pkt_ = nullptr;
   std::vector<Track> tracks_;

@@ -387,7 +387,7 @@ def cmd_samples(tool, samples):
         for root, _, files in sorted(os.walk(samples)):
             for name in sorted(files):
                 base, ext = os.path.splitext(name)
-                if ext in (".md", ".pes") or (ext == ".sub" and base + ".idx" in files):
+                if ext == ".md" or (ext == ".sub" and base + ".idx" in files):
                     continue
                 path = os.path.join(root, name)
                 out = os.path.join(tmp, "%d" % count)

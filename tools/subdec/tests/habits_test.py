@@ -24,6 +24,8 @@ CHECK is one of:
                 convert keeping the palette bytes, the refusals
   damage        the records' damage flags, PGS frame rate and DVD canvas in
                 events.json, the warning summary and the exit status
+  pes           a file of bare DVB subtitle PES packets (as capture tools cut
+                them out of a TS) decodes as the TS it came from
 
 Exit code 77 means skipped (a tool the check needs is absent).
 """
@@ -1394,6 +1396,65 @@ def check_damage(tool, tmp):
         check(canvases == {(720, 576)}, "dvd stdin", "canvases %r" % canvases)
 
 
+# ------------------------------------------------------------------ bare PES
+def ts_pes_packets(ts):
+    """The private-stream-1 PES packets of a TS, whole, in stream order."""
+    done, open_ = [], {}
+    for at in range(0, len(ts) - 187, 188):
+        p = ts[at:at + 188]
+        if p[0] != 0x47:
+            continue
+        pid = (p[1] & 0x1F) << 8 | p[2]
+        afc = (p[3] >> 4) & 3
+        if afc == 2:
+            continue
+        off = 4 + (1 + p[4] if afc == 3 else 0)
+        if p[1] & 0x40:
+            if pid in open_:
+                done.append(bytes(open_.pop(pid)))
+            if p[off:off + 4] == b"\x00\x00\x01\xbd":
+                open_[pid] = bytearray(p[off:])
+        elif pid in open_:
+            open_[pid] += p[off:]
+    done.extend(bytes(v) for v in open_.values())
+    # TS stuffing after a packet's declared length is not part of it.
+    return [b[:6 + (b[4] << 8 | b[5])] for b in done]
+
+
+def pictures_of(folder):
+    doc = load_events(folder)
+    return [(e["start_ms"], [(p["x"], p["y"], p["width"], p["height"],
+                              open(os.path.join(folder, p["file"]), "rb").read())
+                             for p in e["pictures"]]) for e in doc["events"]]
+
+
+def check_pes(tool, tmp):
+    """A bare PES file decodes as the TS it was cut from: the same events at
+    the same times with the same pictures, padding packets before it and
+    between packets skipped."""
+    ts_path = os.path.join(EXAMPLES, "ts", "dvbsub-ffmpeg.ts")
+    packets = ts_pes_packets(open(ts_path, "rb").read())
+    if not check(len(packets) > 2, "pes", "%d PES packets in %s" % (len(packets), ts_path)):
+        return 1
+    padding = b"\x00\x00\x01\xbe\x00\x01\xff"
+    pes_path = os.path.join(tmp, "dvbsub.pes")
+    with open(pes_path, "wb") as f:
+        f.write(padding * 2 + padding.join(packets))
+    want_out, got_out = os.path.join(tmp, "ts"), os.path.join(tmp, "pes")
+    for path, out in ((ts_path, want_out), (pes_path, got_out)):
+        r = run([tool, "decode", path, "-o", out, "-y"])
+        if not check(r.returncode == 0, "pes", "%s: exit %d, %r" % (path, r.returncode, r.stderr)):
+            return 1
+    want, got = pictures_of(want_out), pictures_of(got_out)
+    check(len(want) > 1 and any(p for _, p in want), "pes", "the TS shows nothing: %r" % want)
+    check(got == want, "pes", "%d events from the PES file, %d from the TS; first differing %r" % (
+        len(got), len(want), next(((g[0], w[0]) for g, w in zip(got, want) if g != w), None)))
+    # The packet count and times reach info as for the TS.
+    r = run([tool, "info", pes_path])
+    check(r.returncode == 0 and "dvb_subtitle" in r.stdout and
+          ("packets %d" % len(packets)) in r.stdout, "pes info", r.stdout + r.stderr)
+
+
 def main():
     global EXAMPLES
     if len(sys.argv) not in (4, 5):
@@ -1403,7 +1464,7 @@ def main():
     checks = {"idx_pair": check_idx_pair, "palette": check_palette, "output_folder": check_output_folder,
               "streaming": check_streaming, "progress": check_progress,
               "exit_codes": check_exit_codes, "logs": check_logs, "srt": check_srt,
-              "colour": check_colour, "damage": check_damage,
+              "colour": check_colour, "damage": check_damage, "pes": check_pes,
               "options": lambda t, d: check_options(t, d, build),
               "install": lambda t, d: check_install(t, d, build)}
     if name not in checks:
