@@ -67,11 +67,11 @@ struct LineScan {
       memmove(commas, commas + drop, sizeof commas[0] * static_cast<size_t>(count - drop));
     count -= drop;
     if (scanned < s) scanned = s;
-    while (count < kCommaNum && scanned < end) {
-      const char *at = AssNextComma(scanned, end);
-      scanned = at < end ? at + 1 : end;
-      if (at == end) break;
-      commas[count++] = at;
+    // Every comma before scanned is held or behind s; AssCommas goes on from
+    // there, and leaves scanned past the last comma it stored (at the packet's
+    // end when the commas run out).
+    if (count < kCommaNum && scanned < end) {
+      count += AssCommas(scanned, end, commas + count, kCommaNum - count, &scanned);
     }
     if (count < kCommaNum) return false;
     memcpy(out, commas, sizeof commas);

@@ -55,24 +55,45 @@ const char *AssFindNoCase(const char *from, const char *end, const char *key);
 const char *AssFindChar(const char *from, const char *end, char c);
 size_t AssKeyLen(const char *key);
 
-// The first comma at or after p, or end; eight bytes at a time where eight
-// are left (the fields of a line are short, so this stays inline).
-inline const char *AssNextComma(const char *p, const char *end) {
+// The commas from p on, in order, into out: at most want of them (want > 0).
+// Returns how many, and sets *next to just past the last one stored, or to
+// end when fewer than want were found. Eight bytes at a time where eight are
+// left, every comma of a word taken from one mask (the fields of a line are
+// short: a word often holds two or three).
+inline int32_t AssCommas(const char *p, const char *end, const char **out, int32_t want,
+                         const char **next) {
+  int32_t got = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  constexpr uint64_t kLows = 0x7f7f7f7f7f7f7f7full;
+  constexpr uint64_t kCommas = 0x2c2c2c2c2c2c2c2cull;
   while (end - p >= 8) {
     uint64_t w;
     memcpy(&w, p, sizeof w);
-    w ^= kOnes * static_cast<unsigned char>(',');
-    // The lowest flagged byte is the first comma (flags above it may be false).
-    const uint64_t m = (w - kOnes) & ~w & kHighs;
-    if (m != 0) return p + (__builtin_ctzll(m) >> 3);
+    w ^= kCommas;
+    // The high bit of every byte that was a comma, and of no other.
+    uint64_t m = ~(((w & kLows) + kLows) | w | kLows);
+    while (m != 0) {
+      const char *at = p + (__builtin_ctzll(m) >> 3);
+      out[got++] = at;
+      if (got == want) {
+        *next = at + 1;
+        return got;
+      }
+      m &= m - 1;
+    }
     p += 8;
   }
 #endif
-  while (p < end && *p != ',') ++p;
-  return p;
+  for (; p < end; ++p) {
+    if (*p != ',') continue;
+    out[got++] = p;
+    if (got == want) {
+      *next = p + 1;
+      return got;
+    }
+  }
+  *next = end;
+  return got;
 }
 
 // ---- header (extra_data.cc, script_info.cc, styles.cc, events.cc)

@@ -109,11 +109,11 @@ const char *NextPair(const char *q, const char *end, unsigned char tl, unsigned 
 
 }  // namespace
 
-// The candidates are the positions where the key's last two bytes stand: every
-// key the parser looks for ends with a colon or a bracket after a letter,
-// which ordinary text holds far less often than the letter a key starts with.
-// A match is the first one by its end and so by its start; none holds a zero,
-// so none lies past the text's first zero, where the scan stops.
+// The candidates are the positions where the key's last two bytes stand: the
+// markers, searched in every packet, end with a colon or a bracket after a
+// letter, which ordinary text holds far less often than the letter a key
+// starts with. A match is the first one by its end and so by its start; none
+// holds a zero, so none lies past the text's first zero, where the scan stops.
 const char *AssFindNoCase(const char *from, const char *end, const char *key) {
   if (from == nullptr || from >= end) return nullptr;
   const size_t keyLen = AssKeyLen(key);

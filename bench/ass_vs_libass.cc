@@ -20,6 +20,7 @@
 #include <ass/ass.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,18 @@ double NsPerEventSubdecWith(const Input &in, bool flatten) {
 double NsPerEventSubdec(const Input &in) { return NsPerEventSubdecWith(in, false); }
 double NsPerEventSubdecFlatten(const Input &in) { return NsPerEventSubdecWith(in, true); }
 
+// The floor the record sets: one memset of a dialogue record per event, the
+// zero fill every record gets (into a buffer touched before the timing).
+double NsPerEventRecordFill(const Input &) {
+  static AssDialog record;
+  void *(*volatile fill)(void *, int, size_t) = memset;  // not folded away
+  fill(&record, 1, sizeof record);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPasses * kEvents; ++i) fill(&record, 0, sizeof record);
+  const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
+  return d.count() / (double(kPasses) * kEvents);
+}
+
 void Quiet(int, const char *, va_list, void *) {}
 
 double NsPerEventLibass(const Input &in) {
@@ -159,8 +172,9 @@ int main(int argc, char **argv) {
     in.starts.push_back(s);
     in.durations.push_back(d);
   }
-  std::vector<double> ours, flat, theirs, ratios, flatRatios;
+  std::vector<double> ours, flat, theirs, ratios, flatRatios, fills, overFill;
   for (int r = 0; r < rounds; ++r) {
+    const double m = InChild(NsPerEventRecordFill, in);
     double a, f, b;
     if (r % 2 == 0) {
       a = InChild(NsPerEventSubdec, in);
@@ -180,6 +194,8 @@ int main(int argc, char **argv) {
     theirs.push_back(b);
     ratios.push_back(a / b);
     flatRatios.push_back(f / b);
+    fills.push_back(m);
+    overFill.push_back(a / m);
   }
   auto range = [](const std::vector<double> &v) {
     return std::make_pair(*std::min_element(v.begin(), v.end()),
@@ -195,6 +211,10 @@ int main(int argc, char **argv) {
          range(theirs).first, range(theirs).second);
   printf("  ratio subdec/libass         %8.2fx        (%.2f-%.2f)\n", Median(ratios),
          range(ratios).first, range(ratios).second);
+  printf("  memset of one record        %8.1f ns/event  (%.1f-%.1f), %zu bytes\n", Median(fills),
+         range(fills).first, range(fills).second, sizeof(AssDialog));
+  printf("  subdec parse+free x memset  %8.2fx        (%.2f-%.2f)\n", Median(overFill),
+         range(overFill).first, range(overFill).second);
   printf("  subdec parse+flatten+free   %8.1f ns/event  (%.1f-%.1f)\n", Median(flat),
          range(flat).first, range(flat).second);
   printf("  ratio with flatten/libass   %8.2fx        (%.2f-%.2f)\n", Median(flatRatios),

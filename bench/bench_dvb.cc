@@ -2,6 +2,8 @@
 // DVB subtitle decoding: one PES data field per DvbsubtDecode call, as a
 // player passes it (first sync byte to the 0xFF end marker), at 720x576 and
 // 1920x1080 with 2-, 4- and 8-bit regions, one or several per page.
+#include <sys/resource.h>
+
 #include <cstdlib>
 
 #include "bench/bench_common.h"
@@ -112,6 +114,39 @@ DVB_PAGE_CASE(TinyPage_34x24_8bit_256colours, 720, 576, 8, 34, 24, false);
 DVB_PAGE_CASE(720x576_4bit_1region, 720, 576, 4, 640, 96, false);
 DVB_PAGE_CASE(1920x1080_4bit_1region, 1920, 1080, 4, 1600, 200, true);
 DVB_PAGE_CASE(1920x1080_2bit_1region, 1920, 1080, 2, 1600, 200, true);
+
+// A seek in an HD service: a reset before every payload, two regions of
+// 1904x150 (more than the default display's area) on a 1920x1080 display.
+// Host allocations ("allocs") and minor page faults ("faults") per payload:
+// 0 while the handle keeps its buffers across the reset. A buffer freed and
+// taken again is an allocation and a clear of 285 KB each time, and page
+// faults wherever the allocator maps blocks that large afresh (glibc keeps
+// them on its heap, so "faults" stays 0 there either way).
+void BM_DvbPage_HdResetEachPayload_2x1904x150(benchmark::State &state) {
+  static const Input in = Make(1920, 1080, 4, 2, 1904, 150, false);
+  SubdecHostSetLogLevel(0);
+  player::DvbPageDriver driver(1, 1);
+  const DvbsubtPage &page = driver.page();
+  if (!player::DvbPageDriver::Output(driver.Decode90k(in.pes.data(), in.pes.size(), 0)) ||
+      page.u32RegionNum != 2) {
+    state.SkipWithError("page does not decode");
+    return;
+  }
+  bench::Reporter rep(state);
+  rusage before;
+  getrusage(RUSAGE_SELF, &before);
+  for (auto _ : state) {
+    driver.Reset();
+    driver.Decode90k(in.pes.data(), in.pes.size(), 0);
+    benchmark::DoNotOptimize(page.pstRegion);
+  }
+  rusage after;
+  getrusage(RUSAGE_SELF, &after);
+  state.counters["faults"] = benchmark::Counter(double(after.ru_minflt - before.ru_minflt),
+                                                benchmark::Counter::kAvgIterations);
+  rep.Finish(1, double(in.outBytes), in.outBytes);
+}
+BENCHMARK(BM_DvbPage_HdResetEachPayload_2x1904x150);
 
 // What every call pays before its first segment is decoded: the region
 // buffer, allocated through the host, cleared again, released.

@@ -17,7 +17,7 @@ so). Prints one markdown table on stdout: class, stream, ours and the peer in
 rounds' ratios) with its lowest and highest round, ours over one memset of the
 output bytes, and minor page faults per timed pass of ours and of the peer.
 The peer is libavcodec 5.1 (pgssub, dvd_subtitle, dvb_subtitle), for ASS
-libass. Progress goes to stderr. The whole run takes 5-10 minutes.
+libass. Progress goes to stderr. The whole run takes about half a minute.
 """
 import datetime
 import json
@@ -94,7 +94,11 @@ def pgs_dvd_rows(build, cpu, rounds, families):
             missing(cls, label)
             continue
         log("peer_compare %s" % os.path.basename(full))
-        j = pgs_dvd_table.run(tool, full, family, cpu, rounds, extra)
+        try:
+            j = pgs_dvd_table.run(tool, full, family, cpu, rounds, extra)
+        except subprocess.CalledProcessError as e:  # pictures differ, or the tool failed
+            print("| %s | %s | peer_compare exit %d | | | | | | |" % (cls, label, e.returncode))
+            continue
         second, first = j["subdec"]
         peer = j["libavcodec"]
         r = second["ratio_mean"]
@@ -177,11 +181,12 @@ def ass_rows(build, cpu, rounds):
     peer = fig("libass process_chunk+flush")
     parse = fig("subdec parse+free")
     flat = fig("subdec parse+flatten+free")
+    over_fill = ratio("subdec parse+free x memset")[0]
     r = ratio("ratio subdec/libass")
     rf = ratio("ratio with flatten/libass")
     row("ASS per event", "bench script, 2,000 events: parse and release (libass 0.17: "
-        "process_chunk and its event release)", parse, peer, r[0], r[1], r[2], None, None, None,
-        "peer is libass")
+        "process_chunk and its event release)", parse, peer, r[0], r[1], r[2], over_fill, None,
+        None, "peer is libass; × memset: over one memset of the record (21,640 bytes on 64-bit, 21,636 on 32-bit)")
     row("ASS per event", "the same with GetDialogText and its free (no libass counterpart)",
         flat, peer, rf[0], rf[1], rf[2], None, None, None, "peer is libass")
 

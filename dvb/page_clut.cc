@@ -15,10 +15,11 @@ namespace {
 
 constexpr const char *kStep = "DvbsubtPageClut";
 
-// BT.601 limited range (the automatic choice) to full-range RGB in 16-bit fixed point: each
-// component's term read from a table (the rounding 32768 in the Y term),
-// the sum held to 0..255 by a table as well. Y 0 is fully transparent,
-// whatever the other components say.
+// BT.601 limited range (the automatic choice) to full-range RGB in 16-bit
+// fixed point, host/ycbcr.h's coefficients and rounding: each component's
+// term read from a table (the rounding 32768 in the Y term), the sum held to
+// 0..255 by a table as well. Y 0 is fully transparent, whatever the other
+// components say.
 struct ClutTerms {
   int32_t y[256];       // 76309 (Y - 16) + 32768
   int32_t crR[256];     // 104597 (Cr - 128)
@@ -29,14 +30,19 @@ struct ClutTerms {
 };
 constexpr int32_t kClampAt = 384;  // the sums >> 16 lie in -278..535
 
+constexpr YcbcrCoeffs kBt601 = YcbcrCoeffsFor(SUBDEC_MATRIX_BT601, SUBDEC_RANGE_LIMITED);
+static_assert(kBt601.yScale == 76309 && kBt601.yOffset == 16 && kBt601.crRed == 104597 &&
+                  kBt601.crGreen == 53279 && kBt601.cbGreen == 25675 && kBt601.cbBlue == 132201,
+              "the DVB CLUT coefficients");
+
 constexpr ClutTerms MakeClutTerms() {
   ClutTerms t = {};
   for (int32_t i = 0; i < 256; ++i) {
-    t.y[i] = 76309 * (i - 16) + 32768;
-    t.crR[i] = 104597 * (i - 128);
-    t.crG[i] = -53279 * (i - 128);
-    t.cbG[i] = -25675 * (i - 128);
-    t.cbB[i] = 132201 * (i - 128);
+    t.y[i] = YcbcrLumaTermAt(kBt601, 16, static_cast<uint32_t>(i));
+    t.crR[i] = kBt601.crRed * (i - 128);
+    t.crG[i] = -kBt601.crGreen * (i - 128);
+    t.cbG[i] = -kBt601.cbGreen * (i - 128);
+    t.cbB[i] = kBt601.cbBlue * (i - 128);
   }
   for (int32_t i = 0; i < 1024; ++i) {
     const int32_t v = i - kClampAt;

@@ -16,6 +16,8 @@ struct IdxsubDecoder {
   uint8_t *pu8Pixels;         // lent to the caller until the next call
   uint32_t u32Capacity;       // bytes at pu8Pixels
   subdec::WorkMeter stMeter;  // what the last call did
+  uint32_t u32CanvasWidth;    // the caller's canvas; 0 x 0: not given, a default is chosen
+  uint32_t u32CanvasHeight;
 };
 // The stated cap counts this block as at most this many bytes.
 static_assert(sizeof(IdxsubDecoder) <= IDXSUB_DECODER_MEMORY_MAX - IDXSUB_PIXELS_MAX,
@@ -120,21 +122,36 @@ int32_t PixelBuffer(IdxsubDecoder *dec, const IdxsubUnit &unit, uint32_t width, 
   return SUBDEC_RESULT_OUTPUT;
 }
 
-// Both fields into the picture. A field's data runs from its offset to the
-// unit's end; damage in one field leaves the other one whole.
-void DecodeFields(IdxsubDecoder *dec, ByteReader *unit, const IdxUnitTimeline &line, uint32_t width,
-                  uint32_t height, uint8_t *pic) {
+// Where a field's own data ends: at the first of the other field's data and
+// the control sequences that lies after its start, else at the unit's end.
+uint32_t FieldLimit(uint32_t start, uint32_t other, uint32_t ctrl, uint32_t len) {
+  uint32_t limit = len;
+  if (other > start && other < limit) limit = other;
+  if (ctrl > start && ctrl < limit) limit = ctrl;
+  return limit;
+}
+
+// Both fields into the picture; true when both are sound. A field's data
+// ends where the other field's data or the control sequences begin,
+// whichever follows its start first (else at the unit's end): codes that
+// would run on past it read as code 0, so nothing of what follows is drawn
+// as pixels. Damage in one field leaves the other one whole.
+bool DecodeFields(IdxsubDecoder *dec, ByteReader *unit, uint32_t ctrl, const IdxUnitTimeline &line,
+                  uint32_t width, uint32_t height, uint8_t *pic) {
   const uint32_t len = unit->len;
   uint32_t starts[2] = {line.stOffsets.u32Top, line.stOffsets.u32Bottom};
+  bool sound = true;
   if (!line.bHaveOffsets) {
     SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "no field offsets: the picture is left empty");
     starts[0] = starts[1] = len;  // both fields read as ended
+    sound = false;
   }
-  const IdxSpan span = IdxUnitSpan(*unit);
+  const IdxSpan unitSpan = IdxUnitSpan(*unit);
   for (uint32_t field = 0; field < 2; ++field) {
     if (starts[field] >= len && line.bHaveOffsets) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "field %u offset %u outside the unit", field,
                  starts[field]);
+      sound = false;
     }
     IdxFieldJob job;
     job.u32Start = starts[field];
@@ -144,20 +161,56 @@ void DecodeFields(IdxsubDecoder *dec, ByteReader *unit, const IdxUnitTimeline &l
     job.pu8Pic = pic;
     job.uSize = size_t{width} * height;
     job.pszStep = kStep;
+    const uint32_t limit = FieldLimit(starts[field], starts[1 - field], ctrl, len);
+    const IdxSpan span = {unitSpan.pu8Data, unitSpan.pu8Data != nullptr ? limit : 0};
     const IdxFieldResult res = IdxDecodeField(span, job);
     // The loop reads no further than the unit's end from the field's start.
     MeterBytes(&dec->stMeter, starts[field] < len ? len - starts[field] : 0);
     MeterPixels(&dec->stMeter, uint64_t{res.u32Lines} * width + res.u32Column);
-    if (res.eStop == IdxFieldStop::kDone) continue;
+    if (res.eStop == IdxFieldStop::kDone) {
+      if (res.bRanOut && starts[field] < len) {
+        SUBDEC_LOG(SUBDEC_LOG_WARN, kStep,
+                   "field %u: its data ends at byte %u before its last line", field, limit);
+        sound = false;
+      }
+      continue;
+    }
     SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "field %u: %s in line %u", field,
                res.eStop == IdxFieldStop::kBadCode ? "malformed code" : "run past the picture",
                res.u32Lines);
     MeterPixels(&dec->stMeter, ClearRest(pic, width, field, job.u32Lines, res));
+    sound = false;
   }
+  return sound;
 }
 
-void FillPicture(const IdxsubUnit &unit, const IdxUnitTimeline &line, uint32_t width,
-                 uint32_t height, uint8_t *pic, IdxsubPicture *pstPicture) {
+// The display the area's position refers to: the caller's, else the PAL
+// display when the area fits in it, else the smallest HD display that holds
+// it, else just the area's extent from the origin.
+void ChooseCanvas(const IdxsubDecoder &dec, const IdxArea &area, uint16_t *width,
+                  uint16_t *height) {
+  if (dec.u32CanvasWidth != 0) {
+    *width = static_cast<uint16_t>(dec.u32CanvasWidth);
+    *height = static_cast<uint16_t>(dec.u32CanvasHeight);
+    return;
+  }
+  static constexpr uint16_t kCanvases[][2] = {{720, 576}, {1280, 720}, {1920, 1080}};
+  const uint32_t right = uint32_t{area.u16X2} + 1, bottom = uint32_t{area.u16Y2} + 1;
+  for (const auto &canvas : kCanvases) {
+    if (right <= canvas[0] && bottom <= canvas[1]) {
+      *width = canvas[0];
+      *height = canvas[1];
+      return;
+    }
+  }
+  const bool wide = right > 1920, tall = bottom > 1080;
+  *width = static_cast<uint16_t>(wide ? right : 1920);
+  *height = static_cast<uint16_t>(tall ? bottom : 1080);
+}
+
+void FillPicture(const IdxsubDecoder &dec, bool damaged, const IdxsubUnit &unit,
+                 const IdxUnitTimeline &line, uint32_t width, uint32_t height, uint8_t *pic,
+                 IdxsubPicture *pstPicture) {
   const IdxArea &area = line.stArea;
   const uint32_t *palette = unit.pu32Palette != nullptr ? unit.pu32Palette : kDefaultPalette;
   IdxsubPicture &out = *pstPicture;
@@ -172,9 +225,8 @@ void FillPicture(const IdxsubUnit &unit, const IdxUnitTimeline &line, uint32_t w
   out.pu8Pixels = pic;
   ToRgba(line.stStart, palette, false, out.au8Rgba);
   out.u32ChangeCount = line.u32Changes;
-  out.bDamaged = 0;
-  out.u16CanvasWidth = 0;
-  out.u16CanvasHeight = 0;
+  out.bDamaged = damaged ? 1 : 0;
+  ChooseCanvas(dec, area, &out.u16CanvasWidth, &out.u16CanvasHeight);
   for (uint32_t i = 0; i < IDXSUB_CHANGES_MAX; ++i) {
     IdxsubColourChange &change = out.astChange[i];
     if (i >= line.u32Changes) {
@@ -205,6 +257,21 @@ SUBDEC_API int32_t IdxsubDecoderCreate(IdxsubDecoder **ppstDecoder) {
     SUBDEC_LOG(SUBDEC_LOG_ERROR, subdec::idxsub::kCreateStep, "no memory for a decoder");
     return SUBDEC_RESULT_NO_MEMORY;
   }
+  return 0;
+}
+
+SUBDEC_API int32_t IdxsubDecoderSetCanvas(IdxsubDecoder *pstDecoder, uint32_t u32Width,
+                                          uint32_t u32Height) {
+  const bool unknown = u32Width == 0 && u32Height == 0;
+  const bool fits = u32Width != 0 && u32Height != 0 && u32Width <= IDXSUB_CANVAS_SIDE_MAX &&
+                    u32Height <= IDXSUB_CANVAS_SIDE_MAX;
+  if (pstDecoder == nullptr || !(unknown || fits)) {
+    SUBDEC_LOG(SUBDEC_LOG_ERROR, "IdxsubDecoderSetCanvas", "refused: handle %s, canvas %ux%u",
+               pstDecoder == nullptr ? "NULL" : "given", u32Width, u32Height);
+    return SUBDEC_RESULT_BAD_ARGUMENT;
+  }
+  pstDecoder->u32CanvasWidth = u32Width;
+  pstDecoder->u32CanvasHeight = u32Height;
   return 0;
 }
 
@@ -265,8 +332,8 @@ SUBDEC_API int32_t IdxsubDecoderDecode(IdxsubDecoder *pstDecoder, const IdxsubUn
   uint8_t *pic = nullptr;
   const int32_t got = PixelBuffer(pstDecoder, *pstUnit, width, height, &pic);
   if (got != SUBDEC_RESULT_OUTPUT) return got;
-  DecodeFields(pstDecoder, &unit, line, width, height, pic);
-  FillPicture(*pstUnit, line, width, height, pic, pstPicture);
+  const bool sound = DecodeFields(pstDecoder, &unit, ctrl, line, width, height, pic);
+  FillPicture(*pstDecoder, !sound || line.bDamaged, *pstUnit, line, width, height, pic, pstPicture);
   return SUBDEC_RESULT_OUTPUT;
 }
 

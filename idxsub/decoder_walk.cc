@@ -14,17 +14,23 @@ namespace {
 
 constexpr const char *kStep = "IdxWalkUnit";
 
-// Calls visit(date, code, pos) for each command of the chain in order.
+// The colour and contrast change command: a real DVD command this decoder
+// does not apply. Skipping it (and the rest of its sequence) is no damage.
+constexpr uint32_t kChangeColourContrast = 0x07;
+
+// Calls visit(date, code, pos) for each command of the chain in order;
+// false when the chain broke off (see IdxUnitTimeline::bDamaged).
 template <typename Visit>
-void WalkChain(ByteReader *unit, uint32_t ctrl, bool quiet, WorkMeter *meter, Visit &&visit) {
+bool WalkChain(ByteReader *unit, uint32_t ctrl, bool quiet, WorkMeter *meter, Visit &&visit) {
   uint32_t seq = ctrl;
   uint32_t lastDate = 0;
+  bool sound = true;
   for (;;) {
     if (uint64_t{seq} + IDX_SEQ_HEADER > unit->len) {
       if (!quiet) {
         SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "control sequence at %u lies outside the unit", seq);
       }
-      return;
+      return false;
     }
     // Dates only grow: a sequence dated before the one walked before it
     // takes effect at once.
@@ -33,11 +39,13 @@ void WalkChain(ByteReader *unit, uint32_t ctrl, bool quiet, WorkMeter *meter, Vi
     lastDate = date;
     MeterBytes(meter, IDX_SEQ_HEADER);
     uint32_t pos = seq + IDX_SEQ_HEADER;
+    bool closed = false;  // by its end command, or by a command skipped with the rest
     while (pos < unit->len) {
       const uint32_t code = ReaderByteAt(unit, pos);
       if (code == IDX_CMD_END) {
         MeterBytes(meter, 1);
         ++pos;
+        closed = true;
         break;
       }
       const uint32_t args = IdxCommandArgs(code);
@@ -46,28 +54,38 @@ void WalkChain(ByteReader *unit, uint32_t ctrl, bool quiet, WorkMeter *meter, Vi
           SUBDEC_LOG(SUBDEC_LOG_WARN, kStep,
                      "unknown command 0x%02x at %u: rest of the sequence skipped", code, pos);
         }
+        if (code != kChangeColourContrast) sound = false;
+        closed = true;
         break;
       }
       if (!IdxArgsFit(*unit, pos, args)) {
         if (!quiet) {
           SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "command 0x%02x at %u runs past the unit", code, pos);
         }
-        return;
+        return false;
       }
       visit(date, code, pos);
       MeterSegment(meter);
       MeterBytes(meter, 1 + args);
       pos += 1 + args;
     }
+    if (!closed) {
+      if (!quiet) {
+        SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "control sequence at %u has no end before the unit's",
+                   seq);
+      }
+      sound = false;
+    }
     const uint32_t next = head.u32Next;
-    if (next == seq) return;  // the last sequence names itself
+    if (next == seq) return sound;  // the last sequence names itself
     // A sequence that starts inside what this pass has walked would have
-    // its commands read again: the chain ends here.
+    // its commands read again: the chain ends here. Every sequence it
+    // names has been walked once, so that is no damage.
     if (next < pos) {
       if (!quiet) {
         SUBDEC_LOG(SUBDEC_LOG_WARN, kStep, "control sequence at %u points back to %u", seq, next);
       }
-      return;
+      return sound;
     }
     seq = next;
   }
@@ -152,28 +170,30 @@ void IdxWalkUnit(ByteReader *pstUnit, uint32_t u32CtrlOffset, WorkMeter *pstMete
   *pstLine = IdxUnitTimeline{};
   pstLine->stStart = kNoCommandColours;
   bool anyStart = false;
-  WalkChain(pstUnit, u32CtrlOffset, false, pstMeter, [&](uint32_t, uint32_t code, uint32_t pos) {
-    switch (code) {
-      case IDX_CMD_FORCE_DISPLAY:
-        pstLine->bForced = true;
-        anyStart = true;
-        break;
-      case IDX_CMD_START_DISPLAY:
-        anyStart = true;
-        break;
-      case IDX_CMD_SET_COORDINATES:
-        pstLine->bHaveArea = true;
-        pstLine->stArea = IdxReadArea(pstUnit, pos);
-        break;
-      case IDX_CMD_SET_OFFSETS:
-        pstLine->bHaveOffsets = true;
-        pstLine->stOffsets = IdxReadOffsets(pstUnit, pos);
-        break;
-      default:
-        break;
-    }
-  });
+  const bool sound = WalkChain(pstUnit, u32CtrlOffset, false, pstMeter,
+                               [&](uint32_t, uint32_t code, uint32_t pos) {
+                                 switch (code) {
+                                   case IDX_CMD_FORCE_DISPLAY:
+                                     pstLine->bForced = true;
+                                     anyStart = true;
+                                     break;
+                                   case IDX_CMD_START_DISPLAY:
+                                     anyStart = true;
+                                     break;
+                                   case IDX_CMD_SET_COORDINATES:
+                                     pstLine->bHaveArea = true;
+                                     pstLine->stArea = IdxReadArea(pstUnit, pos);
+                                     break;
+                                   case IDX_CMD_SET_OFFSETS:
+                                     pstLine->bHaveOffsets = true;
+                                     pstLine->stOffsets = IdxReadOffsets(pstUnit, pos);
+                                     break;
+                                   default:
+                                     break;
+                                 }
+                               });
 
+  pstLine->bDamaged = !sound;
   Timeline line(pstLine);
   // A unit that never says start is shown from its time stamp on.
   if (!anyStart) line.Start(0);

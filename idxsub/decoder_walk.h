@@ -38,6 +38,9 @@ struct IdxUnitTimeline {
   IdxColours stStart;  // colours at the start
   uint32_t u32Changes;
   IdxTimedColours astChange[IDXSUB_CHANGES_MAX];
+  // The chain broke: a sequence or command past the unit's end, or a
+  // command code DVD players do not know (what came before it is used).
+  bool bDamaged;
 };
 
 // Walks the control sequences of a unit whose control offset leaves room for

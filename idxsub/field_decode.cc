@@ -19,9 +19,8 @@ namespace {
 struct UsedTable {
   uint8_t au8Used[256];
   constexpr UsedTable() : au8Used() {
-    for (uint32_t top = 0; top < 256; ++top) {
+    for (uint32_t top = 0; top < 256; ++top)
       au8Used[top] = top >= 0x40 ? 4 : top >= 0x10 ? 8 : top >= 0x04 ? 12 : 16;
-    }
   }
 };
 constexpr UsedTable kUsed;
@@ -32,10 +31,9 @@ constexpr uint32_t kMaxNibbles = 4;
 constexpr uint32_t kBadCode = 0xffffffffu;
 
 // Nibble by nibble, for a code within three bytes of the packet end. A code
-// cut by the end keeps the value of the nibbles it has.
-uint32_t ReadCodeNearEnd(const IdxSpan &bytes, uint32_t u32Start, uint32_t *pu32Nibble) {
-  uint32_t value = 0;
-  uint32_t count = 0;
+// cut by the end keeps the value of the nibbles it has (*cut says so, if given).
+uint32_t ReadCodeNearEnd(const IdxSpan &bytes, uint32_t u32Start, uint32_t *pu32Nibble, bool *cut) {
+  uint32_t value = 0, count = 0;
   while (count < kMaxNibbles) {
     const uint64_t byte = uint64_t{u32Start} + *pu32Nibble / 2;
     if (byte >= bytes.u32Len) break;
@@ -45,6 +43,7 @@ uint32_t ReadCodeNearEnd(const IdxSpan &bytes, uint32_t u32Start, uint32_t *pu32
     ++count;
     if (count < kMaxNibbles && value >= kNeedMore[count - 1]) break;
   }
+  if (cut != nullptr) *cut = count < kMaxNibbles && (count == 0 || value < kNeedMore[count - 1]);
   if (count == kMaxNibbles && value >= 0x10 && value < 0x100) return kBadCode;
   return value;
 }
@@ -53,7 +52,7 @@ uint32_t ReadCodeNearEnd(const IdxSpan &bytes, uint32_t u32Start, uint32_t *pu32
 inline uint32_t ReadCodeFast(const IdxSpan &bytes, uint32_t u32Start, uint32_t *pu32Nibble) {
   const uint32_t at = *pu32Nibble;
   const uint64_t first = uint64_t{u32Start} + at / 2;
-  if (first + 2 >= bytes.u32Len) return ReadCodeNearEnd(bytes, u32Start, pu32Nibble);
+  if (first + 2 >= bytes.u32Len) return ReadCodeNearEnd(bytes, u32Start, pu32Nibble, nullptr);
   const uint8_t *p = bytes.pu8Data + first;
   const uint32_t three = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
   const uint32_t window = (three >> (8 - 4 * (at & 1u))) & 0xffffu;
@@ -96,6 +95,7 @@ class FieldBits {
     avail_ -= drop;
   }
 
+  bool cut = false;  // the last code was cut off by the span's end: every later one is too
  private:
   inline bool Refill() {
     if (uint64_t{pos_} + 8 > bytes_.u32Len) return false;
@@ -113,7 +113,7 @@ class FieldBits {
   // holds what is left of the byte the code ended in.
   uint32_t NearEnd() {
     uint32_t nibble = ((pos_ - start_) * 8 - avail_) / 4;
-    const uint32_t value = ReadCodeNearEnd(bytes_, start_, &nibble);
+    const uint32_t value = ReadCodeNearEnd(bytes_, start_, &nibble, &cut);
     pos_ = start_ + nibble / 2;
     bits_ = 0;
     avail_ = 0;
@@ -146,7 +146,7 @@ bool IdxFillRun(uint8_t *dest, size_t capacity, uint32_t code, size_t count, con
 }
 
 IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job) {
-  IdxFieldResult res = {IdxFieldStop::kDone, 0, 0, 0, -1};
+  IdxFieldResult res = {IdxFieldStop::kDone, 0, 0, 0, -1, false};
   const uint32_t width = job.u32Width;
   const size_t size = job.uSize;
   uint8_t *const pic = job.pu8Pic;
@@ -204,6 +204,7 @@ IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job) {
   res.u32Lines = line;
   res.u32Column = column;
   res.u32Occurs = occurs;
+  res.bRanOut = bits.cut;
   return res;
 }
 

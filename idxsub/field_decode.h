@@ -51,6 +51,7 @@ struct IdxFieldResult {
   uint32_t u32Column;     // column reached in the line after them
   uint32_t u32Occurs;     // bit c set when a code of colour c was read
   int32_t s32Background;  // colour of the first fill-to-end code, -1 if none
+  bool bRanOut;           // a code wanted nibbles past the span's end (they read as 0)
 };
 
 // Reads one run-length code at the nibble position (counted from u32Start)

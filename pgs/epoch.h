@@ -25,6 +25,7 @@ struct EpochObject {
   bool used;      // holds an object of this epoch
   bool complete;  // its data is all there (it may be shown)
   bool pending;   // complete, and its pixels not yet written from coded
+  bool damaged;   // its data came short or its runs broke: shown as far as they went
   uint32_t id;
   uint32_t version;
   uint32_t width;
@@ -69,9 +70,16 @@ struct EpochPresentation {
   uint32_t state;
   uint32_t palette_update;
   uint32_t palette_id;
+  uint32_t frame_rate;  // the video descriptor's frame-rate byte
   uint32_t count;
   PgsCompositionFields objects[PGS_EPOCH_PICTURES_MAX];
 };
+
+// The video descriptor's frame-rate byte as a fraction (0/0: not a known code).
+struct PgsFrameRate {
+  uint32_t num, den;
+};
+PgsFrameRate PgsEpochFrameRate(uint32_t code);
 
 }  // namespace pgs
 }  // namespace subdec
@@ -129,6 +137,9 @@ void PgsEpochParsePresentation(PgsEpochDecoder *h, ByteReader *r, int64_t pts);
 void PgsEpochParseWindows(PgsEpochDecoder *h, ByteReader *r);
 void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r);
 void PgsEpochParseObject(PgsEpochDecoder *h, ByteReader *r);
+// The object being gathered gets no more data (@p why): it is kept with
+// what it has, damaged, and shown as far as that goes.
+void PgsEpochCutGather(PgsEpochDecoder *h, const char *why);
 
 // The end segment: true when a display set was finished (and @p out filled,
 // when given).

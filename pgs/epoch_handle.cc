@@ -22,9 +22,18 @@ bool PgsEpochParseSegments(PgsEpochDecoder *h, const uint8_t *data, uint32_t len
   while (PgsReadSegmentHeader(&payload, &s)) {
     if (s.length > s.left) {
       PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseSegments",
-                    "segment 0x%x declares %u bytes, only %u left: rest of the payload dropped\n",
+                    "segment 0x%x declares %u bytes, only %u left: the payload ends inside it\n",
                     s.type, s.length, s.left);
       cutHeader = kSegmentHeaderLen;
+      if (s.type == PGS_PICTURE_SEGMENT) {
+        // What the object's data holds up to the cut is kept; nothing that
+        // follows can continue it.
+        ByteReader seg = ReadSub(&payload, s.left);
+        MeterBytes(&h->meter, kSegmentHeaderLen + s.left);
+        cutHeader = 0;
+        PgsEpochParseObject(h, &seg);
+        PgsEpochCutGather(h, "its payload ended");
+      }
       break;
     }
     ByteReader seg = ReadSub(&payload, s.length);

@@ -154,27 +154,20 @@ void DropObject(EpochObject *o) {
   o->used = false;
   o->complete = false;
   o->pending = false;
+  o->damaged = false;
   o->coded_len = 0;
 }
 
-// The object being gathered has all its data (or its last segment came).
+// The object being gathered has all its data, or gets no more: short of
+// what it declared, it is damaged.
 void Complete(PgsEpochDecoder *h, EpochObject *o) {
   EpochGather &g = h->gather;
   g.active = false;
   o->coded_len = g.received;
   o->complete = true;
   o->pending = true;
+  o->damaged = g.received < g.expected;
   o->data_serial = ++h->data_serial;
-}
-
-void DropGather(PgsEpochDecoder *h, const char *why) {
-  EpochGather &g = h->gather;
-  if (!g.active) return;
-  PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
-                "object %u dropped with %u of %u bytes: %s\n", g.id, g.received, g.expected, why);
-  g.active = false;
-  EpochObject *o = PgsEpochFindObject(h, g.id);
-  if (o != nullptr) DropObject(o);
 }
 
 // Appends @p n coded bytes to the object being gathered; completes it when
@@ -212,7 +205,7 @@ void Append(PgsEpochDecoder *h, EpochObject *o, const uint8_t *bytes, uint32_t n
 
 void FirstSegment(PgsEpochDecoder *h, ByteReader *r, const PgsObjectHeader &head) {
   const uint32_t id = head.id;
-  DropGather(h, "a new object began");
+  PgsEpochCutGather(h, "a new object began");
   if (ReaderLeft(*r) < kFirstHeaderLen - kObjectHeaderLen) {
     PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
                   "first segment of object %u has %u bytes, needs %u: ignored\n", id,
@@ -265,6 +258,7 @@ void FirstSegment(PgsEpochDecoder *h, ByteReader *r, const PgsObjectHeader &head
   o->used = true;
   o->complete = false;
   o->pending = false;
+  o->damaged = false;
   o->id = id;
   o->version = head.version;
   o->width = w;
@@ -283,6 +277,18 @@ void FirstSegment(PgsEpochDecoder *h, ByteReader *r, const PgsObjectHeader &head
 }
 
 }  // namespace
+
+void PgsEpochCutGather(PgsEpochDecoder *h, const char *why) {
+  EpochGather &g = h->gather;
+  if (!g.active) return;
+  EpochObject *o = PgsEpochFindObject(h, g.id);
+  g.active = false;
+  if (o == nullptr) return;
+  PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParseObject",
+                "object %u: %s after %u of %u bytes: shown as far as they go, marked damaged\n",
+                g.id, why, g.received, g.expected);
+  Complete(h, o);
+}
 
 EpochObject *PgsEpochFindObject(PgsEpochDecoder *h, uint32_t id) {
   for (EpochObject &o : h->objects) {
@@ -303,18 +309,24 @@ bool PgsEpochDecodePixels(PgsEpochDecoder *h, EpochObject *o) {
       PgsRleDecode(o->coded, o->coded_len, o->pixels, o->width, o->height, nullptr, nullptr);
   MeterPixels(&h->meter, need);  // the runs, then the clear of the rest
   o->coded_len = 0;
-  if ((r.status & PGS_RLE_LINE_OVERFLOW) != 0) {
-    PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParseObject",
-                  "object %u: a line ends off its width %u, later lines shifted\n", o->id,
-                  o->width);
+  // Nothing after the first fault is drawn: a broken line would shift
+  // every later one. What no good run reached is transparent, whatever the
+  // buffer held before.
+  if (r.intact < need) {
+    SUBDEC_MEMSET_S("PgsEpochParseObject", o->pixels + r.intact, need - r.intact, 0,
+                    need - r.intact);
   }
-  if (r.pixels < need) {
-    // What no run reached is transparent, whatever the buffer held before.
-    SUBDEC_MEMSET_S("PgsEpochParseObject", o->pixels + r.pixels, need - r.pixels, 0,
-                    need - r.pixels);
+  if (r.stop != 0 || r.intact < need) {
+    o->damaged = true;
+    const uint32_t line = o->width != 0 ? r.intact / o->width : 0;
+    const uint32_t column = o->width != 0 ? r.intact % o->width : 0;
+    const char *why = r.stop == PGS_RLE_LINE_MISPLACED    ? "a line is not as wide as the object"
+                      : r.stop == PGS_RLE_TOO_MANY_PIXELS ? "a run passes the object's end"
+                                                          : "its data ends early";
     PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParseObject",
-                  "object %u: %u of %u pixels decoded, the rest left transparent\n", o->id,
-                  r.pixels, need);
+                  "object %u (%u x %u): %s; drawn up to line %u, column %u (%u of %u pixels), "
+                  "the rest transparent\n",
+                  o->id, o->width, o->height, why, line, column, r.intact, need);
   }
   return true;
 }

@@ -20,8 +20,9 @@ bool FindWindow(const PgsEpochDecoder *h, uint32_t id) {
 }
 
 // Fills @p pic from composition @p c; false (logged) when nothing of it can
-// be shown.
-bool MakePicture(PgsEpochDecoder *h, const PgsCompositionFields &c, PgsEpochPicture *pic) {
+// be shown. @p damaged: its object is shown as far as its data went.
+bool MakePicture(PgsEpochDecoder *h, const PgsCompositionFields &c, PgsEpochPicture *pic,
+                 bool *damaged) {
   const EpochPresentation &set = h->set;
   EpochObject *o = PgsEpochFindObject(h, c.object_id);
   if (o == nullptr || !o->complete) {
@@ -76,6 +77,7 @@ bool MakePicture(PgsEpochDecoder *h, const PgsCompositionFields &c, PgsEpochPict
   pic->cropped = (c.flags & kCroppedFlag) != 0 ? 1 : 0;
   pic->new_pixels = o->data_serial > h->shown_serial ? 1 : 0;
   o->lent_call = h->call_serial;
+  *damaged = o->damaged;
   return true;
 }
 
@@ -89,14 +91,7 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
     return false;
   }
   set.open = false;
-  if (h->gather.active) {
-    PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochFinishDisplaySet",
-                  "display set %u ended while object %u had %u of %u bytes: dropped\n", set.number,
-                  h->gather.id, h->gather.received, h->gather.expected);
-    h->gather.active = false;
-    EpochObject *o = PgsEpochFindObject(h, h->gather.id);
-    if (o != nullptr) o->used = false;
-  }
+  PgsEpochCutGather(h, "its display set ended");
   // Not delivered: nothing is written, and what the caller last saw stays
   // what new_pixels compares with.
   if (out == nullptr) return true;
@@ -107,9 +102,9 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
   out->composition_state = set.state;
   out->palette_update = set.palette_update;
   out->palette_id = set.palette_id;
-  out->damaged = 0;
-  out->frame_rate_num = 0;
-  out->frame_rate_den = 0;
+  const PgsFrameRate rate = PgsEpochFrameRate(set.frame_rate);
+  out->frame_rate_num = rate.num;
+  out->frame_rate_den = rate.den;
   const bool havePalette =
       set.palette_id < PGS_EPOCH_PALETTES && h->palettes[set.palette_id].defined;
   // What the palette was made with; without one, what one would be made with.
@@ -134,8 +129,12 @@ bool PgsEpochFinishDisplaySet(PgsEpochDecoder *h, PgsDisplaySet *out) {
                   set.number, set.palette_id);
   }
   out->picture_count = 0;
+  out->damaged = 0;
   for (uint32_t i = 0; i < set.count; ++i) {
-    if (MakePicture(h, set.objects[i], &out->pictures[out->picture_count])) ++out->picture_count;
+    bool damaged = false;
+    if (!MakePicture(h, set.objects[i], &out->pictures[out->picture_count], &damaged)) continue;
+    if (damaged) out->damaged |= 1u << out->picture_count;
+    ++out->picture_count;
   }
   for (uint32_t i = out->picture_count; i < PGS_EPOCH_PICTURES_MAX; ++i) {
     out->pictures[i] = PgsEpochPicture{};

@@ -14,11 +14,31 @@ constexpr uint32_t kWindowLen = 9;
 
 }  // namespace
 
+PgsFrameRate PgsEpochFrameRate(uint32_t code) {
+  // The rate sits in the high four bits; the low four are reserved.
+  switch (code >> 4) {
+    case 0x1:
+      return {24000, 1001};
+    case 0x2:
+      return {24, 1};
+    case 0x3:
+      return {25, 1};
+    case 0x4:
+      return {30000, 1001};
+    case 0x6:
+      return {50, 1};
+    case 0x7:
+      return {60000, 1001};
+    default:
+      return {0, 0};
+  }
+}
+
 void PgsEpochParsePresentation(PgsEpochDecoder *h, ByteReader *r, int64_t pts) {
   EpochPresentation &set = h->set;
   if (set.open) {
     PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParsePresentation",
-                  "display set %u ended without an end segment: dropped\n", set.number);
+                  "display set %u never got its end segment: not shown\n", set.number);
     set.open = false;
   }
   if (ReaderLeft(*r) < kPresentationFixedLen) {
@@ -29,7 +49,7 @@ void PgsEpochParsePresentation(PgsEpochDecoder *h, ByteReader *r, int64_t pts) {
   }
   const uint32_t videoWidth = ReadBe16(r);
   const uint32_t videoHeight = ReadBe16(r);
-  ReaderSkip(r, 1);  // frame rate
+  const uint32_t frameRate = ReadU8(r);
   const uint32_t number = ReadBe16(r);
   const uint32_t state = ReadU8(r);
   const uint32_t update = ReadU8(r);
@@ -57,6 +77,7 @@ void PgsEpochParsePresentation(PgsEpochDecoder *h, ByteReader *r, int64_t pts) {
   set.state = kind;
   set.palette_update = (update & kPaletteUpdateFlag) != 0 ? 1 : 0;
   set.palette_id = paletteId;
+  set.frame_rate = frameRate;
   set.count = 0;
   if (count > PGS_EPOCH_PICTURES_MAX) {
     PGS_EPOCH_LOG(h, SUBDEC_LOG_ERROR, "PgsEpochParsePresentation",

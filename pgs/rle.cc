@@ -69,9 +69,20 @@ struct Walk {
   uint32_t p;
   uint32_t lines;
   uint32_t status;
+  uint32_t intact;  // kNoFault until the first fault
+  uint32_t stop;
   PgsRleLineHook hook;
   void *ctx;
 };
+
+constexpr uint32_t kNoFault = 0xFFFFFFFFu;
+
+// Notes the first fault: the pixels before @p at are where they belong.
+inline void Fault(Walk *w, uint32_t at, uint32_t kind) {
+  if (w->intact != kNoFault) return;
+  w->intact = at;
+  w->stop = kind;
+}
 
 // One run code: run 0 ends a line (one that does not end on the width is
 // reported), any other run is stored, or dropped whole when it would end
@@ -79,6 +90,9 @@ struct Walk {
 template <bool kWrite>
 inline __attribute__((always_inline)) void ApplyCode(uint32_t run, uint8_t colour, Walk *w) {
   if (run == 0) {
+    // lines < height here, so the line's end is within width * height.
+    const uint32_t lineEnd = (w->lines + 1) * w->width;
+    if (w->p != lineEnd) Fault(w, w->p < lineEnd ? w->p : lineEnd, PGS_RLE_LINE_MISPLACED);
     if (w->width != 0 && w->p % w->width != 0) {
       w->status |= PGS_RLE_LINE_OVERFLOW;
       if (w->hook != nullptr) w->hook(w->ctx, w->p, w->lines, w->width);
@@ -91,6 +105,7 @@ inline __attribute__((always_inline)) void ApplyCode(uint32_t run, uint8_t colou
     w->p += run;
   } else {
     w->status |= PGS_RLE_TOO_MANY_PIXELS;
+    Fault(w, w->p, PGS_RLE_TOO_MANY_PIXELS);
   }
 }
 
@@ -102,7 +117,7 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
   const uint32_t picSize = width * height;
   const uint8_t *at = data;
   const uint8_t *const end = data + len;
-  Walk st{buffer, picSize, width, 0, 0, 0, hook, ctx};
+  Walk st{buffer, picSize, width, 0, 0, 0, kNoFault, 0, hook, ctx};
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // While eight bytes of data and 33 of buffer are left, no bound is checked
   // per code: the next eight bytes are read at once and a code's fields are
@@ -186,6 +201,7 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
           ++st.p;
         } else {
           st.status |= PGS_RLE_TOO_MANY_PIXELS;  // a one-pixel run past the end
+          Fault(&st, st.p, PGS_RLE_TOO_MANY_PIXELS);
         }
         ++at;
       }
@@ -207,7 +223,8 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
     ApplyCode<kWrite>(run, colour, &st);
   }
   if (st.lines < height) st.status |= PGS_RLE_OUT_OF_DATA;
-  return PgsRleResult{st.p, st.lines, static_cast<uint32_t>(at - data), st.status};
+  const uint32_t intact = st.intact < st.p ? st.intact : st.p;
+  return PgsRleResult{st.p, st.lines, static_cast<uint32_t>(at - data), st.status, intact, st.stop};
 }
 
 }  // namespace

@@ -15,12 +15,21 @@ namespace pgs {
 constexpr uint32_t PGS_RLE_OUT_OF_DATA = 1u << 0;  // ended before `height` line ends, or in a code
 constexpr uint32_t PGS_RLE_LINE_OVERFLOW = 1u << 1;    // a line end off a multiple of the width
 constexpr uint32_t PGS_RLE_TOO_MANY_PIXELS = 1u << 2;  // a run past width * height was dropped
+// Only in PgsRleResult::stop: a line end where its line does not end, after
+// fewer or more than `width` pixels of that line (also at a multiple of the
+// width, which PGS_RLE_LINE_OVERFLOW does not see).
+constexpr uint32_t PGS_RLE_LINE_MISPLACED = 1u << 3;
 
 struct PgsRleResult {
   uint32_t pixels;    // bytes written, all of them at the start of the buffer
   uint32_t lines;     // end-of-line codes taken
   uint32_t consumed;  // bytes of data read
   uint32_t status;    // PGS_RLE_* bits
+  // Where the pixels stop being trustworthy: the write position at the first
+  // misplaced line end (capped at where that line should end) or dropped
+  // run, else `pixels`. buffer[0 .. intact) are where they belong.
+  uint32_t intact;
+  uint32_t stop;  // the PGS_RLE_* bit of that first fault; 0 when there was none
 };
 
 // Called at every line end that is off a multiple of the width, before the

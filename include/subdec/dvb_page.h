@@ -50,10 +50,9 @@
  * cut (data was lost), as a normal page when only the end segment was
  * missing. Otherwise nothing is output and what is on screen stays (a
  * warning says what is missing); a payload with the same time stamp that
- * follows may complete the display set (it is then output at its end, or at
- * its end segment), and one with another time stamp drops it. So the last,
- * truncated packet of a capture never gives an empty page that takes the
- * subtitle down early.
+ * follows (both without one count as the same) may complete the display set (it is then output at
+ * its end, or at its end segment), and one with another time stamp drops it. So the last, truncated
+ * packet of a capture never gives an empty page that takes the subtitle down early.
  *
  * Colours: CLUT entries are converted from limited-range Y, Cr, Cb with the
  * ITU-R BT.601 matrix unless DvbsubtPageSetColourSpace chose another matrix

@@ -55,6 +55,8 @@ extern "C" {
 #define IDXSUB_DECODER_MEMORY_MAX (IDXSUB_PIXELS_MAX + 256)
 /** Colour changes after the start that one picture reports; later ones are dropped. */
 #define IDXSUB_CHANGES_MAX 8
+/** Largest canvas side IdxsubDecoderSetCanvas takes. */
+#define IDXSUB_CANVAS_SIDE_MAX 4096
 
 typedef struct IdxsubDecoder IdxsubDecoder;
 
@@ -102,8 +104,10 @@ typedef struct IdxsubPicture {
    *  later start shows as a change to all-transparent colours at the stop and
    *  a change back at the restart. */
   IdxsubColourChange astChange[IDXSUB_CHANGES_MAX];
-  uint32_t bDamaged;       /**< 1: the unit's data was damaged; what could be decoded is shown */
-  uint16_t u16CanvasWidth; /**< the display the position refers to */
+  uint32_t bDamaged;       /**< 1: the unit's data was damaged; what could be decoded is shown
+                                (see IdxsubDecoderDecode) */
+  uint16_t u16CanvasWidth; /**< the display the position refers to: the one given to
+                                IdxsubDecoderSetCanvas, else the default described there */
   uint16_t u16CanvasHeight;
 } IdxsubPicture;
 
@@ -130,8 +134,21 @@ SUBDEC_API int32_t IdxsubDecoderCreate(IdxsubDecoder **ppstDecoder);
  * Without a caller palette the 16 entries are: 0 black, 1 white, 2 grey
  * 0x808080, 3 light grey 0xC0C0C0, and 4-15 the same four again.
  *
- * Damaged pixel data does not fail the call: a field stops at the damage and
- * the rest of its lines is code 0.
+ * Damage stays local and does not fail the call: the picture shows what
+ * came before the fault, bDamaged is 1 and a warning names the fault. A
+ * field stops at a malformed code, the rest of its lines code 0; a field
+ * whose codes run out of the unit has the rest of its lines code 0 too; a
+ * field whose codes run on past its own data (into the other field's data
+ * or the control sequences, whichever follows its start first) is drawn as
+ * the codes say, since its own data cannot be told from what follows; no
+ * field offsets, or one outside the unit, leaves that field code 0. The
+ * walk is damaged when a sequence or command lies past the unit, a
+ * sequence has no end command before the unit's end, or a command code
+ * DVD players do not know comes: the commands before it count. Not damage:
+ * a chain whose next offset points back (the walk ends there, every
+ * sequence it named having been walked), and the colour and contrast
+ * change command 0x07, which is skipped with the rest of its sequence
+ * (logged). A unit larger than the bytes given is refused (BAD_DATA).
  *
  * @return SUBDEC_RESULT_OUTPUT a picture was stored in @p pstPicture;
  *         SUBDEC_RESULT_BAD_ARGUMENT a NULL handle, unit or picture, NULL
@@ -148,8 +165,29 @@ SUBDEC_API int32_t IdxsubDecoderDecode(IdxsubDecoder *pstDecoder, const IdxsubUn
                                        IdxsubPicture *pstPicture);
 
 /**
- * Back to the state of a new handle, as after a seek: the pixel buffer is
- * released (lent pixels die with it).
+ * Says which display the pictures' positions refer to: the .idx "size:"
+ * line, or what the demuxer knows of the video (720 x 480 for NTSC,
+ * 720 x 576 for PAL). 0 x 0 means unknown, as on a new handle. Each picture
+ * carries the canvas in u16CanvasWidth / u16CanvasHeight: the one given
+ * here, as given (an area that reaches past it is the stream's fault, and
+ * is reported as it is), or when none is given a default: 720 x 576 when
+ * the display area fits in it, else the smallest of 1280 x 720 and
+ * 1920 x 1080 that holds it, else 1920 x 1080 widened or heightened to the
+ * area's right and bottom edges. A stream known to be NTSC should say so
+ * here: its areas fit the PAL default, which has 96 more lines.
+ * The canvas belongs to the stream: IdxsubDecoderReset keeps it.
+ *
+ * @return 0; SUBDEC_RESULT_BAD_ARGUMENT a NULL handle, one side 0 and the
+ *         other not, or a side over IDXSUB_CANVAS_SIDE_MAX (the handle
+ *         unchanged).
+ */
+SUBDEC_API int32_t IdxsubDecoderSetCanvas(IdxsubDecoder *pstDecoder, uint32_t u32Width,
+                                          uint32_t u32Height);
+
+/**
+ * Back to the state of a new handle, as after a seek, but for the canvas
+ * given to IdxsubDecoderSetCanvas: the pixel buffer is released (lent
+ * pixels die with it).
  * @return 0; SUBDEC_RESULT_BAD_ARGUMENT when @p pstDecoder is NULL.
  */
 SUBDEC_API int32_t IdxsubDecoderReset(IdxsubDecoder *pstDecoder);

@@ -29,6 +29,27 @@
  * PGS_EPOCH_CODED_MAX bytes of coded object data in all. Anything beyond is
  * refused with a log line and the handle goes on with the rest.
  *
+ * Damage stays local. An object whose run-length data breaks (the data
+ * ends before its last line, a line end comes after fewer or more pixels
+ * than the object is wide, a run would pass the object's last pixel), or
+ * whose data is cut short of its declared length (its display set ends, a
+ * new object begins, or its payload ends inside its segment before all of
+ * it came), is shown as far as it is sound: the pixels before the first
+ * fault stay, everything after them is index 0 (transparent in every
+ * palette this decoder makes up; a stream's palette defines entry 0 as it
+ * likes), a log line names the object and the fault, and each picture
+ * that shows it has its bit in PgsDisplaySet.damaged. Data that holds all
+ * of the object's pixels and lacks only line ends after them is no damage.
+ * Later segments never continue an object whose data was cut.
+ *
+ * A display set cut short never reaches the screen: a display set is
+ * delivered by its end segment alone, so one whose end segment never came
+ * (the next presentation segment comes first, or its payload ends inside
+ * a segment and nothing more follows) is not shown, with a log line, and
+ * what the caller shows stays; in particular a cut clearing display set
+ * clears nothing. Its objects stay in the epoch as far as they came, for
+ * later display sets to show (marked damaged where their data was cut).
+ *
  * Memory: a handle never holds more than PGS_EPOCH_MEMORY_MAX bytes from the
  * host (33,570,816: the two caps above and 16 KiB for the handle itself), at
  * any moment of any call: a buffer is freed before a larger one is taken.
@@ -108,10 +129,14 @@ typedef struct PgsDisplaySet {
   uint16_t matrix;             /**< SUBDEC_MATRIX_* the palette was converted with (never auto) */
   uint16_t range;              /**< SUBDEC_RANGE_* it was converted from */
   PgsEpochPicture pictures[PGS_EPOCH_PICTURES_MAX];
-  uint32_t damaged;        /**< bit i set: picture i's object data was damaged (what could be
-                                decoded is shown) */
-  uint32_t frame_rate_num; /**< the video's frame rate from the video descriptor, as a */
-  uint32_t frame_rate_den; /**< fraction (24000/1001, ...); 0/0 when the code is unknown */
+  uint32_t damaged; /**< bit i set: picture i's object data was damaged (what could be
+                         decoded is shown, see above); bits from picture_count on are 0 */
+  /** The video's frame rate from the presentation's video descriptor, as a
+   *  fraction: its high four bits 1 24000/1001, 2 24/1, 3 25/1, 4 30000/1001,
+   *  6 50/1, 7 60000/1001 (the low four are reserved and not looked at);
+   *  0/0 for any other code. */
+  uint32_t frame_rate_num;
+  uint32_t frame_rate_den;
 } PgsDisplaySet;
 
 /** The decoder handle. Opaque. */

@@ -91,15 +91,30 @@ TEST(AssSearch, FindNoCaseAgreesWithAPlainLoop) {
   EXPECT_EQ(nullptr, subdec::ass::AssFindNoCase(nullptr, nullptr, "Dialogue:"));
 }
 
-TEST(AssSearch, NextCommaAgreesWithAPlainLoop) {
-  const std::string text = "a,b,,0:00:01.00,0:00:02.00,Default,a long field name,,,text, more,";
+TEST(AssSearch, CommasAgreeWithAPlainLoop) {
+  const std::string text =
+      "a,b,,0:00:01.00,0:00:02.00,Default,a long field name,,,text, more,,,,,,,,,x";
+  const char *base = text.c_str();
   for (size_t from = 0; from <= text.size(); ++from) {
     for (size_t endAt = from; endAt <= text.size(); ++endAt) {
-      const char *base = text.c_str();
-      const char *want = base + from;
-      while (want < base + endAt && *want != ',') ++want;
-      ASSERT_EQ(want, subdec::ass::AssNextComma(base + from, base + endAt))
-          << "from " << from << " end " << endAt;
+      for (int32_t want = 1; want <= 9; ++want) {
+        std::vector<const char *> expect;
+        const char *next = base + endAt;
+        for (const char *p = base + from; p < base + endAt; ++p) {
+          if (*p != ',') continue;
+          expect.push_back(p);
+          if (static_cast<int32_t>(expect.size()) == want) {
+            next = p + 1;
+            break;
+          }
+        }
+        const char *got[9] = {};
+        const char *gotNext = nullptr;
+        const int32_t n = subdec::ass::AssCommas(base + from, base + endAt, got, want, &gotNext);
+        ASSERT_EQ(expect, std::vector<const char *>(got, got + n))
+            << "from " << from << " end " << endAt << " want " << want;
+        ASSERT_EQ(next, gotNext) << "from " << from << " end " << endAt << " want " << want;
+      }
     }
   }
 }

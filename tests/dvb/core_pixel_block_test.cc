@@ -256,3 +256,61 @@ TEST_F(PixelBlock, NothingToDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Why the walk stopped, as the page handle reads it: damage ends the field
+// in its mode; the first generation's rules skip the byte, drop the pixels
+// and go on, and report nothing.
+TEST_F(PixelBlock, PageModeStopsTheFieldAndSaysWhy) {
+  struct Case {
+    const char *name;
+    Bytes data;
+    uint32_t at;  // the data type byte where it stopped
+    uint8_t stop;
+    uint8_t line2;      // the first pixel of region line 2 in page mode
+    uint8_t line2Gen1;  // and under the first generation's rules
+  };
+  using subdec::dvb::SUBT_STOP_CUT;
+  using subdec::dvb::SUBT_STOP_DATA_TYPE;
+  using subdec::dvb::SUBT_STOP_REGION;
+  const Case cases[] = {
+      {"unknown data type",
+       {0x11, 0x30, 0x00, 0xF0, 0x7E, 0x11, 0x50, 0x00, 0xF0},
+       4,
+       SUBT_STOP_DATA_TYPE,
+       0,
+       5},
+      {"string cut by the field's end",
+       {0x11, 0x30, 0x00, 0xF0, 0x11, 0x0F},
+       4,
+       SUBT_STOP_CUT,
+       0,
+       0},
+      {"run past the right edge",
+       {0x11, 0x0E, 0x33, 0x00, 0xF0, 0x11, 0x50, 0x00, 0xF0},
+       0,
+       SUBT_STOP_REGION,
+       0,
+       5},
+      {"a clean field", {0x11, 0x30, 0x00, 0xF0, 0x11, 0x50, 0x00, 0xF0}, 0, 0, 5, 5},
+  };
+  for (const Case &c : cases) {
+    Region page(4, 8, 4);
+    page.ctx_.u8Mode = subdec::dvb::SUBT_PIXEL_KEEP_PAGE;
+    page.Run(c.data);
+    EXPECT_EQ(page.ctx_.u8Stop, c.stop) << c.name;
+    if (c.stop != 0) {
+      EXPECT_EQ(page.ctx_.u32StopAt, c.at) << c.name;
+    }
+    EXPECT_EQ(page.At(0, 0), 3) << c.name;  // what came before the damage stays
+    EXPECT_EQ(page.At(0, 2), c.line2) << c.name;
+    EXPECT_TRUE(page.GuardsIntact()) << c.name;
+    Region gen1(4, 8, 4);
+    gen1.Run(c.data);
+    EXPECT_EQ(gen1.ctx_.u8Stop, 0) << c.name;
+    EXPECT_EQ(gen1.At(0, 2), c.line2Gen1) << c.name;
+  }
+}
+
+}  // namespace

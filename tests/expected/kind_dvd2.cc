@@ -2,7 +2,8 @@
 // dvd2: the disc-picture decoder (IdxsubDecoder), one handle per track, the
 // 16 colours of the track's .idx header or none, lent pixels. An event is a
 // call that returned 0; its row has the times, forced flag, area, colours at
-// the start, the colour changes and the pixels.
+// the start, the colour changes, the pixels, the canvas and the damage flag
+// (when set).
 #include <string>
 
 #include "player/driver_dvd.h"
@@ -34,7 +35,9 @@ void RunDvd2(const player::Track &track, Rows *rows) {
               std::to_string(pic.s32Y) + " w=" + std::to_string(pic.s32Width) +
               " h=" + std::to_string(pic.s32Height) + " rgba=" + HashOf(pic.au8Rgba, 16) +
               " changes=" + std::to_string(pic.u32ChangeCount) + "/" + changes.Hex() +
-              " pix=" + HashOf(pic.pu8Pixels, static_cast<size_t>(pic.s32Width) * pic.s32Height));
+              " pix=" + HashOf(pic.pu8Pixels, static_cast<size_t>(pic.s32Width) * pic.s32Height) +
+              " canvas=" + std::to_string(pic.u16CanvasWidth) + "x" +
+              std::to_string(pic.u16CanvasHeight) + (pic.bDamaged != 0 ? " damaged=1" : ""));
         });
   }
   rows->Add(TrackRow(tally));

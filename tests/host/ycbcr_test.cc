@@ -5,42 +5,35 @@
 #include "host/ycbcr.h"
 
 #include <gtest/gtest.h>
-#include <math.h>
 #include <stdint.h>
 
 #include <string>
 
 #include "pgs/colour.h"
+#include "tests/support/ycbcr_reference.h"
 
 namespace {
 
-struct Matrix {
-  uint32_t id;
-  double kr, kb;
-};
-const Matrix kMatrices[] = {{SUBDEC_MATRIX_BT601, 0.299, 0.114},
-                            {SUBDEC_MATRIX_BT709, 0.2126, 0.0722},
-                            {SUBDEC_MATRIX_BT2020, 0.2627, 0.0593}};
+using ycbcrref::kMatrices;
+using ycbcrref::Matrix;
 
 // Y'CbCr bytes of an RGB colour (each 0..1), rounded as a coder would and
 // held to a byte (full-range red's Cr of 255.5 is stored as 255).
 void Encode(const Matrix &m, bool full, const double rgb[3], uint32_t out[3]) {
-  const double y = m.kr * rgb[0] + (1 - m.kr - m.kb) * rgb[1] + m.kb * rgb[2];
-  const double cb = (rgb[2] - y) / (2 * (1 - m.kb));
-  const double cr = (rgb[0] - y) / (2 * (1 - m.kr));
-  const double ys = full ? 255 : 219, cs = full ? 255 : 224, yo = full ? 0 : 16;
-  const double v[3] = {yo + ys * y, 128 + cs * cr, 128 + cs * cb};
-  for (int i = 0; i < 3; ++i) out[i] = static_cast<uint32_t>(fmin(255, fmax(0, lround(v[i]))));
+  const ycbcrref::Ycc c = ycbcrref::Encode(m, full, rgb[0], rgb[1], rgb[2]);
+  out[0] = c.y;
+  out[1] = c.cr;
+  out[2] = c.cb;
 }
 
 // The inverse, rounded and held to 0..255.
 void Decode(const Matrix &m, bool full, uint32_t y8, uint32_t cr8, uint32_t cb8, int out[3]) {
-  const double ys = full ? 255 : 219, cs = full ? 255 : 224, yo = full ? 0 : 16;
-  const double y = (y8 - yo) / ys, cr = (cr8 - 128.0) / cs, cb = (cb8 - 128.0) / cs;
-  const double r = y + 2 * (1 - m.kr) * cr, b = y + 2 * (1 - m.kb) * cb;
-  const double g = (y - m.kr * r - m.kb * b) / (1 - m.kr - m.kb);
-  const double v[3] = {r, g, b};
-  for (int i = 0; i < 3; ++i) out[i] = static_cast<int>(fmin(255, fmax(0, lround(255 * v[i]))));
+  uint8_t rgb[3];
+  ycbcrref::Decode(
+      m, full,
+      ycbcrref::Ycc{static_cast<uint8_t>(y8), static_cast<uint8_t>(cr8), static_cast<uint8_t>(cb8)},
+      rgb);
+  for (int i = 0; i < 3; ++i) out[i] = rgb[i];
 }
 
 int Channel(uint32_t rgb, int i) { return static_cast<int>((rgb >> (16 - 8 * i)) & 0xFFu); }

@@ -338,8 +338,10 @@ TEST_F(DecoderTest, DataEndingMidLineLeavesTheRestClear) {
   ASSERT_EQ(b.Here(), top);
   b.Data({0xF7});  // a run of 3 in 3, one of 1 in 3: the unit ends
   ASSERT_EQ(Decode(b.Build()), SUBDEC_RESULT_OUTPUT);
-  ExpectLines({});
+  ExpectLines(
+      {Log(3, "IdxsubDecoderDecode", "field 0: its data ends at byte 31 before its last line")});
   EXPECT_EQ(Rows(), (std::vector<std::string>{"333300", "111111", "000000"}));
+  EXPECT_EQ(pic_.bDamaged, 1u);
 }
 
 TEST_F(DecoderTest, MalformedCodeStopsOnlyItsField) {

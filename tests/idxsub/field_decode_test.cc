@@ -22,6 +22,7 @@ struct Reference {
   IdxFieldStop stop = IdxFieldStop::kDone;
   uint32_t occurs = 0;
   int32_t background = -1;
+  bool ranOut = false;  // a code wanted a nibble past the data
 };
 
 // One field into a zeroed picture of width x lines (the field's own lines).
@@ -31,7 +32,10 @@ Reference Decode(const std::vector<uint8_t> &data, uint32_t start, uint32_t widt
   uint32_t nibble = 0;
   auto next = [&](uint32_t *v) {
     const size_t byte = start + nibble / 2;
-    if (byte >= data.size()) return false;
+    if (byte >= data.size()) {
+      r.ranOut = true;
+      return false;
+    }
     *v = (nibble & 1) ? data[byte] & 15 : data[byte] >> 4;
     ++nibble;
     return true;
@@ -97,6 +101,7 @@ TEST(IdxsubFieldLoop, AgreesWithThePlainReferenceOnRandomFields) {
     ASSERT_EQ(int(got.eStop), int(want.stop)) << round;
     ASSERT_EQ(got.u32Occurs, want.occurs) << round;
     ASSERT_EQ(got.s32Background, want.background) << round;
+    ASSERT_EQ(got.bRanOut, want.ranOut) << round;
     for (uint32_t line = 0; line < lines; ++line) {
       ASSERT_EQ(memcmp(&pic[size_t(2 * line) * width], &want.pic[size_t(line) * width], width), 0)
           << round << " line " << line;

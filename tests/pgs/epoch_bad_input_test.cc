@@ -109,7 +109,7 @@ std::vector<Case> Cases() {
       {"object data shorter than declared, end of display set",
        Cat({Presentation(Showing({{1, 0, 0, 0}})), Windows({{0}}), Greys(),
             ObjectParts(1, 0, kA, 2)[0], End()}),
-       0, "ended while object 1 had"},
+       1, "its display set ended after"},
       {"65535 x 65535 object",
        Cat({Presentation(Showing({{1, 0, 0, 0}})), Windows({{0}}), Greys(),
             ObjectHeader(1, 8, 65535, 65535, {0, 0, 0, 0}), End()}),
@@ -163,6 +163,7 @@ TEST(PgsEpochBadInput, EachCaseIsHandledAndTheHandleGoesOn) {
     EXPECT_EQ(r, c.result) << c.name << "\n" << rec::Dump();
     if (r == SUBDEC_RESULT_OUTPUT) {
       EXPECT_EQ(d.out.picture_count, c.pictures) << c.name << "\n" << rec::Dump();
+      EXPECT_EQ(d.out.damaged >> d.out.picture_count, 0u) << c.name;
       for (uint32_t i = 0; i < d.out.picture_count; ++i) {
         const PgsEpochPicture &p = d.out.pictures[i];
         EXPECT_LE(p.x + p.width, d.out.video_width) << c.name;

@@ -9,11 +9,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "player/pgs_writer.h"
 #include "subdec/pgs_epoch.h"
 #include "tests/pgs/pgs_builder.h"
+#include "tests/support/recording_host.h"
 
 namespace epochtest {
 
@@ -39,13 +41,14 @@ struct Pcs {
   bool paletteUpdate = false;
   uint8_t palette = 0;
   std::vector<Comp> objects;
+  uint8_t frameRate = 0x10;  // the video descriptor's code
 };
 
 inline Bytes Presentation(const Pcs &s) {
   Bytes p;
   PutBe16(&p, s.width);
   PutBe16(&p, s.height);
-  p.push_back(0x10);
+  p.push_back(s.frameRate);
   PutBe16(&p, s.number);
   p.push_back(s.state);
   p.push_back(s.paletteUpdate ? 0x80 : 0x00);
@@ -169,6 +172,13 @@ inline Bytes Object(uint16_t id, uint8_t version, const Image &img) {
 }
 
 inline Bytes End() { return Segment(0x80, {}); }
+
+// Whether a line of the recording host's log holds @p part.
+inline bool Logged(const std::string &part) {
+  for (const rec::LogLine &l : rec::Lines())
+    if (l.text.find(part) != std::string::npos) return true;
+  return false;
+}
 
 // A handle for one test, with packets copied into exact-size heap blocks so
 // a read past one shows under the address sanitizer.

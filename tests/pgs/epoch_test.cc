@@ -14,12 +14,6 @@ namespace {
 
 using namespace epochtest;
 
-bool Logged(const std::string &part) {
-  for (const rec::LogLine &l : rec::Lines())
-    if (l.text.find(part) != std::string::npos) return true;
-  return false;
-}
-
 const Image kA = Pattern(40, 12, 0);
 const Image kB = Pattern(64, 20, 3);
 

@@ -33,7 +33,14 @@ struct Hooked {
 PgsRleResult Reference(const Bytes &rle, uint8_t *out, uint32_t width, uint32_t height,
                        Hooked *hooked) {
   const uint32_t picSize = width * height;
-  PgsRleResult r{0, 0, 0, 0};
+  PgsRleResult r{0, 0, 0, 0, 0, 0};
+  bool fault = false;
+  auto noteFault = [&](uint32_t at, uint32_t kind) {
+    if (fault) return;
+    fault = true;
+    r.intact = at;
+    r.stop = kind;
+  };
   size_t at = 0;
   while (r.lines < height && at < rle.size()) {
     uint32_t run = 1, colour = rle[at];
@@ -48,6 +55,9 @@ PgsRleResult Reference(const Bytes &rle, uint8_t *out, uint32_t width, uint32_t 
       colour = (flags & 0x80) ? rle[at + need - 1] : 0;
       at += need;
       if (run == 0) {
+        const uint32_t lineEnd = (r.lines + 1) * width;
+        if (r.pixels != lineEnd)
+          noteFault(std::min(r.pixels, lineEnd), subdec::pgs::PGS_RLE_LINE_MISPLACED);
         if (r.pixels % width != 0) {
           r.status |= PGS_RLE_LINE_OVERFLOW;
           Hooked::Hook(hooked, r.pixels, r.lines, width);
@@ -61,9 +71,11 @@ PgsRleResult Reference(const Bytes &rle, uint8_t *out, uint32_t width, uint32_t 
       r.pixels += run;
     } else {
       r.status |= PGS_RLE_TOO_MANY_PIXELS;
+      noteFault(r.pixels, PGS_RLE_TOO_MANY_PIXELS);
     }
   }
   if (r.lines < height) r.status |= PGS_RLE_OUT_OF_DATA;
+  if (!fault) r.intact = r.pixels;
   r.consumed = static_cast<uint32_t>(at);
   return r;
 }
@@ -74,6 +86,7 @@ struct StatusCase {
   Bytes rle;
   uint32_t pixels, lines, consumed, status;
   size_t hookCalls;
+  uint32_t intact, stop;  // the first fault: where, which
 };
 
 class PgsRleStatus : public ::testing::TestWithParam<StatusCase> {};
@@ -89,15 +102,27 @@ TEST_P(PgsRleStatus, Reports) {
   EXPECT_EQ(r.consumed, c.consumed) << c.what;
   EXPECT_EQ(r.status, c.status) << c.what;
   EXPECT_EQ(hooked.calls.size(), c.hookCalls) << c.what;
+  EXPECT_EQ(r.intact, c.intact) << c.what;
+  EXPECT_EQ(r.stop, c.stop) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PgsRleStatus,
     ::testing::Values(
-        StatusCase{"clean", 2, 2, {1, 2, 0, 0, 3, 4, 0, 0}, 4, 2, 8, 0, 0},
+        StatusCase{"clean", 2, 2, {1, 2, 0, 0, 3, 4, 0, 0}, 4, 2, 8, 0, 0, 4, 0},
+        StatusCase{"data ends a line early",
+                   2,
+                   2,
+                   {1, 2, 0, 0, 3, 4},
+                   4,
+                   1,
+                   6,
+                   PGS_RLE_OUT_OF_DATA,
+                   0,
+                   4,
+                   0},
         StatusCase{
-            "data ends a line early", 2, 2, {1, 2, 0, 0, 3, 4}, 4, 1, 6, PGS_RLE_OUT_OF_DATA, 0},
-        StatusCase{"code cut off", 2, 1, {1, 2, 0, 0xC0, 0x05}, 2, 0, 2, PGS_RLE_OUT_OF_DATA, 0},
+            "code cut off", 2, 1, {1, 2, 0, 0xC0, 0x05}, 2, 0, 2, PGS_RLE_OUT_OF_DATA, 0, 2, 0},
         StatusCase{"short line shifts the next",
                    2,
                    2,
@@ -106,9 +131,53 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    7,
                    PGS_RLE_LINE_OVERFLOW,
-                   2},
-        StatusCase{
-            "long run dropped", 2, 1, {0, 0x83, 5, 0, 0}, 0, 1, 5, PGS_RLE_TOO_MANY_PIXELS, 0},
+                   2,
+                   1,
+                   subdec::pgs::PGS_RLE_LINE_MISPLACED},
+        StatusCase{"long line kept to its width",
+                   2,
+                   2,
+                   {1, 2, 3, 0, 0, 4, 0, 0},
+                   4,
+                   2,
+                   8,
+                   PGS_RLE_LINE_OVERFLOW,
+                   1,
+                   2,
+                   subdec::pgs::PGS_RLE_LINE_MISPLACED},
+        StatusCase{"line of twice the width",
+                   2,
+                   3,
+                   {1, 2, 3, 4, 0, 0, 5, 6, 0, 0},
+                   6,
+                   2,
+                   10,
+                   PGS_RLE_OUT_OF_DATA,
+                   0,
+                   2,
+                   subdec::pgs::PGS_RLE_LINE_MISPLACED},
+        StatusCase{"empty line",
+                   2,
+                   2,
+                   {1, 2, 0, 0, 0, 0, 3, 4, 0, 0},
+                   2,
+                   2,
+                   6,
+                   0,
+                   0,
+                   2,
+                   subdec::pgs::PGS_RLE_LINE_MISPLACED},
+        StatusCase{"long run dropped",
+                   2,
+                   1,
+                   {0, 0x83, 5, 0, 0},
+                   0,
+                   1,
+                   5,
+                   PGS_RLE_TOO_MANY_PIXELS,
+                   0,
+                   0,
+                   PGS_RLE_TOO_MANY_PIXELS},
         StatusCase{"literal past the end dropped",
                    2,
                    1,
@@ -117,8 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    5,
                    PGS_RLE_TOO_MANY_PIXELS,
-                   0},
-        StatusCase{"data after the last line left unread", 1, 1, {7, 0, 0, 8, 8}, 1, 1, 3, 0, 0}),
+                   0,
+                   2,
+                   PGS_RLE_TOO_MANY_PIXELS},
+        StatusCase{
+            "data after the last line left unread", 1, 1, {7, 0, 0, 8, 8}, 1, 1, 3, 0, 0, 1, 0}),
     [](const ::testing::TestParamInfo<StatusCase> &param) {
       std::string name = param.param.what;
       for (char &ch : name)
@@ -185,6 +257,8 @@ TEST(PgsRleLoop, MatchesOneCodeAtATime) {
     ASSERT_EQ(g.lines, w.lines) << "round " << round;
     ASSERT_EQ(g.consumed, w.consumed) << "round " << round;
     ASSERT_EQ(g.status, w.status) << "round " << round;
+    ASSERT_EQ(g.intact, w.intact) << "round " << round;
+    ASSERT_EQ(g.stop, w.stop) << "round " << round;
     ASSERT_EQ(gotHook.calls, wantHook.calls) << "round " << round;
     ASSERT_TRUE(std::equal(want.begin(), want.begin() + w.pixels, got.begin()))
         << "round " << round;
@@ -196,6 +270,8 @@ TEST(PgsRleLoop, MatchesOneCodeAtATime) {
     ASSERT_EQ(c.lines, w.lines) << "round " << round;
     ASSERT_EQ(c.consumed, w.consumed) << "round " << round;
     ASSERT_EQ(c.status, w.status) << "round " << round;
+    ASSERT_EQ(c.intact, w.intact) << "round " << round;
+    ASSERT_EQ(c.stop, w.stop) << "round " << round;
     ASSERT_EQ(countHook.calls, wantHook.calls) << "round " << round;
     for (size_t i = picSize; i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << "round " << round;
   }

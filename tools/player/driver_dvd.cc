@@ -29,7 +29,16 @@ int32_t IdxsubDriver::Decode(const uint8_t *data, size_t size, int64_t pts_ms) {
 IdxsubDecoderDriver::IdxsubDecoderDriver(const IdxHeader &header)
     : has_palette_(header.has_palette) {
   memcpy(palette_, header.palette, sizeof palette_);
-  if (IdxsubDecoderCreate(&decoder_) != 0) decoder_ = nullptr;
+  if (IdxsubDecoderCreate(&decoder_) != 0) {
+    decoder_ = nullptr;
+    return;
+  }
+  // The .idx "size:" line is the display the positions refer to; without
+  // one (or with one the decoder refuses, logged) it chooses its default.
+  if (header.width > 0 && header.height > 0) {
+    (void)IdxsubDecoderSetCanvas(decoder_, static_cast<uint32_t>(header.width),
+                                 static_cast<uint32_t>(header.height));
+  }
 }
 
 IdxsubDecoderDriver::~IdxsubDecoderDriver() { IdxsubDecoderDelete(decoder_); }
@@ -42,6 +51,10 @@ int32_t IdxsubDecoderDriver::Decode(const uint8_t *data, size_t size, int64_t pt
   unit.u64Pts = static_cast<uint64_t>(pts_ms);
   unit.pu32Palette = has_palette_ ? palette_ : nullptr;
   return IdxsubDecoderDecode(decoder_, &unit, &picture_);
+}
+
+int32_t IdxsubDecoderDriver::SetCanvas(uint32_t width, uint32_t height) {
+  return IdxsubDecoderSetCanvas(decoder_, width, height);
 }
 
 }  // namespace player

@@ -59,6 +59,9 @@ class IdxsubDecoderDriver {
   }
   // True for the result of a call that wrote picture().
   static bool Output(int32_t result) { return result == SUBDEC_RESULT_OUTPUT; }
+  // IdxsubDecoderSetCanvas, for a display known from elsewhere than the
+  // .idx size: line (which the constructor gives already); its result.
+  int32_t SetCanvas(uint32_t width, uint32_t height);
 
   const IdxsubPicture &picture() const { return picture_; }
 

@@ -48,6 +48,13 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
     *error = "cannot create the DVD decoder";
     return false;
   }
+  // Without a size: line (which the driver passes on) the video of the file
+  // (Matroska's track, a program stream's picture) is the display; without
+  // either, or for a size the decoder refuses, its default for the stream
+  // holds.
+  if ((header.width <= 0 || header.height <= 0) && track.video_width > 0 && track.video_height > 0)
+    driver.SetCanvas(static_cast<uint32_t>(track.video_width),
+                     static_cast<uint32_t>(track.video_height));
   while (const Packet *packet = ctx.NextPacket()) {
     ctx.log->Begin();
     const int32_t rc = driver.Decode(packet->data, packet->pts_ms);

@@ -22,6 +22,8 @@ CHECK is one of:
   colour        --matrix and --range: PGS palettes at the corners of the gamut
                 against the standard formulas, events.json's colour_space,
                 convert keeping the palette bytes, the refusals
+  damage        the records' damage flags, PGS frame rate and DVD canvas in
+                events.json, the warning summary and the exit status
 
 Exit code 77 means skipped (a tool the check needs is absent).
 """
@@ -1062,10 +1064,11 @@ INSIDE = [(16, 128, 128), (235, 128, 128), (128, 128, 128), (100, 140, 120), (15
           (60, 120, 150), (200, 135, 125)]
 
 
-def corner_sup(path, width, height, entries=None):
+def corner_sup(path, width, height, entries=None, rate=0x10, cut=0):
     """One display set showing every entry (the corners by default) as a 4x2
-    block of an object (a frame rate code of 0x10, 23.976), then a clearing
-    one."""
+    block of an object (frame rate code @p rate: 0x10 is 23.976), then a
+    clearing one. @p cut drops that many bytes from the end of the object's
+    data, its declared length kept (data cut short by the end segment)."""
     sys.path.insert(0, HERE)
     from make_pgs import rle_line, segment  # noqa: E402
     import struct
@@ -1075,7 +1078,7 @@ def corner_sup(path, width, height, entries=None):
     line = [1 + i // 4 for i in range(w)]
     rle = b"".join(rle_line(line) for _ in range(h))
     out = bytearray()
-    pcs = struct.pack(">HHBHBBBB", width, height, 0x10, 0, 0x80, 0, 0, 1)
+    pcs = struct.pack(">HHBHBBBB", width, height, rate, 0, 0x80, 0, 0, 1)
     pcs += struct.pack(">HBBHH", 0, 0, 0, 10, 10)
     out += segment(90000, 0x16, pcs)
     out += segment(90000, 0x17, struct.pack(">BBHHHH", 1, 0, 10, 10, w, h))
@@ -1084,9 +1087,9 @@ def corner_sup(path, width, height, entries=None):
         pds += bytes([i + 1, y, cr, cb, 255])
     out += segment(90000, 0x14, bytes(pds))
     data = struct.pack(">I", len(rle) + 4)[1:] + struct.pack(">HH", w, h) + rle
-    out += segment(90000, 0x15, struct.pack(">HBB", 0, 0, 0xC0) + data)
+    out += segment(90000, 0x15, struct.pack(">HBB", 0, 0, 0xC0) + data[:len(data) - cut])
     out += segment(90000, 0x80, b"")
-    out += segment(180000, 0x16, struct.pack(">HHBHBBBB", width, height, 0x10, 1, 0, 0, 0, 0))
+    out += segment(180000, 0x16, struct.pack(">HHBHBBBB", width, height, rate, 1, 0, 0, 0, 0))
     out += segment(180000, 0x17, struct.pack(">BBHHHH", 1, 0, 10, 10, w, h))
     out += segment(180000, 0x80, b"")
     with open(path, "wb") as f:
@@ -1264,6 +1267,128 @@ def check_colour(tool, tmp):
               "exit %d, %r" % (r.returncode, r.stderr))
 
 
+# ------------------------------------------------------------------ damage
+def check_damage(tool, tmp):
+    """What the records say of damage, canvas and frame rate, in events.json,
+    the warning summary and the exit status."""
+    # PGS: an object whose data the end segment cuts short is shown up to the
+    # fault, its picture and event marked damaged; the frame rate is the
+    # video descriptor's.
+    for rate, want in ((0x10, {"num": 24000, "den": 1001}), (0x30, {"num": 25, "den": 1}),
+                       (0x70, {"num": 60000, "den": 1001})):
+        for cut in (0, 10):
+            where = "pgs rate 0x%02x cut %d" % (rate, cut)
+            sup = os.path.join(tmp, "pgs-%d-%d.sup" % (rate, cut))
+            corner_sup(sup, 1920, 1080, INSIDE, rate=rate, cut=cut)
+            out = os.path.join(tmp, "pgs")
+            r = run([tool, "decode", sup, "-o", out, "-y"])
+            if not check(r.returncode == 0, where, "exit %d, %r" % (r.returncode, r.stderr)):
+                continue
+            doc = load_events(out)
+            shown = [e for e in doc["events"] if e["pictures"]]
+            if not check(len(shown) == 1, where, "%d events with pictures" % len(shown)):
+                continue
+            ev = shown[0]
+            check(ev.get("frame_rate") == want, where, "frame_rate %r" % ev.get("frame_rate"))
+            check(ev["damaged"] == bool(cut) and ev["pictures"][0]["damaged"] == bool(cut),
+                  where, "damaged %r, picture %r" % (ev["damaged"], ev["pictures"][0]["damaged"]))
+            check(doc["summary"]["damaged"] == (1 if cut else 0), where,
+                  "summary %r" % doc["summary"])
+            counted = re.search(r"warning: 1 of \d+ events damaged", r.stderr) is not None
+            check(counted == bool(cut), where, "warning summary %r" % r.stderr)
+    # convert writes BDN at the stream's own rate (25 on a 1080-line canvas,
+    # whose guess would be 23.976).
+    xml = os.path.join(tmp, "rate.xml")
+    r = run([tool, "convert", os.path.join(tmp, "pgs-48-0.sup"), "-o", xml, "-q"])
+    if check(r.returncode == 0, "convert .xml rate", "exit %d, %r" % (r.returncode, r.stderr)):
+        with open(xml, encoding="utf-8") as f:
+            text = f.read()
+        check('FrameRate="25"' in text, "convert .xml rate", re.findall(r"<Format[^>]*>", text))
+    # A code the frame rate table does not have: no frame_rate at all.
+    sup = os.path.join(tmp, "pgs-unknown-rate.sup")
+    corner_sup(sup, 1920, 1080, INSIDE, rate=0xF0)
+    out = os.path.join(tmp, "pgs")
+    r = run([tool, "decode", sup, "-o", out, "-y", "-q"])
+    if check(r.returncode == 0, "pgs rate 0xf0", "exit %d" % r.returncode):
+        check(all("frame_rate" not in e for e in events_of(out)), "pgs rate 0xf0",
+              "a frame rate for an unknown code")
+
+    # DVD: a unit with a command the format does not define is shown and
+    # marked damaged, in its picture, its event and the warning's count.
+    base = os.path.join(tmp, "dvd-unknown")
+    subprocess.run([sys.executable, os.path.join(HERE, "make_vobsub.py"), base, "3",
+                    "--unknown-command"], check=True)
+    out = os.path.join(tmp, "dvd")
+    r = run([tool, "decode", base + ".idx", "-o", out, "-y"])
+    if check(r.returncode == 0, "dvd damaged", "exit %d, %r" % (r.returncode, r.stderr)):
+        shown = [e for e in events_of(out) if e["pictures"]]
+        check(len(shown) == 3 and all(e["damaged"] and e["pictures"][0]["damaged"]
+                                      for e in shown), "dvd damaged",
+              "%r" % [(e["damaged"], e["pictures"][0]["damaged"]) for e in shown])
+        check(re.search(r"warning: 3 of \d+ events damaged", r.stderr) is not None,
+              "dvd damaged", "warning summary %r" % r.stderr)
+
+    # DVB: an object whose first data type is reserved is marked damaged.
+    dvb = os.path.join(EXAMPLES, "dvb", "dvbsub.ts")
+    with open(dvb, "rb") as f:
+        data = bytearray(f.read())
+    at = 0
+    while True:
+        at = data.find(b"\x0f\x13", at + 1)
+        if at < 0 or at % 188 + 13 < 188:
+            break
+    if check(at >= 0, "dvb damaged", "no object segment found in " + dvb):
+        data[at + 13] = 0x05  # the top field's first data type: a reserved one
+        broken = os.path.join(tmp, "dvb-damaged.ts")
+        with open(broken, "wb") as f:
+            f.write(bytes(data))
+        out = os.path.join(tmp, "dvb")
+        r = run([tool, "decode", broken, "-o", out, "-y"])
+        if check(r.returncode == 0, "dvb damaged", "exit %d, %r" % (r.returncode, r.stderr)):
+            doc = load_events(out)
+            damaged = [e for e in doc["events"] if e["damaged"]]
+            check(len(damaged) == 1 and damaged[0]["log"], "dvb damaged",
+                  "damaged events %r" % [(e["number"], e["log"]) for e in damaged])
+            check(doc["summary"]["damaged"] == len(damaged) and
+                  re.search(r"warning: 1 of \d+ events damaged", r.stderr) is not None,
+                  "dvb damaged", "summary %r, stderr %r" % (doc["summary"], r.stderr))
+
+    # DVD: the canvas is the .idx size: line, else the decoder's default for
+    # the stream (720x576 for areas that fit it).
+    for size, args, want in (("720x480", [], (720, 480)), ("720x576", [], (720, 576)),
+                             ("1920x1080", [], (1920, 1080))):
+        base = os.path.join(tmp, "dvd-" + size)
+        subprocess.run([sys.executable, os.path.join(HERE, "make_vobsub.py"), base, "2",
+                        "--size=" + size], check=True)
+        out = os.path.join(tmp, "dvd")
+        r = run([tool, "decode", base + ".idx", "-o", out, "-y", "-q"] + args)
+        if check(r.returncode == 0, "dvd " + size, "exit %d, %r" % (r.returncode, r.stderr)):
+            canvases = {(p["canvas"]["width"], p["canvas"]["height"])
+                        for e in events_of(out) for p in e["pictures"]}
+            check(canvases == {want}, "dvd " + size, "canvases %r" % canvases)
+    # A program stream has no size: line: the canvas is its video's picture.
+    if shutil.which("ffmpeg"):
+        vob = os.path.join(tmp, "ntsc.vob")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        "color=c=black:s=720x480:d=6:r=30000/1001", "-i",
+                        os.path.join(tmp, "dvd-720x480.idx"), "-map", "0:v", "-map", "1:s",
+                        "-c:v", "mpeg2video", "-c:s", "copy", "-f", "vob", vob], check=True)
+        r = run([tool, "decode", vob, "-o", out, "-y", "-q"])
+        if check(r.returncode == 0, "dvd .vob", "exit %d, %r" % (r.returncode, r.stderr)):
+            canvases = {(p["canvas"]["width"], p["canvas"]["height"])
+                        for e in events_of(out) for p in e["pictures"]}
+            check(canvases == {(720, 480)}, "dvd .vob", "canvases %r" % canvases)
+    else:
+        print("ffmpeg absent: no program stream made")
+    # Without its .idx (from standard input) the decoder's default holds.
+    with open(os.path.join(tmp, "dvd-720x480.sub"), "rb") as f:
+        r = run([tool, "decode", "-", "-o", out, "-y", "-q"], stdin=f)
+    if check(r.returncode == 0, "dvd stdin", "exit %d, %r" % (r.returncode, r.stderr)):
+        canvases = {(p["canvas"]["width"], p["canvas"]["height"])
+                    for e in events_of(out) for p in e["pictures"]}
+        check(canvases == {(720, 576)}, "dvd stdin", "canvases %r" % canvases)
+
+
 def main():
     global EXAMPLES
     if len(sys.argv) not in (4, 5):
@@ -1273,7 +1398,7 @@ def main():
     checks = {"idx_pair": check_idx_pair, "palette": check_palette, "output_folder": check_output_folder,
               "streaming": check_streaming, "progress": check_progress,
               "exit_codes": check_exit_codes, "logs": check_logs, "srt": check_srt,
-              "colour": check_colour,
+              "colour": check_colour, "damage": check_damage,
               "options": lambda t, d: check_options(t, d, build),
               "install": lambda t, d: check_install(t, d, build)}
     if name not in checks:

@@ -22,7 +22,7 @@ add_test(NAME subdec_tool.samples
 set(subdec_tool_tests subdec_tool.examples subdec_tool.errors subdec_tool.samples)
 # One test per habit of the command (see habits_test.py).
 foreach(check IN ITEMS idx_pair palette output_folder streaming progress exit_codes logs options install
-                       srt colour)
+                       srt colour damage)
   add_test(NAME subdec_tool.${check}
     COMMAND ${Python3_EXECUTABLE} ${habits} ${check} $<TARGET_FILE:subdec_tool>
             ${PROJECT_SOURCE_DIR}/examples ${PROJECT_BINARY_DIR})
