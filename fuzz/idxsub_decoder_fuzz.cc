@@ -29,10 +29,14 @@ SUBDEC_FUZZ_NO_COVERAGE void CheckPicture(const IdxsubPicture &pic) {
       static_cast<uint64_t>(pic.s32Width) * static_cast<uint64_t>(pic.s32Height) >
           IDXSUB_PIXELS_MAX ||
       pic.s32X + pic.s32Width > IDXSUB_SIDE_MAX || pic.s32Y + pic.s32Height > IDXSUB_SIDE_MAX ||
-      pic.u32ChangeCount > IDXSUB_CHANGES_MAX || pic.bForced > 1 || pic.s32StartMs < 0 ||
-      (pic.s32EndMs >= 0 && pic.s32EndMs < pic.s32StartMs)) {
+      pic.u32ChangeCount > IDXSUB_CHANGES_MAX || pic.bForced > 1 || pic.bDamaged > 1 ||
+      pic.s32StartMs < 0 || (pic.s32EndMs >= 0 && pic.s32EndMs < pic.s32StartMs)) {
     abort();
   }
+  // No canvas is given here: the default always holds the area.
+  if (pic.s32X + pic.s32Width > pic.u16CanvasWidth ||
+      pic.s32Y + pic.s32Height > pic.u16CanvasHeight)
+    abort();
   int32_t last = pic.s32StartMs;
   for (uint32_t i = 0; i < pic.u32ChangeCount; ++i) {
     if (pic.astChange[i].s32AtMs < last) abort();  // changes come in time order

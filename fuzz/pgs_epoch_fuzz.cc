@@ -20,6 +20,9 @@ namespace {
 
 void CheckDisplaySet(const PgsDisplaySet &ds) {
   if (ds.palette == nullptr || ds.picture_count > PGS_EPOCH_PICTURES_MAX) abort();
+  // Damage bits only for pictures given; a frame rate is a fraction or 0/0.
+  if ((ds.damaged >> ds.picture_count) != 0) abort();
+  if ((ds.frame_rate_num == 0) != (ds.frame_rate_den == 0)) abort();
   volatile uint32_t colour = ds.palette[255];
   (void)colour;
   static uint8_t copy[PGS_EPOCH_SIDE_MAX * 2];

@@ -307,7 +307,8 @@ bool PgsEpochDecodePixels(PgsEpochDecoder *h, EpochObject *o) {
   o->pending = false;
   const PgsRleResult r =
       PgsRleDecode(o->coded, o->coded_len, o->pixels, o->width, o->height, nullptr, nullptr);
-  MeterPixels(&h->meter, need);  // the runs, then the clear of the rest
+  // The runs, then the clear after the first fault (or after the last run).
+  MeterPixels(&h->meter, uint64_t{r.pixels} + (need - r.intact));
   o->coded_len = 0;
   // Nothing after the first fault is drawn: a broken line would shift
   // every later one. What no good run reached is transparent, whatever the

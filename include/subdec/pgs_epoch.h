@@ -61,7 +61,9 @@
  * its bytes alone. So one call writes at most PGS_EPOCH_WORK_PER_BYTE bytes
  * (pixels, coded data, palette words) per payload byte, plus the pixels of
  * one delivered display set twice over (cleared when first allocated, then
- * decoded: at most 2 x PGS_EPOCH_PIXELS_MAX) and one palette copy; each
+ * decoded: at most 2 x PGS_EPOCH_PIXELS_MAX; a damaged object's pixels
+ * after its first fault a third time, when they are cleared: at most
+ * 3 x PGS_EPOCH_PIXELS_MAX) and one palette copy; each
  * segment costs at most a walk over the PGS_EPOCH_OBJECTS_MAX slots.
  *
  * Threads: one handle is used by one thread at a time; different handles

@@ -2,8 +2,9 @@
 // The epoch decoder's work budget and memory cap on hostile whole payloads
 // (tests/pgs/epoch_attacks.h) at SD, HD and 4096 x 4096: every call's work,
 // counted by the handle's meter, stays within PGS_EPOCH_WORK_PER_BYTE per
-// payload byte plus one delivered display set twice over, and the bytes the
-// host has handed out never pass PGS_EPOCH_MEMORY_MAX.
+// payload byte plus one delivered display set twice over (three times for a
+// damaged object), and the bytes the host has handed out never pass
+// PGS_EPOCH_MEMORY_MAX.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,8 +29,9 @@ class PgsEpochBudget : public ::testing::TestWithParam<Size> {};
 TEST_P(PgsEpochBudget, EveryAttackWithinTheBudgetAndTheCap) {
   const Size s = GetParam();
   // Objects are no larger than the video, and a display set shows at most
-  // two: what one delivered display set can cost at this size.
-  const uint64_t display = 2ull * PGS_EPOCH_PICTURES_MAX * s.w * s.h;
+  // two: what one delivered display set can cost at this size (three times
+  // over: a damaged object's pixels after its first fault are cleared too).
+  const uint64_t display = 3ull * PGS_EPOCH_PICTURES_MAX * s.w * s.h;
   for (const Attack &a : Attacks(s.w, s.h)) {
     rec::Reset();
     const uint64_t before = hostbytes::Live();
@@ -47,7 +49,7 @@ TEST_P(PgsEpochBudget, EveryAttackWithinTheBudgetAndTheCap) {
         EXPECT_LE(m.u64PixelsWritten, PGS_EPOCH_WORK_PER_BYTE * len + display + kPalette)
             << a.name << " at " << s.w << " x " << s.h;
         EXPECT_LE(m.u64PixelsWritten,
-                  PGS_EPOCH_WORK_PER_BYTE * len + 2ull * PGS_EPOCH_PIXELS_MAX + kPalette)
+                  PGS_EPOCH_WORK_PER_BYTE * len + 3ull * PGS_EPOCH_PIXELS_MAX + kPalette)
             << a.name;
         // The handle's own count is what the host sees.
         EXPECT_EQ(subdec::pgs::PgsEpochBytesHeld(d.h) - sizeof(PgsEpochDecoder),

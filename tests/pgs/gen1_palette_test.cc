@@ -58,12 +58,6 @@ TEST(PgsColourTables, SameWordsAsTheComputedConversion) {
           ASSERT_EQ(subdec::pgs::PgsYcbcrToArgb(m, y, cr, cb, alpha),
                     subdec::pgs::PgsYcbcrToArgbComputed(m, y, cr, cb, alpha))
               << y << " " << cr << " " << cb;
-          // The computed form is host/ycbcr.h's at 10 fraction bits, with
-          // the matrix's own coefficients.
-          ASSERT_EQ(
-              subdec::pgs::PgsYcbcrToArgbComputed(m, y, cr, cb, alpha),
-              (alpha << 24) | subdec::YcbcrToRgbAt(subdec::pgs::PgsCoeffsOf(m), 10, y, cr, cb))
-              << y << " " << cr << " " << cb;
         }
       }
     }

@@ -49,12 +49,17 @@ bool DecodeIdxsub(const Track &track, DecodeContext &ctx, std::string *error) {
     return false;
   }
   // Without a size: line (which the driver passes on) the video of the file
-  // (Matroska's track, a program stream's picture) is the display; without
-  // either, or for a size the decoder refuses, its default for the stream
-  // holds.
-  if ((header.width <= 0 || header.height <= 0) && track.video_width > 0 && track.video_height > 0)
-    driver.SetCanvas(static_cast<uint32_t>(track.video_width),
-                     static_cast<uint32_t>(track.video_height));
+  // (Matroska's track, a program stream's picture) tells NTSC from PAL:
+  // sub-pictures are drawn on the disc's 720-wide display whatever the
+  // video's width. Video of another height (a re-encoded copy) says nothing
+  // of the sub-pictures' grid: the decoder's default for the stream holds.
+  if (header.width <= 0 || header.height <= 0) {
+    const int lines = track.video_height;
+    const uint32_t display = lines == 480 || lines == 240   ? 480u
+                             : lines == 576 || lines == 288 ? 576u
+                                                            : 0u;
+    if (display != 0) driver.SetCanvas(720, display);
+  }
   while (const Packet *packet = ctx.NextPacket()) {
     ctx.log->Begin();
     const int32_t rc = driver.Decode(packet->data, packet->pts_ms);

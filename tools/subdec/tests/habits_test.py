@@ -1366,18 +1366,23 @@ def check_damage(tool, tmp):
             canvases = {(p["canvas"]["width"], p["canvas"]["height"])
                         for e in events_of(out) for p in e["pictures"]}
             check(canvases == {want}, "dvd " + size, "canvases %r" % canvases)
-    # A program stream has no size: line: the canvas is its video's picture.
+    # A program stream has no size: line: its video tells NTSC from PAL (the
+    # disc's 720-wide display whatever the video's width); video of another
+    # height says nothing, and the decoder's default holds.
     if shutil.which("ffmpeg"):
-        vob = os.path.join(tmp, "ntsc.vob")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                        "color=c=black:s=720x480:d=6:r=30000/1001", "-i",
-                        os.path.join(tmp, "dvd-720x480.idx"), "-map", "0:v", "-map", "1:s",
-                        "-c:v", "mpeg2video", "-c:s", "copy", "-f", "vob", vob], check=True)
-        r = run([tool, "decode", vob, "-o", out, "-y", "-q"])
-        if check(r.returncode == 0, "dvd .vob", "exit %d, %r" % (r.returncode, r.stderr)):
-            canvases = {(p["canvas"]["width"], p["canvas"]["height"])
-                        for e in events_of(out) for p in e["pictures"]}
-            check(canvases == {(720, 480)}, "dvd .vob", "canvases %r" % canvases)
+        for video, want in (("720x480", (720, 480)), ("352x240", (720, 480)),
+                            ("1280x720", (720, 576))):
+            where = "dvd .vob beside %s video" % video
+            vob = os.path.join(tmp, "dvd-%s.vob" % video)
+            subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "color=c=black:s=%s:d=6:r=30000/1001" % video, "-i",
+                            os.path.join(tmp, "dvd-720x480.idx"), "-map", "0:v", "-map", "1:s",
+                            "-c:v", "mpeg2video", "-c:s", "copy", "-f", "vob", vob], check=True)
+            r = run([tool, "decode", vob, "-o", out, "-y", "-q"])
+            if check(r.returncode == 0, where, "exit %d, %r" % (r.returncode, r.stderr)):
+                canvases = {(p["canvas"]["width"], p["canvas"]["height"])
+                            for e in events_of(out) for p in e["pictures"]}
+                check(canvases == {want}, where, "canvases %r" % canvases)
     else:
         print("ffmpeg absent: no program stream made")
     # Without its .idx (from standard input) the decoder's default holds.
