@@ -15,7 +15,7 @@
 #include "subdec/export.h"
 
 #define SUBDEC_VERSION_MAJOR 0
-#define SUBDEC_VERSION_MINOR 2
+#define SUBDEC_VERSION_MINOR 3
 #define SUBDEC_VERSION_PATCH 0
 
 /** The version as one number, major * 1000000 + minor * 1000 + patch
