@@ -97,9 +97,11 @@ struct PgsPaletteEntry {
 // after the last whole entry.
 template <typename Take>
 uint32_t PgsForEachPaletteEntry(ByteReader *r, Take take) {
-  while (ReaderLeft(*r) >= kPaletteEntryLen) {
-    // One bounded read per entry: the five bytes are there.
-    const uint8_t *b = ReadSpan(r, kPaletteEntryLen);
+  // One bounded read for all whole entries, then a plain pointer: a reader
+  // updated per entry was stored and reloaded around every colour written.
+  const uint32_t count = ReaderLeft(*r) / kPaletteEntryLen;
+  const uint8_t *b = ReadSpan(r, count * kPaletteEntryLen);
+  for (uint32_t i = 0; i < count; ++i, b += kPaletteEntryLen) {
     PgsPaletteEntry e;
     e.index = b[0];
     e.y = b[1];

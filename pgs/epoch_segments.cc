@@ -150,10 +150,17 @@ void PgsEpochParsePalette(PgsEpochDecoder *h, ByteReader *r) {
     for (uint32_t &colour : pal.colours) colour = 0;
     MeterPixels(&h->meter, kEpochColours);
   }
-  const uint32_t rest = PgsForEachPaletteEntry(r, [&](const PgsPaletteEntry &e) {
-    pal.colours[e.index] = tables ? PgsTableToArgb(t, e.y, e.cr, e.cb, e.alpha)
-                                  : (e.alpha << 24) | YcbcrToRgb(c, e.y, e.cr, e.cb);
-  });
+  // The choice made once per segment, not per entry.
+  uint32_t *const colours = pal.colours;
+  const uint32_t rest =
+      tables
+          ? PgsForEachPaletteEntry(r,
+                                   [colours, &t](const PgsPaletteEntry &e) {
+                                     colours[e.index] = PgsTableToArgb(t, e.y, e.cr, e.cb, e.alpha);
+                                   })
+          : PgsForEachPaletteEntry(r, [colours, &c](const PgsPaletteEntry &e) {
+              colours[e.index] = (e.alpha << 24) | YcbcrToRgb(c, e.y, e.cr, e.cb);
+            });
   if (rest != 0) {
     PGS_EPOCH_LOG(h, SUBDEC_LOG_WARN, "PgsEpochParsePalette",
                   "palette %u: %u bytes after the last whole entry ignored\n", id, rest);
