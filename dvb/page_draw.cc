@@ -160,14 +160,45 @@ uint8_t ModeFor(const ObjectFields &f) {
                               (f.bNonModifying ? SUBT_PIXEL_NON_MODIFYING : 0));
 }
 
-// One place: decoded straight into the region.
+// The region's pending fill written where the decode just made at (x, y)
+// did not: a modifying object writes each line from x to its noted end, so
+// only the pixels before x and past the end, and lines it left, are filled.
+// Runs between a line's end and the next line's x are one write.
+void FillAround(DvbsubtPageHandle *h, PageRegion *r, uint32_t x, uint32_t y, uint32_t lines) {
+  const uint32_t w = r->u16Width;
+  const uint32_t ht = r->u16Height;
+  const uint32_t last = y + lines < ht ? y + lines : ht;
+  uint8_t *const px = r->pu8Pixels;
+  size_t from = 0;  // the first pixel not yet filled nor written
+  uint64_t filled = 0;
+  for (uint32_t i = y; i < last; ++i) {
+    const uint32_t end = h->au16LineEnd[i];
+    if (end <= x) continue;  // nothing written on it: filled with the rest
+    const size_t start = static_cast<size_t>(i) * w + x;
+    memset(px + from, r->u8FillCode, start - from);
+    filled += start - from;
+    from = static_cast<size_t>(i) * w + end;
+  }
+  const size_t bytes = static_cast<size_t>(w) * ht;
+  memset(px + from, r->u8FillCode, bytes - from);
+  filled += bytes - from;
+  MeterPixels(&h->stMeter, filled);
+  r->bFillPending = false;
+}
+
+// One place: decoded straight into the region. A pending fill is written
+// after the decode, around what a modifying object wrote (holes of a
+// non-modifying one show the fill, so it goes first there).
 void DrawDirect(DvbsubtPageHandle *h, const ObjectFields &f, PageRegion *r,
                 const PageObjectRef &o) {
-  if (!r->bUsed || !PageReadyRegion(h, r)) return;
+  if (!r->bUsed) return;
+  const bool around = r->bFillPending && !f.bNonModifying;
+  if (around ? !PageAttachRegion(h, r) : !PageReadyRegion(h, r)) return;
   uint32_t lines = 0;
   FieldEnds ends;
   DecodeFields(h, f, r->u8Depth, r->pu8Pixels, r->u16Width, r->u16Height, o.u16X, o.u16Y,
                ModeFor(f), &lines, &ends);
+  if (r->bFillPending) FillAround(h, r, o.u16X, o.u16Y, lines);
   MeterPixels(&h->stMeter, TakeLineEnds(h, o.u16Y, lines, r->u16Height, o.u16X));
   r->bDirty = true;
   r->bDrawn = true;

@@ -185,6 +185,8 @@ void PageFitDisplay(DvbsubtPageHandle *h);
 // The region's buffer at its size and its pending fill written, before it is
 // drawn into or shown; false (logged, the region dropped) without memory.
 bool PageReadyRegion(DvbsubtPageHandle *h, PageRegion *r);
+// The region's buffer at its size, its pending fill left pending; false as above.
+bool PageAttachRegion(DvbsubtPageHandle *h, PageRegion *r);
 
 // page_draw.cc
 void PageNoteObject(DvbsubtPageHandle *h, ByteReader seg, uint32_t at);

@@ -197,11 +197,14 @@ void PageFitDisplay(DvbsubtPageHandle *h) {
   }
 }
 
+bool PageAttachRegion(DvbsubtPageHandle *h, PageRegion *r) {
+  if (AttachBuffer(h, r)) return true;
+  Forget(r);
+  return false;
+}
+
 bool PageReadyRegion(DvbsubtPageHandle *h, PageRegion *r) {
-  if (!AttachBuffer(h, r)) {
-    Forget(r);
-    return false;
-  }
+  if (!PageAttachRegion(h, r)) return false;
   if (r->bFillPending) {
     const uint32_t bytes = Area(*r);
     memset(r->pu8Pixels, r->u8FillCode, bytes);

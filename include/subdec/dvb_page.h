@@ -84,7 +84,8 @@
  * byte (an object is decoded once per depth however many places list it,
  * and only its last segment in the payload) plus 3 displays' area: one for
  * region fills (a fill is written once, when the region is drawn into or
- * shown, never when a later segment of the payload hides it) and two for
+ * shown, never when a later segment of the payload hides it, and around
+ * the lines an object drawn straight into it writes) and two for
  * copies of objects drawn in several places (past that, further places are
  * left undrawn with a log line).
  */

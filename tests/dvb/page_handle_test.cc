@@ -144,6 +144,65 @@ TEST_F(DvbPageHandle, NormalCaseUpdatesOneRegionOfTwo) {
   EXPECT_EQ(s.page.bChanged, 1);
 }
 
+// A filled region's fill is written around what its object wrote: before
+// the object's x, past each line's end, on lines a field left or never
+// reached after a damaged byte or a line past the right edge (the field
+// ends there). 9: the fill, 7: the object.
+TEST_F(DvbPageHandle, FillStaysWhereTheObjectDidNotWrite) {
+  const Bytes line8 = Line4(7, 8);
+  Bytes twoLines = line8;
+  twoLines.insert(twoLines.end(), line8.begin(), line8.end());
+  Bytes damaged = Line4(7, 4);
+  damaged.push_back(0x42);  // no data type: the field ends here
+  damaged.insert(damaged.end(), line8.begin(), line8.end());
+  struct Case {
+    const char *name;
+    uint16_t x, y;
+    Bytes top, bottom;
+    const char *rows[4];
+  } cases[] = {
+      {"inside", 2, 1, Line4(7, 3), Line4(7, 5), {"99999999", "99777999", "99777779", "99999999"}},
+      {"damaged top field",
+       0,
+       0,
+       damaged,
+       twoLines,
+       {"77779999", "77777777", "99999999", "77777777"}},
+      {"empty bottom field",
+       0,
+       0,
+       twoLines,
+       {0xF0},
+       {"77777777", "99999999", "77777777", "99999999"}},
+      {"past the right edge",
+       5,
+       0,
+       twoLines,
+       twoLines,
+       {"99999777", "99999777", "99999999", "99999999"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle h;
+    ASSERT_EQ(h.Decode(FullPage(3, 5)).rc, 1);
+    Payload p;
+    RegionSpec r2 = Small(2, 2, 1);
+    r2.fill = true;
+    r2.code4 = 9;
+    r2.objects = {{2, 0, c.x, c.y}};
+    p.Page(5, 0, {{1, 100, 400}, {2, 100, 420}}, 1).Region(r2);
+    p.Object(2, c.top, c.bottom);
+    const Shown s = h.Decode(p.End().NoEnd());
+    ASSERT_EQ(s.rc, 1) << rec::Dump();
+    const Region &b = *s.Find(2);
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 8; ++x) {
+        EXPECT_EQ(b.Pixel(x, y), c.rows[y][x] - '0') << "x " << x << " y " << y;
+      }
+    }
+  }
+}
+
 TEST_F(DvbPageHandle, ObjectRedrawnInPlace) {
   Handle h;
   ASSERT_EQ(h.Decode(FullPage(3, 5)).rc, 1);
