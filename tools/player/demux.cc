@@ -12,6 +12,7 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "player/mpeg_walk.h"
 
@@ -83,26 +84,71 @@ std::vector<std::string> SplitLanguages(const std::string &tag) {
   return out;
 }
 
-// The packet at the file's position: a private-stream-1 PES packet with its
-// declared length (start codes of other streams, stuffing and stray bytes
-// are skipped). False at the end of the file; a packet cut off by the end
-// keeps the bytes that are there.
-bool ReadPesPacket(std::FILE *f, Bytes *out) {
+}  // namespace
+
+// Bytes of a file or of standard input, with what was read while deciding
+// what the input is given back first (standard input cannot seek).
+class ByteSource {
+ public:
+  explicit ByteSource(std::FILE *f) : f_(f) {}
+  // From here on, everything read is also kept (see Replay).
+  void Record() { record_ = true; }
+  // What was kept is read again (before what was to be read again anyway),
+  // and nothing more is kept.
+  void Replay() {
+    kept_.insert(kept_.end(), replay_.begin() + static_cast<std::ptrdiff_t>(at_), replay_.end());
+    replay_.swap(kept_);
+    kept_.clear();
+    at_ = 0;
+    record_ = false;
+  }
+  std::FILE *file() const { return f_; }
+
+  int Get() {
+    int c;
+    if (at_ < replay_.size()) {
+      c = replay_[at_++];
+    } else {
+      c = std::fgetc(f_);
+    }
+    if (record_ && c != EOF) kept_.push_back(static_cast<uint8_t>(c));
+    return c;
+  }
+  size_t Read(uint8_t *dst, size_t n) {
+    size_t done = 0;
+    while (done < n && at_ < replay_.size()) dst[done++] = replay_[at_++];
+    if (done < n) done += std::fread(dst + done, 1, n - done, f_);
+    if (record_) kept_.insert(kept_.end(), dst, dst + done);
+    return done;
+  }
+
+ private:
+  std::FILE *f_;
+  Bytes kept_, replay_;
+  size_t at_ = 0;
+  bool record_ = false;
+};
+
+namespace {
+
+// The next private-stream-1 PES packet with its declared length (start codes
+// of other streams, stuffing and stray bytes are skipped). False at the end
+// of the input; a packet cut off by the end keeps the bytes that are there.
+bool ReadPesPacket(ByteSource *in, Bytes *out) {
   uint32_t window = 0xFFFFFFFFu;
   int c;
-  while ((c = std::fgetc(f)) != EOF) {
+  while ((c = in->Get()) != EOF) {
     window = window << 8 | static_cast<uint32_t>(c);
     if ((window & 0xFFFFFF00u) != 0x00000100u) continue;
     const uint8_t id = static_cast<uint8_t>(window);
     if (id < 0xBC) continue;  // not a PES stream id
-    const int hi = std::fgetc(f);
-    const int lo = hi == EOF ? EOF : std::fgetc(f);
+    const int hi = in->Get();
+    const int lo = hi == EOF ? EOF : in->Get();
     if (lo == EOF) return false;
     const size_t len = static_cast<size_t>(hi << 8 | lo);
     Bytes packet = {0, 0, 1, id, static_cast<uint8_t>(hi), static_cast<uint8_t>(lo)};
     packet.resize(6 + len);
-    const size_t got = std::fread(packet.data() + 6, 1, len, f);
-    packet.resize(6 + got);
+    packet.resize(6 + in->Read(packet.data() + 6, len));
     if (id != 0xBD) {
       window = 0xFFFFFFFFu;
       continue;
@@ -111,6 +157,14 @@ bool ReadPesPacket(std::FILE *f, Bytes *out) {
     return true;
   }
   return false;
+}
+
+// libavformat's reads of standard input, through the bytes already taken
+// from it while the input was looked at.
+int ReadStandardInput(void *opaque, uint8_t *buf, int size) {
+  auto *in = static_cast<ByteSource *>(opaque);
+  const size_t got = in->Read(buf, static_cast<size_t>(size));
+  return got == 0 ? AVERROR_EOF : static_cast<int>(got);
 }
 
 // The PES header's time stamp in milliseconds, kNoTime without one.
@@ -133,49 +187,64 @@ Bytes PesDataField(const Bytes &pes) {
 
 }  // namespace
 
+Demuxer::Demuxer() = default;
+
 Demuxer::~Demuxer() {
-  if (pes_ != nullptr) std::fclose(pes_);
   av_packet_free(&pkt_);
   avformat_close_input(&fmt_);
+  if (avio_ != nullptr) {
+    av_freep(&avio_->buffer);
+    avio_context_free(&avio_);
+  }
+  if (in_ != nullptr && in_->file() != stdin) std::fclose(in_->file());
 }
 
 bool Demuxer::OpenPes(const std::string &path) {
-  if (path == "-") return false;  // a pipe cannot be peeked and given back
-  std::FILE *f = std::fopen(path.c_str(), "rb");
+  std::FILE *f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
+  in_ = std::make_unique<ByteSource>(f);
+  in_->Record();
   uint8_t head[4] = {0, 0, 0, 0};
   Bytes first;
-  // Only a file of PES packets (padding may come first) whose first private
-  // stream 1 packet is a DVB subtitle one: a DVD program stream starts with
-  // a pack header, and a PES stream of anything else is left to libavformat.
-  const bool pes = std::fread(head, 1, 4, f) == 4 && head[0] == 0 && head[1] == 0 && head[2] == 1 &&
-                   head[3] >= 0xBD && std::fseek(f, 0, SEEK_SET) == 0 && ReadPesPacket(f, &first) &&
-                   !DvbPesPayload(first).empty();
-  if (!pes) {
-    std::fclose(f);
-    return false;
+  // Only PES packets (padding may come first) whose first private stream 1
+  // packet is a DVB subtitle one: a DVD program stream starts with a pack
+  // header, and a PES stream of anything else is left to libavformat.
+  const bool pes =
+      in_->Read(head, 4) == 4 && head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] >= 0xBD;
+  in_->Replay();
+  if (pes) {
+    in_->Record();
+    const bool dvb = ReadPesPacket(in_.get(), &first) && !DvbPesPayload(first).empty();
+    in_->Replay();
+    if (dvb) {
+      const long at = f != stdin ? std::ftell(f) : -1;
+      if (at >= 0 && std::fseek(f, 0, SEEK_END) == 0) {
+        size_ = std::ftell(f);
+        std::fseek(f, at, SEEK_SET);  // the bytes before it come from the replay
+      }
+      pes_ = true;
+      Track t;
+      t.codec = "dvb_subtitle";
+      t.family = Family::kDvb;
+      tracks_.push_back(t);
+      first_track_of_.assign(1, 0);
+      return true;
+    }
   }
-  if (std::fseek(f, 0, SEEK_END) == 0) size_ = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  ReadPesPacket(f, &pes_next_);
-  pes_ = f;
-  Track t;
-  t.codec = "dvb_subtitle";
-  t.family = Family::kDvb;
-  tracks_.push_back(t);
-  first_track_of_.assign(1, 0);
-  return true;
+  // Not for this walk: a file is opened again by libavformat, standard input
+  // goes on through in_, which gives back what was read.
+  if (f != stdin) {
+    std::fclose(f);
+    in_.reset();
+  }
+  return false;
 }
 
 bool Demuxer::NextPes(Packet *packet) {
   Bytes pes, data;
   do {  // a packet without a data field carries nothing for the decoder
     pes.clear();
-    if (!pes_next_.empty()) {
-      pes.swap(pes_next_);
-    } else if (!ReadPesPacket(pes_, &pes)) {
-      return false;
-    }
+    if (!ReadPesPacket(in_.get(), &pes)) return false;
     data = PesDataField(pes);
   } while (data.empty());
   packet->pts_ms = PesPtsMs(pes);
@@ -193,10 +262,26 @@ bool Demuxer::NextPes(Packet *packet) {
 
 bool Demuxer::Open(const std::string &path, std::string *error) {
   if (OpenPes(path)) return true;
-  // libavformat reads standard input as "pipe:0"; a file named "-" is
-  // reached as "./-".
-  const std::string url = path == "-" ? "pipe:0" : path;
-  int rc = avformat_open_input(&fmt_, url.c_str(), nullptr, nullptr);
+  // Standard input reaches libavformat through in_ (it gives back the bytes
+  // OpenPes looked at); a file named "-" is reached as "./-".
+  int rc;
+  if (path == "-") {
+    const int kBuffer = 1 << 16;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kBuffer));
+    fmt_ = avformat_alloc_context();
+    if (buffer != nullptr)
+      avio_ =
+          avio_alloc_context(buffer, kBuffer, 0, in_.get(), ReadStandardInput, nullptr, nullptr);
+    if (avio_ == nullptr || fmt_ == nullptr) {
+      if (avio_ == nullptr) av_free(buffer);
+      *error = "out of memory";
+      return false;
+    }
+    fmt_->pb = avio_;
+    rc = avformat_open_input(&fmt_, "", nullptr, nullptr);
+  } else {
+    rc = avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr);
+  }
   const std::string shown = path == "-" ? "standard input" : path;
   if (rc < 0) {
     *error = "cannot open " + shown + ": " + AvError(rc);
@@ -283,7 +368,7 @@ bool Demuxer::Open(const std::string &path, std::string *error) {
 }
 
 bool Demuxer::Next(int *first_track, Packet *packet) {
-  if (pes_ != nullptr) {
+  if (pes_) {
     *first_track = 0;
     return NextPes(packet);
   }
@@ -328,7 +413,7 @@ bool Demuxer::NextOf(const Track &track, Packet *packet) {
 }
 
 int64_t Demuxer::position() const {
-  if (pes_ != nullptr) return std::ftell(pes_);
+  if (pes_) return in_->file() == stdin ? 0 : std::ftell(in_->file());
   return fmt_ && fmt_->pb ? avio_tell(fmt_->pb) : 0;
 }
 

@@ -4,23 +4,26 @@
 #define SUBDEC_PLAYER_DEMUX_H
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "player/track.h"
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVPacket;
 
 namespace player {
+
+class ByteSource;
 
 // Reads one file packet by packet, so a file of any length costs only the
 // packets in flight.
 class Demuxer {
  public:
-  Demuxer() = default;
+  Demuxer();
   Demuxer(const Demuxer &) = delete;
   Demuxer &operator=(const Demuxer &) = delete;
   ~Demuxer();
@@ -49,8 +52,10 @@ class Demuxer {
   // packet, with each packet's own time stamp.
   bool OpenPes(const std::string &path);
   bool NextPes(Packet *packet);
-  std::FILE *pes_ = nullptr;
-  Bytes pes_next_;  // the packet read ahead while opening
+  bool pes_ = false;
+  // The PES walk's input, and standard input's for libavformat.
+  std::unique_ptr<ByteSource> in_;
+  AVIOContext *avio_ = nullptr;
 
   AVFormatContext *fmt_ = nullptr;
   AVPacket *pkt_ = nullptr;

@@ -1440,15 +1440,28 @@ def check_pes(tool, tmp):
     pes_path = os.path.join(tmp, "dvbsub.pes")
     with open(pes_path, "wb") as f:
         f.write(padding * 2 + padding.join(packets))
-    want_out, got_out = os.path.join(tmp, "ts"), os.path.join(tmp, "pes")
-    for path, out in ((ts_path, want_out), (pes_path, got_out)):
-        r = run([tool, "decode", path, "-o", out, "-y"])
-        if not check(r.returncode == 0, "pes", "%s: exit %d, %r" % (path, r.returncode, r.stderr)):
-            return 1
-    want, got = pictures_of(want_out), pictures_of(got_out)
+    bare_path = os.path.join(tmp, "bare.pes")  # the first packet at byte 0
+    with open(bare_path, "wb") as f:
+        f.write(b"".join(packets))
+    want_out = os.path.join(tmp, "ts")
+    r = run([tool, "decode", ts_path, "-o", want_out, "-y"])
+    if not check(r.returncode == 0, "pes", "the TS: exit %d, %r" % (r.returncode, r.stderr)):
+        return 1
+    want = pictures_of(want_out)
     check(len(want) > 1 and any(p for _, p in want), "pes", "the TS shows nothing: %r" % want)
-    check(got == want, "pes", "%d events from the PES file, %d from the TS; first differing %r" % (
-        len(got), len(want), next(((g[0], w[0]) for g, w in zip(got, want) if g != w), None)))
+    # From the file and through standard input (which cannot seek: what was
+    # read to recognise the PES stream is not lost).
+    for where, args, stdin in (("pes file", [pes_path], None), ("pes stdin", ["-"], pes_path),
+                               ("bare file", [bare_path], None), ("bare stdin", ["-"], bare_path)):
+        out = os.path.join(tmp, where.replace(" ", "_"))
+        with open(stdin, "rb") if stdin else open(os.devnull, "rb") as feed:
+            r = subprocess.run([tool, "decode"] + args + ["-o", out, "-y"], stdin=feed,
+                               capture_output=True, text=True, timeout=60)
+        if not check(r.returncode == 0, where, "exit %d, %r" % (r.returncode, r.stderr)):
+            continue
+        got = pictures_of(out)
+        check(got == want, where, "%d events, %d from the TS; first differing %r" % (
+            len(got), len(want), next(((g[0], w[0]) for g, w in zip(got, want) if g != w), None)))
     # The packet count and times reach info as for the TS.
     r = run([tool, "info", pes_path])
     check(r.returncode == 0 and "dvb_subtitle" in r.stdout and
