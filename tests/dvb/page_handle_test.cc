@@ -123,15 +123,23 @@ TEST_F(DvbPageHandle, FullPageGivesEveryRegionWithItsPlaceAndPalette) {
   EXPECT_EQ(s.regions[1].pal[3], 0);
 }
 
-TEST_F(DvbPageHandle, NormalCaseUpdatesOneRegionOfTwo) {
-  Handle h;
-  ASSERT_EQ(h.Decode(FullPage(3, 5)).rc, 1);
-  // Only region 2 is sent again (new version, filled), with a new object.
+// After FullPage: only region 2 again (new version, filled with 9), its
+// object 2 placed at x, y.
+Payload RefillRegion2(uint16_t x = 0, uint16_t y = 0) {
   Payload p;
   RegionSpec r2 = Small(2, 2, 1);
   r2.fill = true;
   r2.code4 = 9;
+  r2.objects = {{2, 0, x, y}};
   p.Page(5, 0, {{1, 100, 400}, {2, 100, 420}}, 1).Region(r2);
+  return p;
+}
+
+TEST_F(DvbPageHandle, NormalCaseUpdatesOneRegionOfTwo) {
+  Handle h;
+  ASSERT_EQ(h.Decode(FullPage(3, 5)).rc, 1);
+  // Only region 2 is sent again (new version, filled), with a new object.
+  Payload p = RefillRegion2();
   Obj(p, 2, 7, 4);
   const Shown s = h.Decode(p.End().NoEnd());
   ASSERT_EQ(s.rc, 1) << rec::Dump();
@@ -185,12 +193,7 @@ TEST_F(DvbPageHandle, FillStaysWhereTheObjectDidNotWrite) {
     SCOPED_TRACE(c.name);
     Handle h;
     ASSERT_EQ(h.Decode(FullPage(3, 5)).rc, 1);
-    Payload p;
-    RegionSpec r2 = Small(2, 2, 1);
-    r2.fill = true;
-    r2.code4 = 9;
-    r2.objects = {{2, 0, c.x, c.y}};
-    p.Page(5, 0, {{1, 100, 400}, {2, 100, 420}}, 1).Region(r2);
+    Payload p = RefillRegion2(c.x, c.y);
     p.Object(2, c.top, c.bottom);
     const Shown s = h.Decode(p.End().NoEnd());
     ASSERT_EQ(s.rc, 1) << rec::Dump();
