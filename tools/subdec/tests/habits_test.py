@@ -44,6 +44,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from checks import SKIP, check, fail, load_events, outcome, run, tiny_wav  # noqa: E402
+from make_dvb_services import pes_units  # noqa: E402
 from pngread import read_png  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
@@ -1397,30 +1398,6 @@ def check_damage(tool, tmp):
 
 
 # ------------------------------------------------------------------ bare PES
-def ts_pes_packets(ts):
-    """The private-stream-1 PES packets of a TS, whole, in stream order."""
-    done, open_ = [], {}
-    for at in range(0, len(ts) - 187, 188):
-        p = ts[at:at + 188]
-        if p[0] != 0x47:
-            continue
-        pid = (p[1] & 0x1F) << 8 | p[2]
-        afc = (p[3] >> 4) & 3
-        if afc == 2:
-            continue
-        off = 4 + (1 + p[4] if afc == 3 else 0)
-        if p[1] & 0x40:
-            if pid in open_:
-                done.append(bytes(open_.pop(pid)))
-            if p[off:off + 4] == b"\x00\x00\x01\xbd":
-                open_[pid] = bytearray(p[off:])
-        elif pid in open_:
-            open_[pid] += p[off:]
-    done.extend(bytes(v) for v in open_.values())
-    # TS stuffing after a packet's declared length is not part of it.
-    return [b[:6 + (b[4] << 8 | b[5])] for b in done]
-
-
 def pictures_of(folder):
     doc = load_events(folder)
     return [(e["start_ms"], [(p["x"], p["y"], p["width"], p["height"],
@@ -1433,7 +1410,7 @@ def check_pes(tool, tmp):
     the same times with the same pictures, padding packets before it and
     between packets skipped."""
     ts_path = os.path.join(EXAMPLES, "ts", "dvbsub-ffmpeg.ts")
-    packets = ts_pes_packets(open(ts_path, "rb").read())
+    packets = [u for units in pes_units(open(ts_path, "rb").read()).values() for u in units]
     if not check(len(packets) > 2, "pes", "%d PES packets in %s" % (len(packets), ts_path)):
         return 1
     padding = b"\x00\x00\x01\xbe\x00\x01\xff"

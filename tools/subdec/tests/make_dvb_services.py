@@ -23,9 +23,9 @@ def crc32_mpeg(data):
     return crc
 
 
-def read_pes(path):
-    """[(pts, segments bytes)] of the first PES stream with stream id 0xBD."""
-    data = open(path, "rb").read()
+def pes_units(data):
+    """{pid: [whole PES packets of stream id 0xBD]} of a TS, each cut to its
+    declared length (TS stuffing after it dropped), in stream order."""
     streams = {}
     for at in range(0, len(data) - 187, 188):
         pkt = data[at:at + 188]
@@ -42,16 +42,25 @@ def read_pes(path):
             streams.setdefault(pid, []).append(bytearray())
         if pid in streams:
             streams[pid][-1] += pkt[body:]
-    result = []
+    result = {}
     for pid, units in streams.items():
         for unit in units:
             if unit[:4] != b"\x00\x00\x01\xbd":
                 continue
+            length = struct.unpack(">H", unit[4:6])[0]
+            result.setdefault(pid, []).append(bytes(unit[:6 + length] if length else unit))
+    return result
+
+
+def read_pes(path):
+    """[(pts, segments bytes)] of the first PES stream with stream id 0xBD."""
+    for units in pes_units(open(path, "rb").read()).values():
+        result = []
+        for unit in units:
             header_len = unit[8]
             p = unit[9:14]
             pts = ((p[0] >> 1) & 7) << 30 | p[1] << 22 | (p[2] >> 1) << 15 | p[3] << 7 | p[4] >> 1
-            length = struct.unpack(">H", unit[4:6])[0]
-            payload = bytes(unit[9 + header_len:6 + length] if length else unit[9 + header_len:])
+            payload = unit[9 + header_len:]
             assert payload[:2] == b"\x20\x00", "not a DVB subtitle PES"
             result.append((pts, payload[2:]))
         if result:
