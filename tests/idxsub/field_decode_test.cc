@@ -173,18 +173,18 @@ TEST(IdxsubFieldLoop, WideLinesAgreeWithThePlainReference) {
     uint32_t widthMin, widthMax;  // pixels per line
     uint32_t linesMax;
     uint32_t bytesMax;  // of field data
-    bool codes;         // a code stream, else random bytes biased towards long codes
     uint32_t badOneIn;  // of the malformed-or-fill choices in a code stream; 0: none
+    bool codes;         // a code stream, else random bytes biased towards long codes
     bool cut;           // the picture ends part of the way into the field
   };
   const Case cases[] = {
-      {"code streams, wide lines", 60, 800, 8, 700, true, 0, false},
-      {"code streams around the table step's reach", 60, 140, 6, 300, true, 0, false},
-      {"code streams with malformed codes", 60, 500, 6, 400, true, 6, false},
-      {"code streams into a picture cut short", 60, 500, 6, 400, true, 0, true},
-      {"random bytes, wide lines", 60, 400, 6, 300, false, 0, false},
-      {"random bytes into a picture cut short", 60, 400, 6, 300, false, 0, true},
-      {"short data for many lines", 100, 300, 12, 40, true, 0, false},
+      {"code streams, wide lines", 60, 800, 8, 700, 0, true, false},
+      {"code streams around the table step's reach", 60, 140, 6, 300, 0, true, false},
+      {"code streams with malformed codes", 60, 500, 6, 400, 6, true, false},
+      {"code streams into a picture cut short", 60, 500, 6, 400, 0, true, true},
+      {"random bytes, wide lines", 60, 400, 6, 300, 0, false, false},
+      {"random bytes into a picture cut short", 60, 400, 6, 300, 0, false, true},
+      {"short data for many lines", 100, 300, 12, 40, 0, true, false},
   };
   std::mt19937 engine(99);
   const std::function<uint32_t()> rng = [&engine] { return static_cast<uint32_t>(engine()); };
