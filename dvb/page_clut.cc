@@ -27,6 +27,7 @@ struct ClutTerms {
   int32_t cbG[256];     // -25675 (Cb - 128)
   int32_t cbB[256];     // 132201 (Cb - 128)
   uint8_t clamp[1024];  // v >> 16 held to 0..255, at v >> 16 + kClampAt
+  uint8_t grey[256];    // the three components of Y with Cr = Cb = 128
 };
 constexpr int32_t kClampAt = 384;  // the sums >> 16 lie in -278..535
 
@@ -48,6 +49,8 @@ constexpr ClutTerms MakeClutTerms() {
     const int32_t v = i - kClampAt;
     t.clamp[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
   }
+  // The colour difference terms of 128 are 0: each component is Y's term held.
+  for (int32_t i = 0; i < 256; ++i) t.grey[i] = t.clamp[(t.y[i] >> 16) + kClampAt];
   return t;
 }
 
@@ -75,20 +78,30 @@ inline uint32_t Pack(uint32_t b0, uint32_t b1, uint32_t b2, uint32_t b3) {
 #endif
 }
 
-// Y 0 is fully transparent in every colour space: it signals that, it is no
-// colour. Gives red, green, blue, alpha in memory order.
-inline uint32_t YCbCrToRgba(const ClutConversion &cv, const uint8_t ycct[4]) {
-  const uint32_t y = ycct[0], cr = ycct[1], cb = ycct[2];
-  if (y == 0) return 0;
-  const uint32_t a = 255u - ycct[3];
+// Red, green and blue in memory order, alpha 0. Subtitle CLUTs are mostly
+// grey (white text, black edges, each at many transparencies): the tables
+// take Cr = Cb = 128 in one step.
+inline uint32_t YCbCrToRgb0(const ClutConversion &cv, uint32_t y, uint32_t cr, uint32_t cb) {
   if (cv.bTables) {
+    if (cr == 128u && cb == 128u) {
+      const uint32_t v = kTerms.grey[y];
+      return Pack(v, v, v, 0);
+    }
     const int32_t l = kTerms.y[y];
     return Pack(kTerms.clamp[((l + kTerms.crR[cr]) >> 16) + kClampAt],
                 kTerms.clamp[((l + kTerms.cbG[cb] + kTerms.crG[cr]) >> 16) + kClampAt],
-                kTerms.clamp[((l + kTerms.cbB[cb]) >> 16) + kClampAt], a);
+                kTerms.clamp[((l + kTerms.cbB[cb]) >> 16) + kClampAt], 0);
   }
   const uint32_t rgb = YcbcrToRgb(*cv.pstCoeffs, y, cr, cb);
-  return Pack(rgb >> 16, (rgb >> 8) & 0xFFu, rgb & 0xFFu, a);
+  return Pack(rgb >> 16, (rgb >> 8) & 0xFFu, rgb & 0xFFu, 0);
+}
+
+// Y 0 is fully transparent in every colour space: it signals that, it is no
+// colour. Gives red, green, blue, alpha in memory order.
+inline uint32_t YCbCrToRgba(const ClutConversion &cv, const uint8_t ycct[4]) {
+  const uint32_t y = ycct[0];
+  if (y == 0) return 0;
+  return YCbCrToRgb0(cv, y, ycct[1], ycct[2]) | Pack(0, 0, 0, 255u - ycct[3]);
 }
 
 constexpr uint32_t kTableSize[3] = {4, 16, 256};
@@ -198,14 +211,27 @@ void PageParseClut(DvbsubtPageHandle *h, ByteReader seg) {
   slot->bDirty = true;
 
   const ClutConversion cv = ConversionFor(*h);
+  // The last colour converted, as Y, Cr, Cb: an entry of the same colour at
+  // another transparency (the steps of an edge) takes its RGB again.
+  uint32_t lastYcc = 0xFFFFFFFFu;
+  uint32_t lastRgb = 0;
   core::ClutEntry e;
   while (core::ReadClutEntry(&seg, &e)) {
     const uint32_t entry = e.u8Id;
     const uint32_t flags = e.u8Flags;
-    const uint32_t rgba = YCbCrToRgba(cv, e.au8Ycct);
     uint32_t sent;
     memcpy(&sent, e.au8Ycct, 4);
-    if (e.au8Ycct[0] == 0) sent = Pack(0, 1, 0, 0);  // never 0 for a named entry
+    uint32_t rgba = 0;
+    if (e.au8Ycct[0] == 0) {
+      sent = Pack(0, 1, 0, 0);  // never 0 for a named entry
+    } else {
+      const uint32_t ycc = sent & Pack(0xFFu, 0xFFu, 0xFFu, 0);
+      if (ycc != lastYcc) {
+        lastYcc = ycc;
+        lastRgb = YCbCrToRgb0(cv, e.au8Ycct[0], e.au8Ycct[1], e.au8Ycct[2]);
+      }
+      rgba = lastRgb | Pack(0, 0, 0, 255u - e.au8Ycct[3]);
+    }
     // Each flagged table takes the entry where its id fits; the 8-bit one,
     // where every id fits, is the common case.
     if ((flags & 0x20u) != 0) Keep(slot, 2, entry, rgba, sent);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dvb_builder.h"
+#include "host/ycbcr.h"
 #include "subdec/colour_space.h"
 #include "subdec/dvb_page.h"
 #include "subdec/result.h"
@@ -197,6 +198,74 @@ TEST_F(DvbPageColour, DefaultTablesAreTheSameUnderEveryChoice) {
   EXPECT_EQ(h.Show(PageWith({}, 1, 0, 0, 7)), want);
   EXPECT_EQ(h.page.u8Matrix, SUBDEC_MATRIX_BT2020);
   EXPECT_EQ(h.page.u8Range, SUBDEC_RANGE_FULL);
+}
+
+// Every entry of an 8-bit CLUT against host/ycbcr.h's formula, through the
+// tables (automatic) and the formula itself (BT.709): greys of every kind,
+// one colour at several transparencies in a row (the steps of an edge), a
+// colour again after others, neighbours that differ in one component only,
+// Y 0 among them, Cr or Cb alone at 128, the
+// clamps, and entries in the short (reduced) form.
+TEST_F(DvbPageColour, EveryEntryIsTheFormulasColourWhateverItsNeighbours) {
+  struct Entry {
+    uint8_t y, cr, cb, t;
+    bool reduced;  // sent in the 4-byte form: y % 4, cr % 16, cb % 16, t % 64 are 0
+  };
+  const Entry entries[] = {
+      {16, 128, 128, 0, false},  {16, 128, 128, 64, false},  {16, 128, 128, 255, false},
+      {235, 128, 128, 0, false}, {128, 128, 128, 17, false}, {1, 128, 128, 0, false},
+      {255, 128, 128, 0, false}, {81, 90, 240, 0, false},    {81, 90, 240, 100, false},
+      {81, 90, 240, 200, false}, {0, 90, 240, 0, false},     {81, 90, 240, 50, false},
+      {0, 128, 128, 0, false},   {0, 0, 0, 255, false},      {16, 128, 128, 0, false},
+      {145, 128, 54, 0, false},  {145, 54, 128, 0, false},   {145, 54, 129, 0, false},
+      {145, 55, 129, 0, false},  {146, 55, 129, 0, false},   {128, 127, 128, 0, false},
+      {128, 128, 129, 0, false}, {255, 255, 0, 0, false},    {1, 0, 255, 0, false},
+      {255, 0, 0, 0, false},     {1, 255, 255, 30, false},   {81, 90, 240, 0, false},
+      {80, 96, 240, 0, true},    {80, 96, 240, 192, true},   {128, 128, 128, 64, true},
+      {0, 128, 128, 0, true},    {252, 240, 16, 0, true},    {128, 128, 128, 64, false},
+  };
+  Payload p;
+  RegionSpec r = Small(1, 1);
+  r.depthCode = 3;  // 8-bit: the table every entry id fits
+  p.Page(5, 2, {{1, 0, 0}}).Region(r);
+  Bytes clut = {1, 0};
+  std::vector<uint8_t> ids;
+  for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) {
+    const Entry &e = entries[i];
+    const uint8_t id = static_cast<uint8_t>(i * 37 + 5);  // all different, in no order
+    ids.push_back(id);
+    if (e.reduced) {
+      const uint32_t cr = e.cr >> 4, cb = e.cb >> 4;
+      clut.insert(clut.end(), {id, 0x20, static_cast<uint8_t>(e.y | cr >> 2),
+                               static_cast<uint8_t>((cr & 3) << 6 | cb << 2 | e.t >> 6)});
+    } else {
+      clut.insert(clut.end(), {id, 0x21, e.y, e.cr, e.cb, e.t});
+    }
+  }
+  p.Seg(0x12, clut);
+  Obj(p, 1, 3);
+  const Bytes payload = p.End().NoEnd();
+  for (uint32_t matrix : {SUBDEC_MATRIX_AUTO, SUBDEC_MATRIX_BT709}) {
+    Handle h;
+    ASSERT_EQ(DvbsubtPageSetColourSpace(h.h, matrix, SUBDEC_RANGE_LIMITED), 0);
+    const std::vector<uint8_t> pal = h.Show(payload);
+    ASSERT_EQ(pal.size(), 1024u);
+    const subdec::YcbcrCoeffs &c = subdec::YcbcrCoeffsFor(
+        matrix == SUBDEC_MATRIX_AUTO ? SUBDEC_MATRIX_BT601 : matrix, SUBDEC_RANGE_LIMITED);
+    // An id named twice keeps its last entry: none is, by construction.
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const Entry &e = entries[i];
+      const uint32_t rgb = subdec::YcbcrToRgb(c, e.y, e.cr, e.cb);
+      const uint8_t want[4] = {static_cast<uint8_t>(e.y == 0 ? 0 : rgb >> 16),
+                               static_cast<uint8_t>(e.y == 0 ? 0 : rgb >> 8),
+                               static_cast<uint8_t>(e.y == 0 ? 0 : rgb),
+                               static_cast<uint8_t>(e.y == 0 ? 0 : 255 - e.t)};
+      EXPECT_EQ(memcmp(&pal[ids[i] * 4u], want, 4), 0)
+          << "matrix " << matrix << " entry " << i << ": " << int(pal[ids[i] * 4u]) << " "
+          << int(pal[ids[i] * 4u + 1]) << " " << int(pal[ids[i] * 4u + 2]) << " "
+          << int(pal[ids[i] * 4u + 3]);
+    }
+  }
 }
 
 TEST_F(DvbPageColour, UnknownChoicesAreRefusedAndChangeNothing) {
