@@ -134,14 +134,14 @@ void PageLoadDefaultClut(PageClut *clut) {
 }
 
 const PageClut &PageClutFor(const DvbsubtPageHandle &h, uint8_t id) {
-  for (const PageClutSlot &s : h.astClut) {
+  for (const PageClutSlot &s : ClutSlots(h)) {
     if (s.bUsed && s.u8Id == id) return s.stClut;
   }
   return h.stDefault;  // no CLUT of that id sent: the default tables
 }
 
 bool PageHasClut(const DvbsubtPageHandle &h, uint8_t id) {
-  for (const PageClutSlot &s : h.astClut) {
+  for (const PageClutSlot &s : ClutSlots(h)) {
     if (s.bUsed && s.u8Id == id) return true;
   }
   return false;
@@ -154,7 +154,7 @@ uint8_t PageClutMatrix(const DvbsubtPageHandle &h) {
 
 void PageReconvertCluts(DvbsubtPageHandle *h) {
   const ClutConversion cv = ConversionFor(*h);
-  for (PageClutSlot &s : h->astClut) {
+  for (PageClutSlot &s : ClutSlots(h)) {
     if (!s.bUsed) continue;
     s.bDirty = true;
     for (uint32_t d = 0; d < 3; ++d) {
@@ -171,7 +171,7 @@ void PageReconvertCluts(DvbsubtPageHandle *h) {
 }
 
 bool PageClutDirty(const DvbsubtPageHandle &h, uint8_t id) {
-  for (const PageClutSlot &s : h.astClut) {
+  for (const PageClutSlot &s : ClutSlots(h)) {
     if (s.bUsed && s.u8Id == id) return s.bDirty;
   }
   return false;
@@ -186,7 +186,10 @@ void PageParseClut(DvbsubtPageHandle *h, ByteReader seg) {
   const uint8_t version = static_cast<uint8_t>(ReadU8(&seg) >> 4);
   PageClutSlot *slot = nullptr;
   PageClutSlot *free = nullptr;
-  for (PageClutSlot &s : h->astClut) {
+  // The slots ever used, and the first one never used, if any is left.
+  const uint32_t slots = h->u8ClutSlots < PAGE_CLUT_MAX ? h->u8ClutSlots + 1 : PAGE_CLUT_MAX;
+  for (uint32_t i = 0; i < slots; ++i) {
+    PageClutSlot &s = h->astClut[i];
     if (s.bUsed && s.u8Id == id) {
       slot = &s;
       break;
@@ -200,6 +203,8 @@ void PageParseClut(DvbsubtPageHandle *h, ByteReader seg) {
       return;
     }
     slot = free;
+    const uint32_t at = static_cast<uint32_t>(slot - h->astClut);
+    if (at >= h->u8ClutSlots) h->u8ClutSlots = static_cast<uint8_t>(at + 1);
     slot->bUsed = true;
     slot->u8Id = id;
     slot->u8Version = static_cast<uint8_t>(version ^ 0x10u);  // never equal below

@@ -23,7 +23,7 @@ constexpr const char *kPage = "DvbsubtPageComposition";
 void ForgetAll(DvbsubtPageHandle *h) {
   // Region buffers stay for reuse, as far as the default display holds them.
   PageDropRegions(h);
-  for (PageClutSlot &c : h->astClut) c.bUsed = false;
+  for (PageClutSlot &c : ClutSlots(h)) c.bUsed = false;
   h->u16DisplayW = PAGE_DEFAULT_W;
   h->u16DisplayH = PAGE_DEFAULT_H;
   PageFitDisplay(h);
@@ -101,7 +101,7 @@ void ParsePage(DvbsubtPageHandle *h, ByteReader seg) {
     // Mode change: a new epoch, nothing of the old one survives (but the
     // buffers, kept for the regions to come).
     PageDropRegions(h);
-    for (PageClutSlot &c : h->astClut) c.bUsed = false;
+    for (PageClutSlot &c : ClutSlots(h)) c.bUsed = false;
     h->bListChanged = true;
   }
   h->u8TimeOut = ph.u8TimeOut;
@@ -177,8 +177,8 @@ bool PageDamaged(DvbsubtPageHandle *h) {
 }
 
 void ClearDirty(DvbsubtPageHandle *h) {
-  for (PageRegion &r : h->astRegion) r.bDirty = false;
-  for (PageClutSlot &c : h->astClut) c.bDirty = false;
+  for (PageRegion &r : RegionSlots(h)) r.bDirty = false;
+  for (PageClutSlot &c : ClutSlots(h)) c.bDirty = false;
   h->bListChanged = false;
 }
 
