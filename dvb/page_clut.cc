@@ -104,6 +104,27 @@ inline uint32_t YCbCrToRgba(const ClutConversion &cv, const uint8_t ycct[4]) {
   return YCbCrToRgb0(cv, y, ycct[1], ycct[2]) | Pack(0, 0, 0, 255u - ycct[3]);
 }
 
+// The last colour converted, as Y, Cr, Cb: an entry of the same colour at
+// another transparency (the steps of an edge) takes its RGB again.
+struct ColourMemo {
+  uint32_t u32Ycc = 0xFFFFFFFFu;  // no entry's: T is masked to 0 in theirs
+  uint32_t u32Rgb = 0;
+  // @p ycct (Y, Cr, Cb, T) converted; *sent: the entry as kept (never 0).
+  uint32_t Convert(const ClutConversion &cv, const uint8_t ycct[4], uint32_t *sent) {
+    memcpy(sent, ycct, 4);
+    if (ycct[0] == 0) {
+      *sent = Pack(0, 1, 0, 0);
+      return 0;
+    }
+    const uint32_t ycc = *sent & Pack(0xFFu, 0xFFu, 0xFFu, 0);
+    if (ycc != u32Ycc) {
+      u32Ycc = ycc;
+      u32Rgb = YCbCrToRgb0(cv, ycct[0], ycct[1], ycct[2]);
+    }
+    return u32Rgb | Pack(0, 0, 0, 255u - ycct[3]);
+  }
+};
+
 constexpr uint32_t kTableSize[3] = {4, 16, 256};
 
 // One entry into table d (0 2-bit, 1 4-bit, 2 8-bit), converted and as sent.
@@ -216,31 +237,31 @@ void PageParseClut(DvbsubtPageHandle *h, ByteReader seg) {
   slot->bDirty = true;
 
   const ClutConversion cv = ConversionFor(*h);
-  // The last colour converted, as Y, Cr, Cb: an entry of the same colour at
-  // another transparency (the steps of an edge) takes its RGB again.
-  uint32_t lastYcc = 0xFFFFFFFFu;
-  uint32_t lastRgb = 0;
+  ColourMemo memo;
+  uint8_t *const rgba8 = slot->stClut.au8Rgba[2];
+  uint32_t *const sent8 = &slot->au32Sent[kClutSentAt[2]];
+  const uint8_t *const data = seg.data;
   core::ClutEntry e;
-  while (core::ReadClutEntry(&seg, &e)) {
+  for (;;) {
+    // Full-range entries for the 8-bit table alone, the common form, one
+    // bound check each.
+    const uint8_t *p = data + seg.pos;
+    const uint8_t *const end = data + seg.len;
+    while (end - p >= 6 && (p[1] & 0xE1u) == 0x21u) {
+      uint32_t sent;
+      const uint32_t rgba = memo.Convert(cv, p + 2, &sent);
+      memcpy(&rgba8[p[0] * 4u], &rgba, 4);
+      sent8[p[0]] = sent;
+      p += 6;
+    }
+    seg.pos = static_cast<uint32_t>(p - data);
+    // Any other form: each flagged table takes the entry where its id fits.
+    if (!core::ReadClutEntry(&seg, &e)) break;
     const uint32_t entry = e.u8Id;
     const uint32_t flags = e.u8Flags;
     uint32_t sent;
-    memcpy(&sent, e.au8Ycct, 4);
-    uint32_t rgba = 0;
-    if (e.au8Ycct[0] == 0) {
-      sent = Pack(0, 1, 0, 0);  // never 0 for a named entry
-    } else {
-      const uint32_t ycc = sent & Pack(0xFFu, 0xFFu, 0xFFu, 0);
-      if (ycc != lastYcc) {
-        lastYcc = ycc;
-        lastRgb = YCbCrToRgb0(cv, e.au8Ycct[0], e.au8Ycct[1], e.au8Ycct[2]);
-      }
-      rgba = lastRgb | Pack(0, 0, 0, 255u - e.au8Ycct[3]);
-    }
-    // Each flagged table takes the entry where its id fits; the 8-bit one,
-    // where every id fits, is the common case.
+    const uint32_t rgba = memo.Convert(cv, e.au8Ycct, &sent);
     if ((flags & 0x20u) != 0) Keep(slot, 2, entry, rgba, sent);
-    if ((flags & 0xC0u) == 0) continue;
     if ((flags & 0x40u) != 0 && entry < 16) Keep(slot, 1, entry, rgba, sent);
     if ((flags & 0x80u) != 0 && entry < 4) Keep(slot, 0, entry, rgba, sent);
   }
