@@ -229,7 +229,11 @@ void PageParseClut(DvbsubtPageHandle *h, ByteReader seg) {
     slot->bUsed = true;
     slot->u8Id = id;
     slot->u8Version = static_cast<uint8_t>(version ^ 0x10u);  // never equal below
-    slot->stClut = h->stDefault;
+    // Entries past a table's size (4, 16) are 0 in the defaults and in every
+    // slot from the handle's zeroed start on (nothing writes them): only the
+    // entries within each size are copied.
+    for (uint32_t d = 0; d < 3; ++d)
+      memcpy(slot->stClut.au8Rgba[d], h->stDefault.au8Rgba[d], kTableSize[d] * 4);
     memset(slot->au32Sent, 0, sizeof slot->au32Sent);  // none named yet
   }
   if (slot->u8Version == version) return;  // already decoded

@@ -308,17 +308,21 @@ TEST_F(DvbPageColour, EveryEntryIsTheFormulasColourWhateverItsNeighbours) {
       if ((e.flags & 0x40) != 0 && id < 16) memcpy(&want[1][id * 4u], colour, 4);
       if ((e.flags & 0x20) != 0) memcpy(&want[2][id * 4u], colour, 4);
     }
-    ASSERT_EQ(DvbsubtPageDecode(h, payload.data(), static_cast<uint32_t>(payload.size()), 0, &out),
-              SUBDEC_RESULT_OUTPUT);
-    ASSERT_EQ(out.u32RegionNum, 3u);
-    for (uint32_t i = 0; i < 3; ++i) {
-      const DvbsubtPageRegion &r = out.pstRegion[i];
-      const std::vector<uint8_t> &w = want[r.u8Depth == 2 ? 0 : r.u8Depth == 4 ? 1 : 2];
-      for (uint32_t k = 0; k < 256; ++k)
-        EXPECT_EQ(memcmp(&r.pu8Palette[k * 4], &w[k * 4], 4), 0)
-            << "matrix " << matrix << " depth " << int(r.u8Depth) << " entry " << k << ": got "
-            << int(r.pu8Palette[k * 4]) << " " << int(r.pu8Palette[k * 4 + 1]) << " "
-            << int(r.pu8Palette[k * 4 + 2]) << " " << int(r.pu8Palette[k * 4 + 3]);
+    // Twice: the second time (a mode change) into the slot the first left.
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_EQ(
+          DvbsubtPageDecode(h, payload.data(), static_cast<uint32_t>(payload.size()), 0, &out),
+          SUBDEC_RESULT_OUTPUT);
+      ASSERT_EQ(out.u32RegionNum, 3u);
+      for (uint32_t i = 0; i < 3; ++i) {
+        const DvbsubtPageRegion &r = out.pstRegion[i];
+        const std::vector<uint8_t> &w = want[r.u8Depth == 2 ? 0 : r.u8Depth == 4 ? 1 : 2];
+        for (uint32_t k = 0; k < 256; ++k)
+          EXPECT_EQ(memcmp(&r.pu8Palette[k * 4], &w[k * 4], 4), 0)
+              << "matrix " << matrix << " pass " << pass << " depth " << int(r.u8Depth) << " entry "
+              << k << ": got " << int(r.pu8Palette[k * 4]) << " " << int(r.pu8Palette[k * 4 + 1])
+              << " " << int(r.pu8Palette[k * 4 + 2]) << " " << int(r.pu8Palette[k * 4 + 3]);
+      }
     }
     DvbsubtPageDelete(h);
   }
