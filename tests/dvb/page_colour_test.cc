@@ -285,14 +285,20 @@ TEST_F(DvbPageColour, EveryEntryIsTheFormulasColourWhateverItsNeighbours) {
     ASSERT_EQ(DvbsubtPageCreate(1, 1, &h), 0);
     ASSERT_EQ(DvbsubtPageSetColourSpace(h, matrix, SUBDEC_RANGE_LIMITED), 0);
     DvbsubtPage out = {};
-    std::vector<uint8_t> want[3];  // 2-, 4-, 8-bit
-    ASSERT_EQ(
-        DvbsubtPageDecode(h, defaults.data(), static_cast<uint32_t>(defaults.size()), 0, &out),
-        SUBDEC_RESULT_OUTPUT);
-    ASSERT_EQ(out.u32RegionNum, 3u);
+    // The three regions shown, each with its table: 0 2-bit, 1 4-bit, 2 8-bit.
+    auto show = [&](const Bytes &b) {
+      return DvbsubtPageDecode(h, b.data(), static_cast<uint32_t>(b.size()), 0, &out) ==
+                 SUBDEC_RESULT_OUTPUT &&
+             out.u32RegionNum == 3;
+    };
+    auto table = [](const DvbsubtPageRegion &r) {
+      return r.u8Depth == 2 ? 0 : r.u8Depth == 4 ? 1 : 2;
+    };
+    std::vector<uint8_t> want[3];
+    ASSERT_TRUE(show(defaults));
     for (uint32_t i = 0; i < 3; ++i) {
       const DvbsubtPageRegion &r = out.pstRegion[i];
-      want[r.u8Depth == 2 ? 0 : r.u8Depth == 4 ? 1 : 2].assign(r.pu8Palette, r.pu8Palette + 1024);
+      want[table(r)].assign(r.pu8Palette, r.pu8Palette + 1024);
     }
     const subdec::YcbcrCoeffs &c = subdec::YcbcrCoeffsFor(
         matrix == SUBDEC_MATRIX_AUTO ? SUBDEC_MATRIX_BT601 : matrix, SUBDEC_RANGE_LIMITED);
@@ -310,13 +316,10 @@ TEST_F(DvbPageColour, EveryEntryIsTheFormulasColourWhateverItsNeighbours) {
     }
     // Twice: the second time (a mode change) into the slot the first left.
     for (int pass = 0; pass < 2; ++pass) {
-      ASSERT_EQ(
-          DvbsubtPageDecode(h, payload.data(), static_cast<uint32_t>(payload.size()), 0, &out),
-          SUBDEC_RESULT_OUTPUT);
-      ASSERT_EQ(out.u32RegionNum, 3u);
+      ASSERT_TRUE(show(payload)) << "pass " << pass;
       for (uint32_t i = 0; i < 3; ++i) {
         const DvbsubtPageRegion &r = out.pstRegion[i];
-        const std::vector<uint8_t> &w = want[r.u8Depth == 2 ? 0 : r.u8Depth == 4 ? 1 : 2];
+        const std::vector<uint8_t> &w = want[table(r)];
         for (uint32_t k = 0; k < 256; ++k)
           EXPECT_EQ(memcmp(&r.pu8Palette[k * 4], &w[k * 4], 4), 0)
               << "matrix " << matrix << " pass " << pass << " depth " << int(r.u8Depth) << " entry "
