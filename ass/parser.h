@@ -6,6 +6,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "subdec/ass.h"
 
 namespace subdec {
@@ -63,6 +67,24 @@ size_t AssKeyLen(const char *key);
 inline int32_t AssCommas(const char *p, const char *end, const char **out, int32_t want,
                          const char **next) {
   int32_t got = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step where the machine has the registers for it.
+  const __m128i commas = _mm_set1_epi8(',');
+  while (end - p >= 16) {
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), commas)));
+    while (m != 0) {
+      const char *at = p + __builtin_ctz(m);
+      out[got++] = at;
+      if (got == want) {
+        *next = at + 1;
+        return got;
+      }
+      m &= m - 1;
+    }
+    p += 16;
+  }
+#endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   constexpr uint64_t kLows = 0x7f7f7f7f7f7f7f7full;
   constexpr uint64_t kCommas = 0x2c2c2c2c2c2c2c2cull;
