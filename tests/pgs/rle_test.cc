@@ -58,7 +58,7 @@ PgsRleResult Reference(const Bytes &rle, uint8_t *out, uint32_t width, uint32_t 
         const uint32_t lineEnd = (r.lines + 1) * width;
         if (r.pixels != lineEnd)
           noteFault(std::min(r.pixels, lineEnd), subdec::pgs::PGS_RLE_LINE_MISPLACED);
-        if (r.pixels % width != 0) {
+        if (width != 0 && r.pixels % width != 0) {
           r.status |= PGS_RLE_LINE_OVERFLOW;
           Hooked::Hook(hooked, r.pixels, r.lines, width);
         }
@@ -240,6 +240,18 @@ Bytes RandomStream(std::mt19937 &rng, size_t codes) {
   return b;
 }
 
+// The result and the hook calls of a decode are the reference's.
+void ExpectSameOutcome(const PgsRleResult &g, const Hooked &gotHook, const PgsRleResult &w,
+                       const Hooked &wantHook, const std::string &what) {
+  ASSERT_EQ(g.pixels, w.pixels) << what;
+  ASSERT_EQ(g.lines, w.lines) << what;
+  ASSERT_EQ(g.consumed, w.consumed) << what;
+  ASSERT_EQ(g.status, w.status) << what;
+  ASSERT_EQ(g.intact, w.intact) << what;
+  ASSERT_EQ(g.stop, w.stop) << what;
+  ASSERT_EQ(gotHook.calls, wantHook.calls) << what;
+}
+
 // Decodes @p rle into a buffer and without one, and expects exactly what the
 // one-code-at-a-time reference gives: the result, the hook calls, the pixels,
 // and nothing touched at or past width * height.
@@ -250,25 +262,13 @@ void ExpectAsReference(const Bytes &rle, uint32_t width, uint32_t height, const 
   PgsRleResult w = Reference(rle, want.data(), width, height, &wantHook);
   PgsRleResult g = PgsRleDecode(rle.data(), static_cast<uint32_t>(rle.size()), got.data(), width,
                                 height, Hooked::Hook, &gotHook);
-  ASSERT_EQ(g.pixels, w.pixels) << what;
-  ASSERT_EQ(g.lines, w.lines) << what;
-  ASSERT_EQ(g.consumed, w.consumed) << what;
-  ASSERT_EQ(g.status, w.status) << what;
-  ASSERT_EQ(g.intact, w.intact) << what;
-  ASSERT_EQ(g.stop, w.stop) << what;
-  ASSERT_EQ(gotHook.calls, wantHook.calls) << what;
+  ASSERT_NO_FATAL_FAILURE(ExpectSameOutcome(g, gotHook, w, wantHook, what));
   ASSERT_TRUE(std::equal(want.begin(), want.begin() + w.pixels, got.begin())) << what;
   // Without a buffer: the same outcome and the same hook calls, no writes.
   Hooked countHook;
   PgsRleResult c = PgsRleDecode(rle.data(), static_cast<uint32_t>(rle.size()), nullptr, width,
                                 height, Hooked::Hook, &countHook);
-  ASSERT_EQ(c.pixels, w.pixels) << what;
-  ASSERT_EQ(c.lines, w.lines) << what;
-  ASSERT_EQ(c.consumed, w.consumed) << what;
-  ASSERT_EQ(c.status, w.status) << what;
-  ASSERT_EQ(c.intact, w.intact) << what;
-  ASSERT_EQ(c.stop, w.stop) << what;
-  ASSERT_EQ(countHook.calls, wantHook.calls) << what;
+  ASSERT_NO_FATAL_FAILURE(ExpectSameOutcome(c, countHook, w, wantHook, what + " (no buffer)"));
   for (size_t i = picSize; i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << what;
 }
 
