@@ -147,13 +147,22 @@ bool IdxFillRun(uint8_t *dest, size_t capacity, uint32_t code, size_t count, con
 
 namespace {
 
-// The table step, by the reservoir's top 12 bits: the next code when it has 1-3 nibbles (a run
-// of 1-63), and the one after it too when both are short (1-15) and lie inside the 12 bits.
-// Entry bits: 0-5 bits taken (0: a 4-nibble code, read the plain way), 6-7 and 8-9 the colours
-// of the first and second store, 10-13 where the second store goes (the second run, else 0:
-// the first colour again), 14-19 the pixels of both runs, 20-23 the colours met, 24 set when
-// the first run is short too (a step near the line's end may take it).
-constexpr uint32_t kShortFirst = 1u << 24;
+// Pixels a table step may write from its column: 48 of the first colour, then 16 of the second
+// from at most 15 on; all of them inside the line. Near the end of the line a step whose first
+// run is short writes 16 and 16 from at most 15 on. (Three stores of the first colour measured
+// faster than two or four: runs of 33-48 are common enough, 49-63 are not.)
+constexpr uint32_t kStepReach = 48;
+constexpr uint32_t kShortReach = 15 + kShortRun;
+
+// The table step, by the reservoir's top 12 bits: the next code when it has 1-3 nibbles and a
+// run of at most kStepReach, and the one after it too when both are short (1-15) and lie inside
+// the 12 bits.
+// Entry bits, each field where taking it costs least: 0-5 bits taken (0: a 4-nibble code, read
+// the plain way), 6-9 the colours of the first and second store (4 first + second, so that the
+// bits in place are the offset of their rows in kRows), 10-13 where the second store goes (the
+// second run, else 0: the first colour again), 14 set when the first run is short too (a step
+// near the line's end may take it), 16-19 the colours met, 24-29 the pixels of both runs.
+constexpr uint32_t kShortFirst = 1u << 14;
 struct StepTable {
   uint32_t au32Entry[4096];
   // The code at nibbles n[0]... (count of them known) of at most `most` nibbles, its nibble
@@ -172,24 +181,18 @@ struct StepTable {
       const uint32_t n[3] = {top >> 8, (top >> 4) & 15u, top & 15u};
       uint32_t len1 = 0, len2 = 0;
       const uint32_t first = Code(n, 3, 3, &len1);
-      if (first == 0) continue;
+      if (first == 0 || first >> 2 > kStepReach) continue;
       const uint32_t second = len1 < 3 ? Code(n + len1, 3 - len1, 2, &len2) : 0;
       if (second == 0) len2 = 0;
       const uint32_t run1 = first >> 2, run2 = second >> 2;
       const uint32_t c1 = first & 3u, c2 = second != 0 ? second & 3u : c1;
-      au32Entry[top] = 4 * (len1 + len2) | c1 << 6 | c2 << 8 | (second != 0 ? run1 : 0) << 10 |
-                       (run1 + run2) << 14 | ((1u << c1) | (1u << c2)) << 20 |
-                       (len1 < 3 ? kShortFirst : 0u);
+      au32Entry[top] = 4 * (len1 + len2) | (4 * c1 + c2) << 6 | (second != 0 ? run1 : 0) << 10 |
+                       (len1 < 3 ? kShortFirst : 0u) | ((1u << c1) | (1u << c2)) << 16 |
+                       (run1 + run2) << 24;
     }
   }
 };
 constexpr StepTable kSteps;
-
-// Pixels a table step may write from its column: 64 of the first colour, then 16 of the second
-// from at most 15 on; all of them inside the line. Near the end of the line a step whose first
-// run is short writes 16 and 16 from at most 15 on.
-constexpr uint32_t kStepReach = 64;
-constexpr uint32_t kShortReach = 15 + kShortRun;
 
 inline uint64_t LoadBe64(const uint8_t *p) {
   uint64_t v;
@@ -200,15 +203,17 @@ inline uint64_t LoadBe64(const uint8_t *p) {
   return v;
 }
 
-// 16 pixels of each colour code, for the stores of a table step.
-struct Fill16 {
-  uint8_t au8Code[4][16];
-  constexpr Fill16() : au8Code() {
-    for (uint32_t code = 0; code < 4; ++code)
-      for (uint32_t i = 0; i < 16; ++i) au8Code[code][i] = static_cast<uint8_t>(code);
+// The stores of a table step by its two colours: 16 pixels of the first, then 16 of the second,
+// each pair in a 64-byte row of its own (the entry's bits 6-9 in place are its offset).
+struct Rows {
+  alignas(64) uint8_t au8Pair[16][64];
+  constexpr Rows() : au8Pair() {
+    for (uint32_t pair = 0; pair < 16; ++pair)
+      for (uint32_t i = 0; i < 32; ++i)
+        au8Pair[pair][i] = static_cast<uint8_t>(i < 16 ? pair >> 2 : pair & 3u);
   }
 };
-constexpr Fill16 kFill16;
+constexpr Rows kRows;
 
 }  // namespace
 
@@ -227,11 +232,10 @@ inline void FieldBits::Take(uint32_t entry) {
 // returns the pixels the step draws.
 template <uint32_t firstBytes>
 inline uint32_t WriteStep(uint8_t *at, uint32_t entry) {
-  const uint8_t *first = kFill16.au8Code[(entry >> 6) & 3u];
-  const uint8_t *second = kFill16.au8Code[(entry >> 8) & 3u];
-  for (uint32_t i = 0; i < firstBytes; i += 16) memcpy(at + i, first, 16);
-  memcpy(at + ((entry >> 10) & 15u), second, 16);
-  return (entry >> 14) & 63u;
+  const uint8_t *row = &kRows.au8Pair[0][0] + (entry & 0x3c0u);
+  for (uint32_t i = 0; i < firstBytes; i += 16) memcpy(at + i, row, 16);
+  memcpy(at + ((entry >> 10) & 15u), row + 16, 16);
+  return entry >> 24;
 }
 
 // The column below which a step of the given reach stays inside the line at row.
@@ -317,7 +321,7 @@ IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job) {
   }
   res.u32Lines = line;
   res.u32Column = column;
-  res.u32Occurs = occurs | ((stepColours >> 20) & 15u);
+  res.u32Occurs = occurs | ((stepColours >> 16) & 15u);
   res.bRanOut = bits.cut;
   return res;
 }
