@@ -233,8 +233,11 @@ inline void FieldBits::Take(uint32_t entry) {
 template <uint32_t firstBytes>
 inline uint32_t WriteStep(uint8_t *at, uint32_t entry) {
   const uint8_t *row = &kRows.au8Pair[0][0] + (entry & 0x3c0u);
-  for (uint32_t i = 0; i < firstBytes; i += 16) memcpy(at + i, row, 16);
-  memcpy(at + ((entry >> 10) & 15u), row + 16, 16);
+  uint8_t first[16], second[16];  // loaded once: the stores cannot change the table
+  memcpy(first, row, 16);
+  memcpy(second, row + 16, 16);
+  for (uint32_t i = 0; i < firstBytes; i += 16) memcpy(at + i, first, 16);
+  memcpy(at + ((entry >> 10) & 15u), second, 16);
   return entry >> 24;
 }
 
