@@ -142,24 +142,15 @@ const char *NextPair(const char *lo, const char *q, const char *end, unsigned ch
 
 }  // namespace
 
-// The candidates are the positions where the key's last two bytes stand: the
-// markers, searched in every packet, end with a colon or a bracket after a
-// letter, which ordinary text holds far less often than the letter a key
-// starts with. A match is the first one by its end and so by its start; none
-// holds a zero, so none lies past the text's first zero, where the scan stops.
-const char *AssFindNoCase(const char *from, const char *end, const char *key) {
-  if (from == nullptr || from >= end) return nullptr;
-  const size_t keyLen = AssKeyLen(key);
-  if (keyLen == 0) return *from != '\0' ? from : nullptr;
+namespace {
+
+// The key of keyLen >= 2 bytes, whose last two fold to tl and tp (case bits
+// ml, mp), from from on (*from not zero). Inline, so that the Dialogue
+// marker, searched twice per line, gets its constants folded in.
+inline const char *FindPairKey(const char *from, const char *end, const char *key, size_t keyLen,
+                               unsigned char tl, unsigned char ml, unsigned char tp,
+                               unsigned char mp) {
   const size_t back = keyLen - 1;
-  const unsigned char tl = Fold(key[back]);
-  if (back == 0) {
-    const char *q = NextCandidate(from, end, tl, OtherCase(tl));
-    return q < end && *q != '\0' ? q : nullptr;
-  }
-  if (*from == '\0') return nullptr;
-  const unsigned char tp = Fold(key[back - 1]);
-  const unsigned char ml = CaseBit(tl), mp = CaseBit(tp);
   for (const char *q = from + 1; q < end; ++q) {
     q = NextPair(from, q, end, tl, ml, tp, mp);
     if (q >= end || *q == '\0') break;
@@ -170,6 +161,41 @@ const char *AssFindNoCase(const char *from, const char *end, const char *key) {
     if (i + 1 >= back) return p;
   }
   return nullptr;
+}
+
+// HEAD_EVENT_DIALOGUE as this file knows it: the same text, so that its
+// length and last two bytes are constants here.
+constexpr char kDialogue[] = "Dialogue:";
+
+}  // namespace
+
+// The candidates are the positions where the key's last two bytes stand: the
+// markers, searched in every packet, end with a colon or a bracket after a
+// letter, which ordinary text holds far less often than the letter a key
+// starts with. A match is the first one by its end and so by its start; none
+// holds a zero, so none lies past the text's first zero, where the scan stops.
+const char *AssFindNoCase(const char *from, const char *end, const char *key) {
+  if (from == nullptr || from >= end) return nullptr;
+  if (key == HEAD_EVENT_DIALOGUE) {
+    if (*from == '\0') return nullptr;
+    constexpr size_t kLen = sizeof kDialogue - 1;
+    constexpr unsigned char kLast = static_cast<unsigned char>(kDialogue[kLen - 1]);
+    constexpr unsigned char kBefore = static_cast<unsigned char>(kDialogue[kLen - 2] | 0x20);
+    static_assert(kLast == ':' && kBefore == 'e',
+                  "the case bits below are a colon's and a letter's");
+    return FindPairKey(from, end, kDialogue, kLen, kLast, 0, kBefore, 0x20);
+  }
+  const size_t keyLen = AssKeyLen(key);
+  if (keyLen == 0) return *from != '\0' ? from : nullptr;
+  const size_t back = keyLen - 1;
+  const unsigned char tl = Fold(key[back]);
+  if (back == 0) {
+    const char *q = NextCandidate(from, end, tl, OtherCase(tl));
+    return q < end && *q != '\0' ? q : nullptr;
+  }
+  if (*from == '\0') return nullptr;
+  const unsigned char tp = Fold(key[back - 1]);
+  return FindPairKey(from, end, key, keyLen, tl, CaseBit(tl), tp, CaseBit(tp));
 }
 
 const char *AssFindChar(const char *from, const char *end, char c) {

@@ -147,21 +147,21 @@ bool IdxFillRun(uint8_t *dest, size_t capacity, uint32_t code, size_t count, con
 
 namespace {
 
-// Pixels a table step may write from its column: 48 of the first colour, then 16 of the second
-// from at most 15 on; all of them inside the line. Near the end of the line a step whose first
-// run is short writes 16 and 16 from at most 15 on. (Three stores of the first colour measured
-// faster than two or four: runs of 33-48 are common enough, 49-63 are not.)
+// Pixels a table step may write from its column, all of them inside the line: 16 with the first
+// run's colour up to where the second begins and the second's after it, then 32 of the second's
+// (a lone code's colour counts as both). Near the end of the line a step whose first run is short
+// writes the first 32 only. (Three stores measured faster than two or four: runs of 33-48 are
+// common enough, 49-63 are not.)
 constexpr uint32_t kStepReach = 48;
-constexpr uint32_t kShortReach = 15 + kShortRun;
+constexpr uint32_t kShortReach = 32;
 
 // The table step, by the reservoir's top 12 bits: the next code when it has 1-3 nibbles and a
 // run of at most kStepReach, and the one after it too when both are short (1-15) and lie inside
 // the 12 bits.
 // Entry bits, each field where taking it costs least: 0-5 bits taken (0: a 4-nibble code, read
-// the plain way), 6-9 the colours of the first and second store (4 first + second, so that the
-// bits in place are the offset of their rows in kRows), 10-13 where the second store goes (the
-// second run, else 0: the first colour again), 14 set when the first run is short too (a step
-// near the line's end may take it), 16-19 the colours met, 24-29 the pixels of both runs.
+// the plain way), 6-13 the first store's row in kRows (6-9 where the second run begins, 0 for a
+// lone code; 10-11 the second colour, 12-13 the first), 14 set when the first run is short too
+// (a step near the line's end may take it), 16-19 the colours met, 24-29 the pixels of both runs.
 constexpr uint32_t kShortFirst = 1u << 14;
 struct StepTable {
   uint32_t au32Entry[4096];
@@ -186,7 +186,7 @@ struct StepTable {
       if (second == 0) len2 = 0;
       const uint32_t run1 = first >> 2, run2 = second >> 2;
       const uint32_t c1 = first & 3u, c2 = second != 0 ? second & 3u : c1;
-      au32Entry[top] = 4 * (len1 + len2) | (4 * c1 + c2) << 6 | (second != 0 ? run1 : 0) << 10 |
+      au32Entry[top] = 4 * (len1 + len2) | (second != 0 ? run1 : 0) << 6 | c2 << 10 | c1 << 12 |
                        (len1 < 3 ? kShortFirst : 0u) | ((1u << c1) | (1u << c2)) << 16 |
                        (run1 + run2) << 24;
     }
@@ -203,14 +203,19 @@ inline uint64_t LoadBe64(const uint8_t *p) {
   return v;
 }
 
-// The stores of a table step by its two colours: 16 pixels of the first, then 16 of the second,
-// each pair in a 64-byte row of its own (the entry's bits 6-9 in place are its offset).
+// The 16 pixels of a table step's first store, by first colour, second colour and where the
+// second begins; then 16 pixels of each colour alone.
 struct Rows {
-  alignas(64) uint8_t au8Pair[16][64];
-  constexpr Rows() : au8Pair() {
-    for (uint32_t pair = 0; pair < 16; ++pair)
-      for (uint32_t i = 0; i < 32; ++i)
-        au8Pair[pair][i] = static_cast<uint8_t>(i < 16 ? pair >> 2 : pair & 3u);
+  alignas(64) uint8_t au8First[4][4][16][16];
+  uint8_t au8Alone[4][16];
+  constexpr Rows() : au8First(), au8Alone() {
+    for (uint32_t c1 = 0; c1 < 4; ++c1)
+      for (uint32_t c2 = 0; c2 < 4; ++c2)
+        for (uint32_t begin = 0; begin < 16; ++begin)
+          for (uint32_t i = 0; i < 16; ++i)
+            au8First[c1][c2][begin][i] = static_cast<uint8_t>(i < begin ? c1 : c2);
+    for (uint32_t c = 0; c < 4; ++c)
+      for (uint32_t i = 0; i < 16; ++i) au8Alone[c][i] = static_cast<uint8_t>(c);
   }
 };
 constexpr Rows kRows;
@@ -228,13 +233,15 @@ inline void FieldBits::Take(uint32_t entry) {
   avail_ -= used;
 }
 
-// Writes a table step's runs at `at`: firstBytes of the first colour, then 16 of the second;
-// returns the pixels the step draws.
-template <uint32_t firstBytes>
+// Writes a table step's runs at `at` with stores of 16 bytes up to reach; returns the pixels the
+// step draws.
+template <uint32_t reach>
 inline uint32_t WriteStep(uint8_t *at, uint32_t entry) {
-  const uint8_t *row = &kRows.au8Pair[0][0] + (entry & 0x3c0u);
-  for (uint32_t i = 0; i < firstBytes; i += 16) memcpy(at + i, row, 16);
-  memcpy(at + ((entry >> 10) & 15u), row + 16, 16);
+  uint8_t first[16], rest[16];  // loaded once: the stores cannot change the table
+  memcpy(first, &kRows.au8First[0][0][0][0] + ((entry >> 2) & 0xff0u), 16);
+  memcpy(rest, kRows.au8Alone[(entry >> 10) & 3u], 16);
+  memcpy(at, first, 16);
+  for (uint32_t i = 16; i < reach; i += 16) memcpy(at + i, rest, 16);
   return entry >> 24;
 }
 
@@ -272,7 +279,7 @@ IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job) {
       const uint32_t entry = bits.Peek();
       if ((entry & kShortFirst) == 0) break;
       bits.Take(entry);
-      column += WriteStep<kShortRun>(pic + row + column, entry);
+      column += WriteStep<kShortReach>(pic + row + column, entry);
       stepColours |= entry;
     }
     const uint32_t value = bits.Code();

@@ -36,6 +36,13 @@ inline Block16 Fill16(uint8_t colour) {
 // Longer runs go to memset, whose wider stores win once its call is paid.
 constexpr uint32_t kLoopMost = 256;
 
+// The fast part stores every step in at most this many bytes from the write
+// position, without a check, and keeps that much room: a run of up to 48
+// pixels (or a lone pixel and up to 47) is then one group of stores, no
+// branch on its length, which text runs would mispredict. What a step stores
+// past its pixels is scratch, never more than this far.
+constexpr uint32_t kFastStore = 48;
+
 // run bytes of colour at out, with room >= run bytes up to the buffer's end.
 // Whole 16-byte stores, past the run's end where the room allows (those
 // bytes are scratch): a run of up to 32 costs two stores and one branch, a
@@ -90,13 +97,13 @@ inline void Fault(Walk *w, uint32_t at, uint32_t kind) {
 }
 
 // A transparent run of more than kLoopMost pixels at the write position:
-// only the bytes that may not hold 0 are stored. Those are the first 32 (the
-// write before may have left scratch there, never further) and the part
-// inside the dirty range.
+// only the bytes that may not hold 0 are stored. Those are the first
+// kFastStore (the write before may have left scratch there, never further)
+// and the part inside the dirty range.
 inline void ClearRun(Walk *w, uint32_t run) {
   const uint32_t lo = w->p, hi = w->p + run;
-  memset(w->buffer + lo, 0, 32);
-  const uint32_t from = lo + 32 > w->dirtyFrom ? lo + 32 : w->dirtyFrom;
+  memset(w->buffer + lo, 0, kFastStore);
+  const uint32_t from = lo + kFastStore > w->dirtyFrom ? lo + kFastStore : w->dirtyFrom;
   const uint32_t to = hi < w->dirtyTo ? hi : w->dirtyTo;
   if (from < to) memset(w->buffer + from, 0, to - from);
   if (lo == w->zeroHead) w->zeroHead = hi;
@@ -171,12 +178,12 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
   Walk st{buffer, picSize, width,     0,       0, 0, kNoFault,   0,
           hook,   ctx,     dirtyFrom, dirtyTo, 0, 0, 0xFFFFFFFFu};
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // While eight bytes of data and 33 of buffer are left, no bound is checked
-  // per code: the next eight bytes are there to read and 33 to write. The
-  // line count is checked only where a line ends.
-  if (height != 0 && len >= 8 && picSize >= 33) {
+  // While eight bytes of data and kFastStore of buffer are left, no bound is
+  // checked per code: the next eight bytes are there to read and kFastStore
+  // to write. The line count is checked only where a line ends.
+  if (height != 0 && len >= 8 && picSize >= kFastStore) {
     const uint8_t *const lastWord = end - 8;
-    const size_t lastP = picSize - 33;
+    const size_t lastP = picSize - kFastStore;
     size_t p = 0;  // st.p while in here, kept wide for the addressing
     while (at <= lastWord && p <= lastP) {
       uint64_t w;
@@ -194,15 +201,17 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
           continue;
         }
         // A lone literal pixel, the commonest span, and the code after it:
-        // up to 15 pixels of run go out with the pixel in two 8-byte stores
-        // (16 bytes of room are known).
+        // the pixel goes out in the run's first word.
         TakeCode<1>(&at, &run, &colour);
-        if (__builtin_expect(run - 1 < 15, 1)) {
+        if (__builtin_expect(run - 1 < kFastStore - 1, 1)) {
           if (kWrite) {
             const uint64_t v = colour * kOnes;
             const uint64_t first = (v << 8) | (w & 0xFFu);
+            const Block16 v16 = Fill16(colour);
             memcpy(buffer + p, &first, 8);
             memcpy(buffer + p + 8, &v, 8);
+            memcpy(buffer + p + 16, &v16, 16);
+            memcpy(buffer + p + 32, &v16, 16);
           }
           p += 1 + run;
           continue;
@@ -211,26 +220,18 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
         ++p;
       } else {
         TakeCode<0>(&at, &run, &colour);
-        if (__builtin_expect(run - 1 < 16, 1)) {
+        if (__builtin_expect(run - 1 < kFastStore, 1)) {
           if (kWrite) {
-            const uint64_t v = colour * kOnes;
-            memcpy(buffer + p, &v, 8);
-            memcpy(buffer + p + 8, &v, 8);
+            const Block16 v16 = Fill16(colour);
+            memcpy(buffer + p, &v16, 16);
+            memcpy(buffer + p + 16, &v16, 16);
+            memcpy(buffer + p + 32, &v16, 16);
           }
           p += run;
           continue;
         }
       }
-      if (run - 1 < 32) {
-        // Up to 32 pixels, with room for 32 known: two stores, no check.
-        if (kWrite) {
-          const Block16 v = Fill16(colour);
-          memcpy(buffer + p, &v, 16);
-          memcpy(buffer + p + 16, &v, 16);
-        }
-        p += run;
-        continue;
-      }
+      // A line end or a longer run: checked.
       st.p = static_cast<uint32_t>(p);
       ApplyCode<kWrite>(run, colour, &st);
       p = st.p;

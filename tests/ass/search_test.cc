@@ -65,9 +65,20 @@ std::vector<std::string> Texts(const std::string &key) {
   return out;
 }
 
-const char *const kKeys[] = {
-    "Dialogue:", "[Script Info]", "Format:", "Style:", "[Events]", "[v4+ Styles]", "Name", "e",
-    ":",         "Text",          ""};
+// HEAD_EVENT_DIALOGUE itself, not only its text: the search has a path of its
+// own for that array.
+const char *const kKeys[] = {"Dialogue:",
+                             HEAD_EVENT_DIALOGUE,
+                             "[Script Info]",
+                             "Format:",
+                             "Style:",
+                             "[Events]",
+                             "[v4+ Styles]",
+                             "Name",
+                             "e",
+                             ":",
+                             "Text",
+                             ""};
 
 TEST(AssSearch, FindNoCaseAgreesWithAPlainLoop) {
   int checked = 0, found = 0;

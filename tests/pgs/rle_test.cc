@@ -289,12 +289,14 @@ TEST(PgsRleLoop, MatchesOneCodeAtATime) {
 }
 
 // Each code form and the run lengths where the loop changes how it stores
-// (a lone pixel and up to 15 pixels of run in two words, a run of up to 16
-// alone, up to 32 in blocks, longer ones checked), with and without a lone
-// pixel before it, at every distance from the buffer's end and the data's
-// end up to past the loop's fast part, and cut off at every byte near the end.
+// (up to 48 pixels from the write position in one group of stores, a lone
+// pixel before the run included; longer runs and line ends checked), with
+// and without a lone pixel before it, at every distance from the buffer's
+// end and the data's end up to past the loop's fast part, and cut off at
+// every byte near the end.
 TEST(PgsRleLoop, EveryCodeFormAtTheEdges) {
-  const uint32_t runs[] = {1, 2, 7, 8, 14, 15, 16, 17, 31, 32, 33, 63, 64, 65, 255, 256, 300};
+  const uint32_t runs[] = {1,  2,  7,  8,  15, 16, 17,  31,  32,  33, 46,
+                           47, 48, 49, 63, 64, 65, 255, 256, 257, 300};
   for (uint32_t run : runs) {
     for (int form = 0; form < 2; ++form) {  // transparent, coloured
       Bytes code = {0x00};
@@ -307,7 +309,7 @@ TEST(PgsRleLoop, EveryCodeFormAtTheEdges) {
       if (form) code.push_back(0x5A);
       for (int lone = 0; lone < 2; ++lone) {
         for (uint32_t lead = 0; lead < 12; ++lead) {
-          for (uint32_t tail = 0; tail <= 40; ++tail) {
+          for (uint32_t tail = 0; tail <= 56; ++tail) {
             // One line: lead literal pixels, a run of 2 and a lone pixel, the
             // code, tail literal pixels, the line end; as wide as that.
             Bytes rle;
