@@ -435,10 +435,20 @@ inline void Skip(CodeBits &b, uint32_t n) {
   b.u64Used += n;
 }
 
-void Decode2BitString(SubtPixelWalk *w) {
-  // The maps cannot change inside a string: convert through a table.
-  uint8_t out[4];
-  for (uint8_t v = 0; v < 4; ++v) out[v] = From2Bit(*w, v);
+// The values a string's codes stand for, through the depth and the map
+// tables; made again only when a map table comes.
+struct ValueMaps {
+  uint8_t au8From2[4];
+  uint8_t au8From4[16];
+};
+
+void MakeMaps(const SubtPixelWalk &w, ValueMaps *m) {
+  for (uint8_t v = 0; v < 4; ++v) m->au8From2[v] = From2Bit(w, v);
+  for (uint8_t v = 0; v < 16; ++v) m->au8From4[v] = From4Bit(w, v);
+}
+
+void Decode2BitString(SubtPixelWalk *w, const ValueMaps &maps) {
+  const uint8_t *const out = maps.au8From2;
   CodeBits b = BeginCodes(w->rd);
   FastRuns f = BeginFast(w);
   for (;;) {
@@ -503,9 +513,8 @@ void Decode2BitString(SubtPixelWalk *w) {
   EndCodes(b, &w->rd);
 }
 
-void Decode4BitString(SubtPixelWalk *w) {
-  uint8_t out[16];
-  for (uint8_t v = 0; v < 16; ++v) out[v] = From4Bit(*w, v);
+void Decode4BitString(SubtPixelWalk *w, const ValueMaps &maps) {
+  const uint8_t *const out = maps.au8From4;
   CodeBits b = BeginCodes(w->rd);
   FastRuns f = BeginFast(w);
   for (;;) {
@@ -553,8 +562,10 @@ void Decode4BitString(SubtPixelWalk *w) {
         value = Take<4>(b);
         run = hl + 25u;
       }
+      if (Cut(b)) break;  // code cut off by the end of the sub-block
     }
-    if (Cut(b)) break;
+    // (A code of the table that the end cuts off reads as the end of the
+    // string: the zeros read there are no pixel value.)
     if (run <= f.u32Room) {
       StageRun(f, out[value], run);
     } else if (!SlowRun(w, f, out[value], run, kStep4, false)) {
@@ -692,6 +703,8 @@ void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uin
   }
   for (uint32_t i = 0; i < 16; ++i) w.au8Map4To8[i] = static_cast<uint8_t>(i * 0x11u);
 
+  ValueMaps maps;
+  MakeMaps(w, &maps);
   const bool keepPage = (pstCtx->u8Mode & SUBT_PIXEL_KEEP_PAGE) != 0;
   while (w.rd.u32Count < u32Len && !w.rd.bCut && pstCtx->u8Stop == 0) {
     const uint32_t at = w.rd.u32Count;
@@ -708,22 +721,25 @@ void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uin
     }
     switch (type) {
       case 0x10:
-        Decode2BitString(&w);
+        Decode2BitString(&w, maps);
         break;
       case 0x11:
-        Decode4BitString(&w);
+        Decode4BitString(&w, maps);
         break;
       case 0x12:
         Decode8BitString(&w);
         break;
       case 0x20:
         ReadMap2To4(&w);
+        MakeMaps(w, &maps);
         break;
       case 0x21:
         ReadTable(&w.rd, w.au8Map2To8, 4);
+        MakeMaps(w, &maps);
         break;
       case 0x22:
         ReadTable(&w.rd, w.au8Map4To8, 16);
+        MakeMaps(w, &maps);
         break;
       case 0xF0:
         EndOfLine(&w);
