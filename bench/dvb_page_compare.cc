@@ -30,7 +30,7 @@
 // a file is missing (a sample not present here).
 //
 // Usage: dvb_page_compare [--rounds N] [--passes N] [--cpu N] [--quiet]
-//                         [--peer-fresh] [--profile peer|page|gen1] FILE...
+//                         [--peer-fresh] [--per-payload] [--profile peer|page|gen1] FILE...
 //        dvb_page_compare --digest FILE...   (a hash of the handle's outputs)
 //        dvb_page_compare --check FILE...
 extern "C" {
@@ -743,7 +743,8 @@ std::vector<size_t> OutputBytes(const Service &s) {
 int main(int argc, char **argv) {
   int rounds = 7, cpu = -1, passes = 5;
   bool quiet = false, digest = false, check = false;
-  std::string only;  // --profile SIDE: run that side alone, many passes, no fork (for perf)
+  bool perPayload = false;  // --per-payload: each payload's median time, both sides
+  std::string only;         // --profile SIDE: run that side alone, many passes, no fork (for perf)
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -761,6 +762,8 @@ int main(int argc, char **argv) {
       digest = true;
     } else if (a == "--check") {
       check = true;
+    } else if (a == "--per-payload") {
+      perPayload = true;
     } else if (a == "--quiet") {
       quiet = true;
     } else {
@@ -808,6 +811,7 @@ int main(int argc, char **argv) {
       Tally t = Compare(s, quiet);
       const std::vector<size_t> outBytes = OutputBytes(s);
       std::vector<double> peer, page, gen1, ratio, ratio1, ratioBoth, peerFaults, pageFaults;
+      std::vector<std::vector<double>> eachPeer(s.payloads.size()), eachPage(s.payloads.size());
       for (int r = 0; r < rounds; ++r) {
         // The sides take turns at going first.
         SideRun a, b, g;
@@ -831,6 +835,10 @@ int main(int argc, char **argv) {
         ratio.push_back(page.back() / peer.back());
         ratio1.push_back(gen1.back() / peer.back());
         ratioBoth.push_back(MeanWhere(b.best, t.both) / MeanWhere(a.best, t.both));
+        for (size_t i = 0; i < a.best.size() && i < b.best.size() && i < eachPeer.size(); ++i) {
+          eachPeer[i].push_back(a.best[i]);
+          eachPage[i].push_back(b.best[i]);
+        }
         peerFaults.push_back(a.faults);
         pageFaults.push_back(b.faults);
       }
@@ -850,6 +858,11 @@ int main(int argc, char **argv) {
       if (t.bothPages != t.payloads)
         printf("; page/peer where both give a page %.2f [%.2f-%.2f]", tb.median, tb.low, tb.high);
       printf("\n");
+      for (size_t i = 0; perPayload && i < eachPeer.size(); ++i) {
+        const Timing ep = Summarise(eachPeer[i]), eq = Summarise(eachPage[i]);
+        printf("    payload %zu (%zu bytes): peer %.0f [%.0f-%.0f] ns, page %.0f [%.0f-%.0f] ns\n",
+               i, s.payloads[i].size, ep.median, ep.low, ep.high, eq.median, eq.low, eq.high);
+      }
       for (size_t n = 0; n < t.notes.size() && n < 12; ++n) printf("    %s\n", t.notes[n].c_str());
       if (t.notes.size() > 12) printf("    ... %zu more\n", t.notes.size() - 12);
       if (t.pagesAgree != t.bothPages || t.onlyPeer != 0 || t.onlyOurs != 0) ++failures;

@@ -378,7 +378,7 @@ void PageNoteObject(DvbsubtPageHandle *h, ByteReader seg, uint32_t at) {
 void PageDrawObjects(DvbsubtPageHandle *h) {
   if (h->u32SegNum == 0) {
     // Clearing offsets are of this payload only, also when it drew nothing.
-    for (PageRegion &r : h->astRegion) r.u32FillAt = 0;
+    for (PageRegion &r : RegionSlots(h)) r.u32FillAt = 0;
     return;
   }
   SortKeys(h->au64Seg, h->u32SegNum);
@@ -386,7 +386,7 @@ void PageDrawObjects(DvbsubtPageHandle *h) {
   // sorted, so objects are drawn in the payload's order and the places of
   // one object and depth lie together.
   uint32_t n = 0;
-  for (uint32_t i = 0; i < PAGE_REGION_MAX; ++i) {
+  for (uint32_t i = 0; i < h->u8RegionSlots; ++i) {
     const PageRegion &r = h->astRegion[i];
     if (!r.bUsed) continue;
     for (uint32_t j = 0; j < r.u32ObjNum; ++j) {
@@ -421,7 +421,7 @@ void PageDrawObjects(DvbsubtPageHandle *h) {
     i = k;
   }
   h->u32SegNum = 0;
-  for (PageRegion &r : h->astRegion) r.u32FillAt = 0;
+  for (PageRegion &r : RegionSlots(h)) r.u32FillAt = 0;
 }
 
 const WorkMeter &PageMeter(const DvbsubtPageHandle &h) { return h.stMeter; }

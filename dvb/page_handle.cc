@@ -23,7 +23,7 @@ constexpr const char *kPage = "DvbsubtPageComposition";
 void ForgetAll(DvbsubtPageHandle *h) {
   // Region buffers stay for reuse, as far as the default display holds them.
   PageDropRegions(h);
-  for (PageClutSlot &c : h->astClut) c.bUsed = false;
+  for (PageClutSlot &c : ClutSlots(h)) c.bUsed = false;
   h->u16DisplayW = PAGE_DEFAULT_W;
   h->u16DisplayH = PAGE_DEFAULT_H;
   PageFitDisplay(h);
@@ -101,7 +101,7 @@ void ParsePage(DvbsubtPageHandle *h, ByteReader seg) {
     // Mode change: a new epoch, nothing of the old one survives (but the
     // buffers, kept for the regions to come).
     PageDropRegions(h);
-    for (PageClutSlot &c : h->astClut) c.bUsed = false;
+    for (PageClutSlot &c : ClutSlots(h)) c.bUsed = false;
     h->bListChanged = true;
   }
   h->u8TimeOut = ph.u8TimeOut;
@@ -109,9 +109,9 @@ void ParsePage(DvbsubtPageHandle *h, ByteReader seg) {
   h->u8PageState = state;
   h->bHavePage = true;
 
-  // Zeroed whole, padding included: the list is compared with memcmp below.
+  // Entries zeroed one by one as they are taken, padding included: the list
+  // is compared with memcmp below. Entries past u32EntryNum are never read.
   PageEntry list[PAGE_REGION_MAX];
-  memset(list, 0, sizeof list);
   uint32_t n = 0;
   while (ReaderLeft(seg) >= core::kPageEntryBytes) {
     const core::PageEntryFields e = core::ReadPageEntry(&seg);
@@ -127,6 +127,7 @@ void ParsePage(DvbsubtPageHandle *h, ByteReader seg) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kPage, "regions past %u in the page dropped", PAGE_REGION_MAX);
       break;
     }
+    memset(&list[n], 0, sizeof list[n]);
     list[n].u8RegionId = id;
     list[n].u16X = e.u16X;
     list[n].u16Y = e.u16Y;
@@ -135,7 +136,6 @@ void ParsePage(DvbsubtPageHandle *h, ByteReader seg) {
   if (n != h->u32EntryNum || memcmp(list, h->astEntry, n * sizeof list[0]) != 0) {
     h->bListChanged = true;
   }
-  memset(h->astEntry, 0, sizeof h->astEntry);
   memcpy(h->astEntry, list, n * sizeof list[0]);
   h->u32EntryNum = n;
 }
@@ -177,8 +177,8 @@ bool PageDamaged(DvbsubtPageHandle *h) {
 }
 
 void ClearDirty(DvbsubtPageHandle *h) {
-  for (PageRegion &r : h->astRegion) r.bDirty = false;
-  for (PageClutSlot &c : h->astClut) c.bDirty = false;
+  for (PageRegion &r : RegionSlots(h)) r.bDirty = false;
+  for (PageClutSlot &c : ClutSlots(h)) c.bDirty = false;
   h->bListChanged = false;
 }
 

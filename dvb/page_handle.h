@@ -154,10 +154,40 @@ struct DvbsubtPageHandle {
   // and SUBDEC_RANGE_*, zero (automatic, limited) at first; kept by reset.
   uint8_t u8MatrixChoice;
   uint8_t u8RangeChoice;
+
+  // Slots from these on were never used since the handle was made (not in
+  // use, no buffer): the loops over regions and CLUTs stop there. Never
+  // lowered. (In what was padding: the handle's size did not change.)
+  uint8_t u8RegionSlots;
+  uint8_t u8ClutSlots;
 };
 
 namespace subdec {
 namespace dvb {
+
+static_assert(PAGE_REGION_MAX <= 255 && PAGE_CLUT_MAX <= 255, "slot counts held in a byte");
+
+// The slots that may be in use, for range loops: astRegion up to
+// u8RegionSlots, astClut up to u8ClutSlots.
+template <typename T>
+struct SlotRange {
+  T *pBegin;
+  T *pEnd;
+  T *begin() const { return pBegin; }
+  T *end() const { return pEnd; }
+};
+inline SlotRange<PageRegion> RegionSlots(DvbsubtPageHandle *h) {
+  return {h->astRegion, h->astRegion + h->u8RegionSlots};
+}
+inline SlotRange<const PageRegion> RegionSlots(const DvbsubtPageHandle &h) {
+  return {h.astRegion, h.astRegion + h.u8RegionSlots};
+}
+inline SlotRange<PageClutSlot> ClutSlots(DvbsubtPageHandle *h) {
+  return {h->astClut, h->astClut + h->u8ClutSlots};
+}
+inline SlotRange<const PageClutSlot> ClutSlots(const DvbsubtPageHandle &h) {
+  return {h.astClut, h.astClut + h.u8ClutSlots};
+}
 
 // page_clut.cc
 void PageLoadDefaultClut(PageClut *clut);

@@ -73,7 +73,7 @@ uint32_t HeldCap(const DvbsubtPageHandle &h) {
 // Region pixels the regions in use ask for, r left out.
 uint32_t AskedBytes(const DvbsubtPageHandle &h, const PageRegion *r) {
   uint32_t n = 0;
-  for (const PageRegion &s : h.astRegion) {
+  for (const PageRegion &s : RegionSlots(h)) {
     if (s.bUsed && &s != r) n += Area(s);
   }
   return n;
@@ -102,11 +102,11 @@ bool ResizeRegion(DvbsubtPageHandle *h, PageRegion *r, uint16_t w, uint16_t ht) 
 // first, then buffers of regions whose size changed (they get new ones).
 void MakeRoom(DvbsubtPageHandle *h, uint32_t bytes) {
   const uint32_t cap = HeldCap(*h);
-  for (PageRegion &s : h->astRegion) {
+  for (PageRegion &s : RegionSlots(h)) {
     if (h->u32PixelBytes + bytes <= cap) return;
     if (!s.bUsed) Release(h, &s);
   }
-  for (PageRegion &s : h->astRegion) {
+  for (PageRegion &s : RegionSlots(h)) {
     if (h->u32PixelBytes + bytes <= cap) return;
     if (s.u32Bytes != Area(s)) Release(h, &s);
   }
@@ -117,7 +117,7 @@ void MakeRoom(DvbsubtPageHandle *h, uint32_t bytes) {
 bool AttachBuffer(DvbsubtPageHandle *h, PageRegion *r) {
   const uint32_t bytes = Area(*r);
   if (r->pu8Pixels != nullptr && r->u32Bytes == bytes) return true;
-  for (PageRegion &s : h->astRegion) {
+  for (PageRegion &s : RegionSlots(h)) {
     if (s.bUsed || &s == r || s.pu8Pixels == nullptr || s.u32Bytes != bytes) continue;
     uint8_t *const px = s.pu8Pixels;
     s.pu8Pixels = r->pu8Pixels;
@@ -152,18 +152,18 @@ void Forget(PageRegion *r) {
 }  // namespace
 
 PageRegion *PageFindRegion(DvbsubtPageHandle *h, uint8_t id) {
-  for (PageRegion &r : h->astRegion) {
+  for (PageRegion &r : RegionSlots(h)) {
     if (r.bUsed && r.u8Id == id) return &r;
   }
   return nullptr;
 }
 
 void PageDropRegions(DvbsubtPageHandle *h) {
-  for (PageRegion &r : h->astRegion) Forget(&r);
+  for (PageRegion &r : RegionSlots(h)) Forget(&r);
 }
 
 void PageFreeRegions(DvbsubtPageHandle *h) {
-  for (PageRegion &r : h->astRegion) {
+  for (PageRegion &r : RegionSlots(h)) {
     Forget(&r);
     Release(h, &r);
   }
@@ -171,7 +171,7 @@ void PageFreeRegions(DvbsubtPageHandle *h) {
 
 void PageFitDisplay(DvbsubtPageHandle *h) {
   const uint32_t cap = Cap(*h);
-  for (PageRegion &r : h->astRegion) {
+  for (PageRegion &r : RegionSlots(h)) {
     if (r.bUsed && (r.u16Width > h->u16DisplayW || r.u16Height > h->u16DisplayH)) {
       SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion, "region %u of %ux%u dropped: display is %ux%u",
                  static_cast<unsigned int>(r.u8Id), static_cast<unsigned int>(r.u16Width),
@@ -181,7 +181,7 @@ void PageFitDisplay(DvbsubtPageHandle *h) {
     }
   }
   // Regions that each fit but together pass the smaller display: the last go.
-  for (uint32_t i = PAGE_REGION_MAX; i-- > 0 && AskedBytes(*h, nullptr) > cap;) {
+  for (uint32_t i = h->u8RegionSlots; i-- > 0 && AskedBytes(*h, nullptr) > cap;) {
     PageRegion &r = h->astRegion[i];
     if (!r.bUsed) continue;
     SUBDEC_LOG(SUBDEC_LOG_WARN, kRegion,
@@ -243,9 +243,13 @@ void PageParseRegion(DvbsubtPageHandle *h, ByteReader seg, uint32_t at) {
   PageRegion *r = PageFindRegion(h, id);
   bool fresh = false;
   if (r == nullptr) {
-    // A free slot, one whose kept buffer has the size wanted when there is one.
+    // A free slot, one whose kept buffer has the size wanted when there is
+    // one: among the slots ever used and the first one never used.
     const uint32_t bytes = w * ht;
-    for (PageRegion &s : h->astRegion) {
+    const uint32_t slots =
+        h->u8RegionSlots < PAGE_REGION_MAX ? h->u8RegionSlots + 1 : PAGE_REGION_MAX;
+    for (uint32_t i = 0; i < slots; ++i) {
+      PageRegion &s = h->astRegion[i];
       if (s.bUsed) continue;
       if (r == nullptr || (s.u32Bytes == bytes && r->u32Bytes != bytes)) r = &s;
     }
@@ -254,6 +258,8 @@ void PageParseRegion(DvbsubtPageHandle *h, ByteReader seg, uint32_t at) {
                  static_cast<unsigned int>(id), PAGE_REGION_MAX);
       return;
     }
+    const uint32_t slot = static_cast<uint32_t>(r - h->astRegion);
+    if (slot >= h->u8RegionSlots) h->u8RegionSlots = static_cast<uint8_t>(slot + 1);
     r->u8Id = id;
     fresh = true;
   } else if (r->u8Version == version) {

@@ -1,7 +1,7 @@
-// The one fast loop of the DVD run-length data. Codes are read through a
-// 16-bit window whose top byte gives the code length from a table; short runs
-// are written with two 8-byte stores that stay inside the line (later runs of
-// the line overwrite what they spill), longer ones with a bounded fill.
+// The one fast loop of the DVD run-length data. Away from a line's end one table step on 12 bits
+// takes a code of up to 3 nibbles and a short one after it, with stores that stay inside the line
+// (later runs of the line overwrite what they spill); else a code is read through a 16-bit window
+// whose top byte gives its length, and written with two 8-byte stores or a bounded fill.
 #include "idxsub/field_decode.h"
 
 #include <string.h>
@@ -64,14 +64,14 @@ inline uint32_t ReadCodeFast(const IdxSpan &bytes, uint32_t u32Start, uint32_t *
 }
 
 inline void Store8(uint8_t *dest, uint64_t pattern) { memcpy(dest, &pattern, sizeof pattern); }
+inline uint64_t LoadBe64(const uint8_t *p);  // eight bytes, the first most significant
 
 constexpr uint64_t kRepeat = 0x0101010101010101ull;
 // Runs up to this long are written as two 8-byte stores.
 constexpr uint32_t kShortRun = 16;
 
-// The field's bits, most significant first, in a 64-bit reservoir refilled
-// eight bytes at a time while eight bytes remain in the packet; the last
-// bytes go nibble by nibble, as the end of the packet needs.
+// The field's bits, most significant first, in a 64-bit reservoir refilled eight bytes at a
+// time while eight bytes remain in the packet; the last go nibble by nibble, as the end needs.
 class FieldBits {
  public:
   FieldBits(const IdxSpan &bytes, uint32_t start) : bytes_(bytes), start_(start), pos_(start) {}
@@ -95,13 +95,14 @@ class FieldBits {
     avail_ -= drop;
   }
 
+  inline uint32_t Peek();  // the next table step's entry (0: none), defined with its table
+  inline void Take(uint32_t entry);
   bool cut = false;  // the last code was cut off by the span's end: every later one is too
  private:
   inline bool Refill() {
     if (uint64_t{pos_} + 8 > bytes_.u32Len) return false;
     const uint8_t *p = bytes_.pu8Data + pos_;
-    uint64_t next = 0;
-    for (uint32_t i = 0; i < 8; ++i) next = (next << 8) | p[i];
+    const uint64_t next = LoadBe64(p);
     bits_ |= next >> avail_;
     const uint32_t take = (63 - avail_) >> 3;
     pos_ += take;
@@ -109,8 +110,7 @@ class FieldBits {
     return true;
   }
 
-  // Nibble by nibble from where the reservoir stands, then the reservoir
-  // holds what is left of the byte the code ended in.
+  // Nibble by nibble from where the reservoir stands; the reservoir keeps the rest of its byte.
   uint32_t NearEnd() {
     uint32_t nibble = ((pos_ - start_) * 8 - avail_) / 4;
     const uint32_t value = ReadCodeNearEnd(bytes_, start_, &nibble, &cut);
@@ -145,6 +145,101 @@ bool IdxFillRun(uint8_t *dest, size_t capacity, uint32_t code, size_t count, con
   return true;
 }
 
+namespace {
+
+// The table step, by the reservoir's top 12 bits: the next code when it has 1-3 nibbles (a run
+// of 1-63), and the one after it too when both are short (1-15) and lie inside the 12 bits.
+// Entry bits: 0-5 bits taken (0: a 4-nibble code, read the plain way), 6-7 and 8-9 the colours
+// of the first and second store, 10-13 where the second store goes (the second run, else 0:
+// the first colour again), 14-19 the pixels of both runs, 20-23 the colours met, 24 set when
+// the first run is short too (a step near the line's end may take it).
+constexpr uint32_t kShortFirst = 1u << 24;
+struct StepTable {
+  uint32_t au32Entry[4096];
+  // The code at nibbles n[0]... (count of them known) of at most `most` nibbles, its nibble
+  // count in *len; 0 for none.
+  static constexpr uint32_t Code(const uint32_t *n, uint32_t known, uint32_t most, uint32_t *len) {
+    uint32_t value = 0;
+    for (uint32_t k = 0; k < known && k < most; ++k) {
+      value = (value << 4) | n[k];
+      *len = k + 1;
+      if (value >= kNeedMore[k]) return value;
+    }
+    return 0;
+  }
+  constexpr StepTable() : au32Entry() {
+    for (uint32_t top = 0; top < 4096; ++top) {
+      const uint32_t n[3] = {top >> 8, (top >> 4) & 15u, top & 15u};
+      uint32_t len1 = 0, len2 = 0;
+      const uint32_t first = Code(n, 3, 3, &len1);
+      if (first == 0) continue;
+      const uint32_t second = len1 < 3 ? Code(n + len1, 3 - len1, 2, &len2) : 0;
+      if (second == 0) len2 = 0;
+      const uint32_t run1 = first >> 2, run2 = second >> 2;
+      const uint32_t c1 = first & 3u, c2 = second != 0 ? second & 3u : c1;
+      au32Entry[top] = 4 * (len1 + len2) | c1 << 6 | c2 << 8 | (second != 0 ? run1 : 0) << 10 |
+                       (run1 + run2) << 14 | ((1u << c1) | (1u << c2)) << 20 |
+                       (len1 < 3 ? kShortFirst : 0u);
+    }
+  }
+};
+constexpr StepTable kSteps;
+
+// Pixels a table step may write from its column: 64 of the first colour, then 16 of the second
+// from at most 15 on; all of them inside the line. Near the end of the line a step whose first
+// run is short writes 16 and 16 from at most 15 on.
+constexpr uint32_t kStepReach = 64;
+constexpr uint32_t kShortReach = 15 + kShortRun;
+
+inline uint64_t LoadBe64(const uint8_t *p) {
+  uint64_t v;
+  memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+// 16 pixels of each colour code, for the stores of a table step.
+struct Fill16 {
+  uint8_t au8Code[4][16];
+  constexpr Fill16() : au8Code() {
+    for (uint32_t code = 0; code < 4; ++code)
+      for (uint32_t i = 0; i < 16; ++i) au8Code[code][i] = static_cast<uint8_t>(code);
+  }
+};
+constexpr Fill16 kFill16;
+
+}  // namespace
+
+inline uint32_t FieldBits::Peek() {
+  if (avail_ < 16 && !Refill()) return 0;
+  return kSteps.au32Entry[bits_ >> 52];
+}
+
+inline void FieldBits::Take(uint32_t entry) {
+  const uint32_t used = entry & 63u;  // the shift's own mask on most machines
+  bits_ <<= used;
+  avail_ -= used;
+}
+
+// Writes a table step's runs at `at`: firstBytes of the first colour, then 16 of the second;
+// returns the pixels the step draws.
+template <uint32_t firstBytes>
+inline uint32_t WriteStep(uint8_t *at, uint32_t entry) {
+  const uint8_t *first = kFill16.au8Code[(entry >> 6) & 3u];
+  const uint8_t *second = kFill16.au8Code[(entry >> 8) & 3u];
+  for (uint32_t i = 0; i < firstBytes; i += 16) memcpy(at + i, first, 16);
+  memcpy(at + ((entry >> 10) & 15u), second, 16);
+  return (entry >> 14) & 63u;
+}
+
+// The column below which a step of the given reach stays inside the line at row.
+inline uint32_t StepStop(size_t row, size_t lineLimit, uint32_t reach) {
+  const size_t room = lineLimit > row ? lineLimit - row : 0;
+  return room > reach ? static_cast<uint32_t>(room - reach) : 0;
+}
+
 IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job) {
   IdxFieldResult res = {IdxFieldStop::kDone, 0, 0, 0, -1, false};
   const uint32_t width = job.u32Width;
@@ -158,7 +253,24 @@ IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job) {
   // The last byte a short-run store may touch: the line's end, or the
   // picture's when the caller's size cuts the line.
   size_t lineLimit = row + width < size ? row + width : size;
+  uint32_t stepStop = StepStop(row, lineLimit, kStepReach);
+  uint32_t shortStop = StepStop(row, lineLimit, kShortReach);
+  uint32_t stepColours = 0;
   while (line < job.u32Lines) {
+    while (column < stepStop) {
+      const uint32_t entry = bits.Peek();
+      if (entry == 0) break;
+      bits.Take(entry);
+      column += WriteStep<kStepReach>(pic + row + column, entry);
+      stepColours |= entry;
+    }
+    while (column < shortStop) {
+      const uint32_t entry = bits.Peek();
+      if ((entry & kShortFirst) == 0) break;
+      bits.Take(entry);
+      column += WriteStep<kShortRun>(pic + row + column, entry);
+      stepColours |= entry;
+    }
     const uint32_t value = bits.Code();
     if (value == kBadCode) {
       res.eStop = IdxFieldStop::kBadCode;
@@ -190,20 +302,22 @@ IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job) {
       ++line;
       row += 2 * size_t{width};
       lineLimit = row + width < size ? row + width : size;
+      stepStop = StepStop(row, lineLimit, kStepReach);
+      shortStop = StepStop(row, lineLimit, kShortReach);
       column = 0;
       bits.AlignToByte();
     }
   }
   if (res.eStop != IdxFieldStop::kDone) {
-    // A short-run store may have spilled past the last run drawn: those
+    // A table step's or short run's stores may have spilled past the last run drawn: those
     // pixels were never reached, so they get their old value, 0, back.
     const size_t offset = row + column;
-    const size_t end = offset + kShortRun < lineLimit ? offset + kShortRun : lineLimit;
+    const size_t end = offset + kStepReach < lineLimit ? offset + kStepReach : lineLimit;
     if (offset < end) memset(pic + offset, 0, end - offset);
   }
   res.u32Lines = line;
   res.u32Column = column;
-  res.u32Occurs = occurs;
+  res.u32Occurs = occurs | ((stepColours >> 20) & 15u);
   res.bRanOut = bits.cut;
   return res;
 }

@@ -30,8 +30,11 @@ struct EpochObject {
   uint32_t version;
   uint32_t width;
   uint32_t height;
-  uint8_t *pixels;          // width * height palette indices, once written
-  uint32_t capacity;        // bytes at pixels; kept when the slot is freed, for reuse
+  uint8_t *pixels;    // width * height palette indices, once written
+  uint32_t capacity;  // bytes at pixels; kept when the slot is freed, for reuse
+  // Every byte at pixels outside [dirty_from, dirty_to) holds 0 (what the
+  // last decodes left), so long transparent runs over them cost no stores.
+  uint32_t dirty_from, dirty_to;
   uint8_t *coded;           // the run-length data, as it arrived
   uint32_t coded_len;       // bytes of it
   uint32_t coded_capacity;  // bytes at coded; kept for reuse

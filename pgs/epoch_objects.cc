@@ -51,6 +51,8 @@ void FreePixels(PgsEpochDecoder *h, EpochObject *o) {
   free(o->pixels);
   o->pixels = nullptr;
   o->capacity = 0;
+  o->dirty_from = 0;
+  o->dirty_to = 0;
 }
 
 void FreeCoded(PgsEpochDecoder *h, EpochObject *o) {
@@ -102,6 +104,8 @@ bool EnsurePixels(PgsEpochDecoder *h, EpochObject *o, uint32_t need) {
   }
   MeterPixels(&h->meter, need);  // the host clears it
   o->capacity = need;
+  o->dirty_from = 0;
+  o->dirty_to = 0;
   h->pixels_held += need;
   return true;
 }
@@ -148,6 +152,23 @@ bool EnsureCoded(PgsEpochDecoder *h, EpochObject *o, uint32_t need, uint32_t kee
   o->coded_capacity = want;
   h->coded_held += want;
   return true;
+}
+
+// After a decode of @p need bytes: what is known to hold 0 now. Within the
+// object, the bytes before its first non-transparent write and those from
+// where it stops being sound (cleared) or where its last transparent runs
+// began; beyond it, what was known before.
+void NoteZeros(EpochObject *o, uint32_t need, const PgsRleZeros &zeros, uint32_t intact) {
+  uint32_t from = zeros.zero_head;
+  uint32_t to = zeros.zero_tail < intact ? zeros.zero_tail : intact;
+  if (from >= to) from = to = 0;
+  if (o->dirty_to > need) {
+    const uint32_t beyond = o->dirty_from > need ? o->dirty_from : need;
+    if (from == to) from = beyond;
+    to = o->dirty_to;
+  }
+  o->dirty_from = from;
+  o->dirty_to = to;
 }
 
 void DropObject(EpochObject *o) {
@@ -305,8 +326,9 @@ bool PgsEpochDecodePixels(PgsEpochDecoder *h, EpochObject *o) {
     return false;
   }
   o->pending = false;
+  PgsRleZeros zeros{o->dirty_from, o->dirty_to, 0, 0};
   const PgsRleResult r =
-      PgsRleDecode(o->coded, o->coded_len, o->pixels, o->width, o->height, nullptr, nullptr);
+      PgsRleDecodeOver(o->coded, o->coded_len, o->pixels, o->width, o->height, &zeros);
   // The runs, then the clear after the first fault (or after the last run).
   MeterPixels(&h->meter, uint64_t{r.pixels} + (need - r.intact));
   o->coded_len = 0;
@@ -317,6 +339,7 @@ bool PgsEpochDecodePixels(PgsEpochDecoder *h, EpochObject *o) {
     SUBDEC_MEMSET_S("PgsEpochParseObject", o->pixels + r.intact, need - r.intact, 0,
                     need - r.intact);
   }
+  NoteZeros(o, need, zeros, r.intact);
   if (r.stop != 0 || r.intact < need) {
     o->damaged = true;
     const uint32_t line = o->width != 0 ? r.intact / o->width : 0;

@@ -73,6 +73,10 @@ struct Walk {
   uint32_t stop;
   PgsRleLineHook hook;
   void *ctx;
+  // Bytes outside [dirtyFrom, dirtyTo) hold 0 already (PgsRleZeros).
+  uint32_t dirtyFrom, dirtyTo;
+  uint32_t zeroHead;           // [0, zeroHead) written by long transparent runs alone
+  uint32_t zeroFrom, zeroEnd;  // the last stretch of them
 };
 
 constexpr uint32_t kNoFault = 0xFFFFFFFFu;
@@ -82,6 +86,21 @@ inline void Fault(Walk *w, uint32_t at, uint32_t kind) {
   if (w->intact != kNoFault) return;
   w->intact = at;
   w->stop = kind;
+}
+
+// A transparent run of more than kLoopMost pixels at the write position:
+// only the bytes that may not hold 0 are stored. Those are the first 32 (the
+// write before may have left scratch there, never further) and the part
+// inside the dirty range.
+inline void ClearRun(Walk *w, uint32_t run) {
+  const uint32_t lo = w->p, hi = w->p + run;
+  memset(w->buffer + lo, 0, 32);
+  const uint32_t from = lo + 32 > w->dirtyFrom ? lo + 32 : w->dirtyFrom;
+  const uint32_t to = hi < w->dirtyTo ? hi : w->dirtyTo;
+  if (from < to) memset(w->buffer + from, 0, to - from);
+  if (lo == w->zeroHead) w->zeroHead = hi;
+  if (lo != w->zeroEnd) w->zeroFrom = lo;
+  w->zeroEnd = hi;
 }
 
 // One run code: run 0 ends a line (one that does not end on the width is
@@ -101,7 +120,13 @@ inline __attribute__((always_inline)) void ApplyCode(uint32_t run, uint8_t colou
     return;
   }
   if (run <= w->picSize - w->p) {
-    if (kWrite) WriteRun(w->buffer + w->p, w->picSize - w->p, colour, run);
+    if (kWrite) {
+      if (colour == 0 && run > kLoopMost) {
+        ClearRun(w, run);
+      } else {
+        WriteRun(w->buffer + w->p, w->picSize - w->p, colour, run);
+      }
+    }
     w->p += run;
   } else {
     w->status |= PGS_RLE_TOO_MANY_PIXELS;
@@ -113,11 +138,15 @@ inline __attribute__((always_inline)) void ApplyCode(uint32_t run, uint8_t colou
 // with nothing written.
 template <bool kWrite>
 PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t width,
-                    uint32_t height, PgsRleLineHook hook, void *ctx) {
+                    uint32_t height, PgsRleLineHook hook, void *ctx, PgsRleZeros *known) {
   const uint32_t picSize = width * height;
   const uint8_t *at = data;
   const uint8_t *const end = data + len;
-  Walk st{buffer, picSize, width, 0, 0, 0, kNoFault, 0, hook, ctx};
+  // Without what the caller knows, every byte may be anything.
+  const uint32_t dirtyFrom = known != nullptr ? known->dirty_from : 0;
+  const uint32_t dirtyTo = known != nullptr ? known->dirty_to : 0xFFFFFFFFu;
+  Walk st{buffer, picSize, width,     0,       0, 0, kNoFault,   0,
+          hook,   ctx,     dirtyFrom, dirtyTo, 0, 0, 0xFFFFFFFFu};
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // While eight bytes of data and 33 of buffer are left, no bound is checked
   // per code: the next eight bytes are read at once and a code's fields are
@@ -224,6 +253,10 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
   }
   if (st.lines < height) st.status |= PGS_RLE_OUT_OF_DATA;
   const uint32_t intact = st.intact < st.p ? st.intact : st.p;
+  if (known != nullptr) {
+    known->zero_head = st.zeroHead;
+    known->zero_tail = st.zeroEnd == st.p ? st.zeroFrom : st.p;
+  }
   return PgsRleResult{st.p, st.lines, static_cast<uint32_t>(at - data), st.status, intact, st.stop};
 }
 
@@ -231,8 +264,13 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
 
 PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t width,
                           uint32_t height, PgsRleLineHook hook, void *ctx) {
-  return buffer != nullptr ? Decode<true>(data, len, buffer, width, height, hook, ctx)
-                           : Decode<false>(data, len, nullptr, width, height, hook, ctx);
+  return buffer != nullptr ? Decode<true>(data, len, buffer, width, height, hook, ctx, nullptr)
+                           : Decode<false>(data, len, nullptr, width, height, hook, ctx, nullptr);
+}
+
+PgsRleResult PgsRleDecodeOver(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t width,
+                              uint32_t height, PgsRleZeros *zeros) {
+  return Decode<true>(data, len, buffer, width, height, nullptr, nullptr, zeros);
 }
 
 }  // namespace pgs

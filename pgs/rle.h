@@ -54,6 +54,23 @@ using PgsRleLineHook = void (*)(void *ctx, uint32_t written, uint32_t line, uint
 PgsRleResult PgsRleDecode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t width,
                           uint32_t height, PgsRleLineHook hook, void *ctx);
 
+// What a caller that keeps its buffer knows of the zero bytes in it, so that
+// a long transparent run over bytes already 0 costs no stores (a full-frame
+// picture that is mostly transparent then costs its codes, not its bytes).
+struct PgsRleZeros {
+  // In: every byte of the buffer outside [dirty_from, dirty_to) holds 0.
+  uint32_t dirty_from, dirty_to;
+  // Out: after the decode, bytes [0, zero_head) hold 0, and so do
+  // [zero_tail, pixels) (zero_tail is `pixels` when the decode did not end
+  // in transparent runs). Only runs longer than 256 pixels are counted.
+  uint32_t zero_head, zero_tail;
+};
+
+// PgsRleDecode into a buffer whose zero bytes @p zeros describes (no hook):
+// the same result and the same pixels, fewer stores.
+PgsRleResult PgsRleDecodeOver(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t width,
+                              uint32_t height, PgsRleZeros *zeros);
+
 }  // namespace pgs
 }  // namespace subdec
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dvb_builder.h"
+#include "host/ycbcr.h"
 #include "subdec/colour_space.h"
 #include "subdec/dvb_page.h"
 #include "subdec/result.h"
@@ -197,6 +198,137 @@ TEST_F(DvbPageColour, DefaultTablesAreTheSameUnderEveryChoice) {
   EXPECT_EQ(h.Show(PageWith({}, 1, 0, 0, 7)), want);
   EXPECT_EQ(h.page.u8Matrix, SUBDEC_MATRIX_BT2020);
   EXPECT_EQ(h.page.u8Range, SUBDEC_RANGE_FULL);
+}
+
+// Every entry of a CLUT against host/ycbcr.h's formula, through the tables
+// (automatic) and the formula itself (BT.709), in the 2-, 4- and 8-bit
+// tables: greys of every kind, one colour at several transparencies in a
+// row (the steps of an edge), a colour again after others, neighbours that
+// differ in one component only, Y 0 among them, Cr or Cb alone at 128, the
+// clamps; entries in the short (reduced) form and for several tables or
+// none between those for the 8-bit table alone, ids named twice, ids too
+// large for a table, and an entry cut off at the segment's end.
+TEST_F(DvbPageColour, EveryEntryIsTheFormulasColourWhateverItsNeighbours) {
+  struct Entry {
+    uint8_t flags;         // 0x80 2-bit, 0x40 4-bit, 0x20 8-bit table; 0x01 full range
+    uint8_t y, cr, cb, t;  // short form: y % 4, cr % 16, cb % 16, t % 64 are 0
+  };
+  const Entry entries[] = {
+      {0x21, 16, 128, 128, 0},   {0x21, 16, 128, 128, 64},  {0x21, 16, 128, 128, 255},
+      {0x21, 235, 128, 128, 0},  {0x21, 128, 128, 128, 17}, {0x21, 1, 128, 128, 0},
+      {0x21, 255, 128, 128, 0},  {0x21, 81, 90, 240, 0},    {0x21, 81, 90, 240, 100},
+      {0x21, 81, 90, 240, 200},  {0x21, 0, 90, 240, 0},     {0x21, 81, 90, 240, 50},
+      {0x21, 0, 128, 128, 0},    {0x21, 0, 0, 0, 255},      {0x21, 16, 128, 128, 0},
+      {0x21, 145, 128, 54, 0},   {0x21, 145, 54, 128, 0},   {0x21, 145, 54, 129, 0},
+      {0x21, 145, 55, 129, 0},   {0x21, 146, 55, 129, 0},   {0x21, 128, 127, 128, 0},
+      {0x21, 128, 128, 129, 0},  {0x21, 255, 255, 0, 0},    {0x21, 1, 0, 255, 0},
+      {0x21, 255, 0, 0, 0},      {0x21, 1, 255, 255, 30},   {0x21, 81, 90, 240, 0},
+      {0x20, 80, 96, 240, 0},    {0x20, 80, 96, 240, 192},  {0x21, 80, 96, 240, 7},
+      {0x20, 128, 128, 128, 64}, {0x20, 0, 128, 128, 0},    {0x20, 252, 240, 16, 0},
+      {0x21, 128, 128, 128, 64}, {0xE1, 200, 100, 50, 0},   {0xE1, 200, 100, 50, 9},
+      {0xE1, 60, 200, 70, 0},    {0x41, 61, 200, 70, 0},    {0xC1, 62, 200, 70, 0},
+      {0xA1, 63, 200, 70, 0},    {0x81, 64, 200, 70, 0},    {0x1F, 65, 200, 70, 0},
+      {0x01, 66, 128, 128, 0},   {0xC0, 120, 64, 32, 0},    {0x60, 124, 64, 32, 128},
+      {0x21, 40, 128, 128, 0},   {0x21, 41, 128, 128, 0},   {0xE1, 42, 128, 128, 0},
+  };
+  constexpr size_t kCount = sizeof entries / sizeof entries[0];
+  // Ids in no order, the last ones small for the 2- and 4-bit tables (2 and
+  // 16 are named twice, 4 and 16 each just past one table's size).
+  const uint8_t kLast[] = {2, 9, 16, 4, 3, 30, 37, 44, 51, 2, 16, 79};
+  auto idOf = [&kLast](size_t i) {
+    return static_cast<uint8_t>(i < 36 ? i * 37 + 5 : kLast[i - 36]);
+  };
+  Payload p;
+  std::vector<PageEntry> list;
+  for (uint8_t d = 1; d <= 3; ++d) {  // a region of each depth on CLUT 1
+    RegionSpec r = Small(d, 1);
+    r.depthCode = d;
+    p.Region(r);
+    list.push_back({d, 0, static_cast<uint16_t>(d * 8)});
+  }
+  Payload page;
+  page.Page(5, 2, list);
+  Bytes clut = {1, 0};
+  for (size_t i = 0; i < kCount; ++i) {
+    const Entry &e = entries[i];
+    if ((e.flags & 1) == 0) {
+      const uint32_t cr = e.cr >> 4, cb = e.cb >> 4;
+      clut.insert(clut.end(), {idOf(i), e.flags, static_cast<uint8_t>(e.y | cr >> 2),
+                               static_cast<uint8_t>((cr & 3) << 6 | cb << 2 | e.t >> 6)});
+    } else {
+      clut.insert(clut.end(), {idOf(i), e.flags, e.y, e.cr, e.cb, e.t});
+    }
+  }
+  clut.insert(clut.end(), {7, 0x21, 99, 99, 99});  // cut off: 5 of its 6 bytes
+  Bytes payload = page.NoEnd();
+  const Bytes regions = p.NoEnd();
+  payload.insert(payload.end(), regions.begin(), regions.end());
+  Payload rest;
+  rest.Seg(0x12, clut);
+  Obj(rest, 1, 3);
+  const Bytes tail = rest.End().NoEnd();
+  payload.insert(payload.end(), tail.begin(), tail.end());
+  // The default tables, from a page whose regions name a CLUT never sent.
+  Payload none;
+  none.Page(5, 2, list);
+  for (uint8_t d = 1; d <= 3; ++d) {
+    RegionSpec r = Small(d, 1);
+    r.depthCode = d;
+    r.clutId = 9;
+    none.Region(r);
+  }
+  Obj(none, 1, 3);
+  const Bytes defaults = none.End().NoEnd();
+
+  for (uint32_t matrix : {SUBDEC_MATRIX_AUTO, SUBDEC_MATRIX_BT709}) {
+    DvbsubtPageHandle *h = nullptr;
+    ASSERT_EQ(DvbsubtPageCreate(1, 1, &h), 0);
+    ASSERT_EQ(DvbsubtPageSetColourSpace(h, matrix, SUBDEC_RANGE_LIMITED), 0);
+    DvbsubtPage out = {};
+    // The three regions shown, each with its table: 0 2-bit, 1 4-bit, 2 8-bit.
+    auto show = [&](const Bytes &b) {
+      return DvbsubtPageDecode(h, b.data(), static_cast<uint32_t>(b.size()), 0, &out) ==
+                 SUBDEC_RESULT_OUTPUT &&
+             out.u32RegionNum == 3;
+    };
+    auto table = [](const DvbsubtPageRegion &r) {
+      return r.u8Depth == 2 ? 0 : r.u8Depth == 4 ? 1 : 2;
+    };
+    std::vector<uint8_t> want[3];
+    ASSERT_TRUE(show(defaults));
+    for (uint32_t i = 0; i < 3; ++i) {
+      const DvbsubtPageRegion &r = out.pstRegion[i];
+      want[table(r)].assign(r.pu8Palette, r.pu8Palette + 1024);
+    }
+    const subdec::YcbcrCoeffs &c = subdec::YcbcrCoeffsFor(
+        matrix == SUBDEC_MATRIX_AUTO ? SUBDEC_MATRIX_BT601 : matrix, SUBDEC_RANGE_LIMITED);
+    for (size_t i = 0; i < kCount; ++i) {
+      const Entry &e = entries[i];
+      const uint32_t rgb = subdec::YcbcrToRgb(c, e.y, e.cr, e.cb);
+      const uint8_t colour[4] = {static_cast<uint8_t>(e.y == 0 ? 0 : rgb >> 16),
+                                 static_cast<uint8_t>(e.y == 0 ? 0 : rgb >> 8),
+                                 static_cast<uint8_t>(e.y == 0 ? 0 : rgb),
+                                 static_cast<uint8_t>(e.y == 0 ? 0 : 255 - e.t)};
+      const uint8_t id = idOf(i);
+      if ((e.flags & 0x80) != 0 && id < 4) memcpy(&want[0][id * 4u], colour, 4);
+      if ((e.flags & 0x40) != 0 && id < 16) memcpy(&want[1][id * 4u], colour, 4);
+      if ((e.flags & 0x20) != 0) memcpy(&want[2][id * 4u], colour, 4);
+    }
+    // Twice: the second time (a mode change) into the slot the first left.
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_TRUE(show(payload)) << "pass " << pass;
+      for (uint32_t i = 0; i < 3; ++i) {
+        const DvbsubtPageRegion &r = out.pstRegion[i];
+        const std::vector<uint8_t> &w = want[table(r)];
+        for (uint32_t k = 0; k < 256; ++k)
+          EXPECT_EQ(memcmp(&r.pu8Palette[k * 4], &w[k * 4], 4), 0)
+              << "matrix " << matrix << " pass " << pass << " depth " << int(r.u8Depth) << " entry "
+              << k << ": got " << int(r.pu8Palette[k * 4]) << " " << int(r.pu8Palette[k * 4 + 1])
+              << " " << int(r.pu8Palette[k * 4 + 2]) << " " << int(r.pu8Palette[k * 4 + 3]);
+      }
+    }
+    DvbsubtPageDelete(h);
+  }
 }
 
 TEST_F(DvbPageColour, UnknownChoicesAreRefusedAndChangeNothing) {

@@ -572,6 +572,58 @@ TEST_F(DvbPageHandle, MemoryIsCappedAtTheDisplaysArea) {
   EXPECT_EQ(Lines(2, "region 64 refused: 64 regions held already"), 1);
 }
 
+TEST_F(DvbPageHandle, EverySlotIsTakenAgainAfterAModeChangeOrAReset) {
+  // 64 regions on 16 CLUTs, all in one page; a 65th region and a 17th CLUT
+  // are refused. Then the same after a mode change and after a reset: the
+  // slots the handle had are found and taken again, and still no more.
+  Handle h;
+  for (int round = 0; round < 3; ++round) {
+    rec::Reset();
+    if (round == 2) {
+      ASSERT_EQ(DvbsubtPageReset(h.get()), 0);
+    }
+    Payload p;
+    std::vector<PageEntry> list;
+    for (int i = 0; i < 64; ++i)
+      list.push_back({static_cast<uint8_t>(i), static_cast<uint16_t>(i), static_cast<uint16_t>(i)});
+    p.Page(5, 2, list, static_cast<uint8_t>(round));
+    for (int i = 0; i < 65; ++i) {
+      RegionSpec r = Small(static_cast<uint8_t>(i), 1);
+      r.width = r.height = 1;
+      r.clutId = static_cast<uint8_t>(i % 16);
+      p.Region(r);
+    }
+    for (int c = 0; c < 17; ++c)
+      p.Clut(static_cast<uint8_t>(c), 0,
+             {{3, 0x40, static_cast<uint8_t>(20 + c * 10), 128, 128, 0}});
+    Obj(p, 1, 3);
+    const Shown s = h.Decode(p.End().NoEnd());
+    ASSERT_EQ(s.rc, SUBDEC_RESULT_OUTPUT) << "round " << round;
+    ASSERT_EQ(s.regions.size(), 64u) << "round " << round;
+    EXPECT_EQ(Lines(2, "region 64 refused: 64 regions held already"), 1) << round;
+    EXPECT_EQ(Lines(2, "CLUT 16 refused: 16 CLUTs held already"), 1) << round;
+    Handle one;  // the colour of each CLUT's entry 3, from a handle of one region
+    for (int i = 0; i < 64; ++i) {
+      const Region *r = s.Find(static_cast<uint8_t>(i));
+      ASSERT_NE(r, nullptr) << "round " << round << " region " << i;
+      EXPECT_EQ(r->r.u16X, i);
+      EXPECT_EQ(r->Pixel(0, 0), 3);
+      const int c = i % 16;
+      Payload q;
+      RegionSpec only = Small(1, 1);
+      only.width = only.height = 1;
+      q.Page(5, 2, {{1, 0, 0}})
+          .Region(only)
+          .Clut(1, 0, {{3, 0x40, static_cast<uint8_t>(20 + c * 10), 128, 128, 0}});
+      Obj(q, 1, 3);
+      const Shown want = one.Decode(q.End().NoEnd());
+      ASSERT_EQ(want.regions.size(), 1u);
+      EXPECT_EQ(memcmp(r->Rgba(0, 0), want.regions[0].Rgba(0, 0), 4), 0)
+          << "round " << round << " region " << i;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- failures, threads
 
 TEST_F(DvbPageHandle, EveryAllocationFailing) {

@@ -500,4 +500,69 @@ TEST(PgsEpochNewPixels, SaysWhetherTheCallerHasThePixels) {
   }
 }
 
+// A transparent picture with a band of text-like pixels on lines
+// [top, top + lines), starting @p left pixels in: its transparent runs are
+// longer than 256 pixels, the ones a kept buffer's zeros may spare.
+Image Band(uint32_t w, uint32_t h, uint32_t top, uint32_t lines, uint32_t left, uint32_t seed) {
+  Image img{w, h, std::vector<uint8_t>(size_t(w) * h, 0)};
+  for (uint32_t y = top; y < top + lines && y < h; ++y) {
+    for (uint32_t x = left; x < w && x < left + 200; ++x)
+      img.px[size_t(y) * w + x] = static_cast<uint8_t>(1 + (x / (1 + (y + seed) % 5) + seed) % 4);
+  }
+  return img;
+}
+
+// One handle shows new versions of objects whose buffers it keeps (the same
+// object, a smaller one in a larger buffer, then the larger again, a damaged
+// one, an epoch's new object in a slot's old buffer): every picture is what a
+// fresh handle shows for the same object, whatever the buffer held before.
+TEST(PgsEpochKeptBuffers, PicturesDoNotDependOnWhatTheBufferHeld) {
+  struct Step {
+    const char *what;
+    Image img;
+    size_t cut;  // coded bytes kept (0: all)
+    uint16_t id;
+    uint8_t state;
+  };
+  const Image full = Band(600, 40, 10, 5, 50, 1);
+  const Step steps[] = {
+      {"a band near the top", full, 0, 1, PGS_EPOCH_STATE_START},
+      {"the band lower down", Band(600, 40, 30, 5, 300, 2), 0, 1, PGS_EPOCH_STATE_NORMAL},
+      {"a smaller object in the buffer", Band(300, 20, 0, 4, 10, 3), 0, 1, PGS_EPOCH_STATE_NORMAL},
+      {"all transparent, the size before", Band(600, 40, 0, 0, 0, 0), 0, 1, PGS_EPOCH_STATE_NORMAL},
+      {"a band in every line", Band(600, 40, 0, 40, 100, 4), 0, 1, PGS_EPOCH_STATE_NORMAL},
+      {"cut inside its band", Band(600, 40, 20, 8, 350, 5), 700, 1, PGS_EPOCH_STATE_NORMAL},
+      {"all transparent after the cut", Band(600, 40, 0, 0, 0, 0), 0, 1, PGS_EPOCH_STATE_NORMAL},
+      {"a new epoch's object in the old buffer", Band(600, 40, 5, 3, 0, 6), 0, 2,
+       PGS_EPOCH_STATE_START},
+      {"larger than any buffer before", Band(640, 60, 50, 6, 400, 7), 0, 2, PGS_EPOCH_STATE_NORMAL},
+      {"the band of the first again", full, 0, 2, PGS_EPOCH_STATE_NORMAL},
+  };
+  Decoder d;
+  uint8_t version = 0;
+  uint16_t number = 0;
+  for (const Step &s : steps) {
+    Bytes rle = Rle(s.img);
+    if (s.cut != 0) rle.resize(s.cut);
+    const Bytes object = ObjectParts(s.id, version++, s.img, 1, &rle)[0];
+    const Comp at{s.id, 0, 0, 0};
+    ASSERT_EQ(d.Feed(Cat({Presentation(Showing({at}, s.state, number++)),
+                          Windows({{0, 0, 0, 640, 60}}), Greys(), object, End()})),
+              SUBDEC_RESULT_OUTPUT)
+        << s.what;
+    ASSERT_EQ(d.out.picture_count, 1u) << s.what;
+    Decoder fresh;
+    ASSERT_EQ(fresh.Feed(Cat({Presentation(Showing({at})), Windows({{0, 0, 0, 640, 60}}), Greys(),
+                              object, End()})),
+              SUBDEC_RESULT_OUTPUT)
+        << s.what;
+    ASSERT_EQ(fresh.out.picture_count, 1u) << s.what;
+    EXPECT_EQ(d.out.damaged, fresh.out.damaged) << s.what;
+    EXPECT_EQ(Pixels(d.out.pictures[0]), Pixels(fresh.out.pictures[0])) << s.what;
+    if (s.cut == 0) {
+      EXPECT_EQ(Pixels(d.out.pictures[0]), s.img.px) << s.what;
+    }
+  }
+}
+
 }  // namespace

@@ -20,7 +20,9 @@ using subdec::pgs::PGS_RLE_LINE_OVERFLOW;
 using subdec::pgs::PGS_RLE_OUT_OF_DATA;
 using subdec::pgs::PGS_RLE_TOO_MANY_PIXELS;
 using subdec::pgs::PgsRleDecode;
+using subdec::pgs::PgsRleDecodeOver;
 using subdec::pgs::PgsRleResult;
+using subdec::pgs::PgsRleZeros;
 
 struct Hooked {
   std::vector<std::vector<uint32_t>> calls;  // written, line, width
@@ -240,6 +242,18 @@ Bytes RandomStream(std::mt19937 &rng, size_t codes) {
   return b;
 }
 
+// Whether two decodes report the same: every field of the result.
+::testing::AssertionResult SameOutcome(const PgsRleResult &g, const PgsRleResult &w) {
+  if (g.pixels == w.pixels && g.lines == w.lines && g.consumed == w.consumed &&
+      g.status == w.status && g.intact == w.intact && g.stop == w.stop)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "got pixels " << g.pixels << " lines " << g.lines << " consumed " << g.consumed
+         << " status " << g.status << " intact " << g.intact << " stop " << g.stop << ", want "
+         << w.pixels << " " << w.lines << " " << w.consumed << " " << w.status << " " << w.intact
+         << " " << w.stop;
+}
+
 TEST(PgsRleLoop, MatchesOneCodeAtATime) {
   std::mt19937 rng(12345);
   std::uniform_int_distribution<uint32_t> dim(1, 70), cut(0, 40);
@@ -253,12 +267,7 @@ TEST(PgsRleLoop, MatchesOneCodeAtATime) {
     PgsRleResult w = Reference(rle, want.data(), width, height, &wantHook);
     PgsRleResult g = PgsRleDecode(rle.data(), static_cast<uint32_t>(rle.size()), got.data(), width,
                                   height, Hooked::Hook, &gotHook);
-    ASSERT_EQ(g.pixels, w.pixels) << "round " << round;
-    ASSERT_EQ(g.lines, w.lines) << "round " << round;
-    ASSERT_EQ(g.consumed, w.consumed) << "round " << round;
-    ASSERT_EQ(g.status, w.status) << "round " << round;
-    ASSERT_EQ(g.intact, w.intact) << "round " << round;
-    ASSERT_EQ(g.stop, w.stop) << "round " << round;
+    ASSERT_TRUE(SameOutcome(g, w)) << "round " << round;
     ASSERT_EQ(gotHook.calls, wantHook.calls) << "round " << round;
     ASSERT_TRUE(std::equal(want.begin(), want.begin() + w.pixels, got.begin()))
         << "round " << round;
@@ -266,15 +275,58 @@ TEST(PgsRleLoop, MatchesOneCodeAtATime) {
     Hooked countHook;
     PgsRleResult c = PgsRleDecode(rle.data(), static_cast<uint32_t>(rle.size()), nullptr, width,
                                   height, Hooked::Hook, &countHook);
-    ASSERT_EQ(c.pixels, w.pixels) << "round " << round;
-    ASSERT_EQ(c.lines, w.lines) << "round " << round;
-    ASSERT_EQ(c.consumed, w.consumed) << "round " << round;
-    ASSERT_EQ(c.status, w.status) << "round " << round;
-    ASSERT_EQ(c.intact, w.intact) << "round " << round;
-    ASSERT_EQ(c.stop, w.stop) << "round " << round;
+    ASSERT_TRUE(SameOutcome(c, w)) << "round " << round;
     ASSERT_EQ(countHook.calls, wantHook.calls) << "round " << round;
     for (size_t i = picSize; i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << "round " << round;
   }
+}
+
+// Into a buffer the caller keeps: zero outside the dirty range, anything
+// inside it. Long transparent runs store only what may not be 0 already; the
+// pixels must be the plain loop's all the same, and what the decode reports
+// as zero must be.
+TEST(PgsRleLoop, KnownZerosGiveTheSamePixels) {
+  std::mt19937 rng(777);
+  std::uniform_int_distribution<uint32_t> wide(1, 700), tall(1, 6), cut(0, 40), any(1, 255);
+  int reported = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const uint32_t width = wide(rng), height = tall(rng);
+    Bytes rle = RandomStream(rng, 1 + round % 40);
+    rle.resize(rle.size() - std::min<size_t>(rle.size() - 1, cut(rng) == 0 ? 1 : 0));
+    const uint32_t picSize = width * height;
+    // Dirty ranges of every placement: none, all, and random ones that may
+    // start or end past the buffer.
+    uint32_t from = 0, to = 0;
+    switch (round % 4) {
+      case 0:
+        break;
+      case 1:
+        to = picSize + 32;
+        break;
+      default:
+        from = std::uniform_int_distribution<uint32_t>(0, picSize + 16)(rng);
+        to = std::uniform_int_distribution<uint32_t>(from, picSize + 32)(rng);
+    }
+    Bytes want(picSize + 32, 0xEE), got(picSize + 32, 0xEE);
+    for (uint32_t i = 0; i < picSize; ++i)
+      got[i] = i >= from && i < to ? static_cast<uint8_t>(any(rng)) : 0;
+    Hooked ignored;
+    PgsRleResult w = Reference(rle, want.data(), width, height, &ignored);
+    PgsRleZeros z{from, to, 0, 0};
+    PgsRleResult g = PgsRleDecodeOver(rle.data(), static_cast<uint32_t>(rle.size()), got.data(),
+                                      width, height, &z);
+    ASSERT_TRUE(SameOutcome(g, w)) << "round " << round;
+    ASSERT_TRUE(std::equal(want.begin(), want.begin() + w.pixels, got.begin()))
+        << "round " << round;
+    ASSERT_LE(z.zero_head, g.pixels) << "round " << round;
+    ASSERT_LE(z.zero_tail, g.pixels) << "round " << round;
+    for (uint32_t i = 0; i < z.zero_head; ++i) ASSERT_EQ(got[i], 0) << "round " << round;
+    for (uint32_t i = z.zero_tail; i < g.pixels; ++i) ASSERT_EQ(got[i], 0) << "round " << round;
+    for (size_t i = picSize; i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << "round " << round;
+    if (z.zero_head != 0 || z.zero_tail != g.pixels) ++reported;
+  }
+  // The long transparent runs came often enough to be tried at every place.
+  EXPECT_GT(reported, 150);
 }
 
 }  // namespace
