@@ -6,6 +6,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "subdec/ass.h"
 
 namespace subdec {
@@ -55,33 +59,62 @@ const char *AssFindNoCase(const char *from, const char *end, const char *key);
 const char *AssFindChar(const char *from, const char *end, char c);
 size_t AssKeyLen(const char *key);
 
+// Takes the commas flagged in m (bit k * step for the byte at base + k) into
+// out after the got already there; true when that made want of them, *next
+// then just past the last.
+inline bool AssTakeCommas(const char *base, uint64_t m, int stepLog2, const char **out,
+                          int32_t *got, int32_t want, const char **next) {
+  while (m != 0) {
+    const char *at = base + (__builtin_ctzll(m) >> stepLog2);
+    out[(*got)++] = at;
+    if (*got == want) {
+      *next = at + 1;
+      return true;
+    }
+    m &= m - 1;
+  }
+  return false;
+}
+
 // The commas from p on, in order, into out: at most want of them (want > 0).
 // Returns how many, and sets *next to just past the last one stored, or to
-// end when fewer than want were found. Eight bytes at a time where eight are
-// left, every comma of a word taken from one mask (the fields of a line are
-// short: a word often holds two or three).
+// end when fewer than want were found. Sixteen bytes at a time (SSE2) or
+// eight where that many are left, every comma of a step taken from one mask
+// (the fields of a line are short: a step often holds two or three).
 inline int32_t AssCommas(const char *p, const char *end, const char **out, int32_t want,
                          const char **next) {
   int32_t got = 0;
+#if defined(__SSE2__)
+  // The last sixteen end at end (those before p, already taken, masked off)
+  // when the span holds sixteen.
+  const __m128i commas = _mm_set1_epi8(',');
+  auto maskAt = [&](const char *at) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), commas)));
+  };
+  if (end - p >= 16) {
+    for (; end - p >= 16; p += 16) {
+      if (AssTakeCommas(p, maskAt(p), 0, out, &got, want, next)) return got;
+    }
+    if (p < end) {
+      const char *last = end - 16;
+      if (AssTakeCommas(last, maskAt(last) & (~0u << (p - last)), 0, out, &got, want, next))
+        return got;
+    }
+    *next = end;
+    return got;
+  }
+#endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   constexpr uint64_t kLows = 0x7f7f7f7f7f7f7f7full;
   constexpr uint64_t kCommas = 0x2c2c2c2c2c2c2c2cull;
-  while (end - p >= 8) {
+  for (; end - p >= 8; p += 8) {
     uint64_t w;
     memcpy(&w, p, sizeof w);
     w ^= kCommas;
     // The high bit of every byte that was a comma, and of no other.
-    uint64_t m = ~(((w & kLows) + kLows) | w | kLows);
-    while (m != 0) {
-      const char *at = p + (__builtin_ctzll(m) >> 3);
-      out[got++] = at;
-      if (got == want) {
-        *next = at + 1;
-        return got;
-      }
-      m &= m - 1;
-    }
-    p += 8;
+    const uint64_t m = ~(((w & kLows) + kLows) | w | kLows);
+    if (AssTakeCommas(p, m, 3, out, &got, want, next)) return got;
   }
 #endif
   for (; p < end; ++p) {

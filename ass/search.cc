@@ -6,6 +6,10 @@
 
 #include "ass/parser.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace subdec {
 namespace ass {
 namespace {
@@ -86,8 +90,37 @@ inline unsigned char CaseBit(unsigned char folded) {
 // byte and the one before it fold to the key's last two (tl, tp with their
 // case bits ml, mp); end when there is none. The pair filter lets through
 // almost nothing of ordinary text, so few candidates reach the full compare.
-const char *NextPair(const char *q, const char *end, unsigned char tl, unsigned char ml,
-                     unsigned char tp, unsigned char mp) {
+const char *NextPair(const char *lo, const char *q, const char *end, unsigned char tl,
+                     unsigned char ml, unsigned char tp, unsigned char mp) {
+#if defined(__SSE2__)
+  // Sixteen bytes a step, and the last step's sixteen end at end (its bytes
+  // before q, already looked at, masked off) where lo, the first readable
+  // byte, leaves room for it; the words below take short texts.
+  const __m128i vtl = _mm_set1_epi8(static_cast<char>(tl)),
+                vml = _mm_set1_epi8(static_cast<char>(ml));
+  const __m128i vtp = _mm_set1_epi8(static_cast<char>(tp)),
+                vmp = _mm_set1_epi8(static_cast<char>(mp));
+  const __m128i zero = _mm_setzero_si128();
+  auto hitsAt = [&](const char *at) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at - 1));
+    const __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(w, vml), vtl),
+                                       _mm_cmpeq_epi8(_mm_or_si128(w1, vmp), vtp));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(pair, _mm_cmpeq_epi8(w, zero))));
+  };
+  while (end - q >= 16) {
+    const unsigned hits = hitsAt(q);
+    if (hits != 0) return q + __builtin_ctz(hits);
+    q += 16;
+  }
+  if (q < end && end - lo >= 17) {
+    const char *last = end - 16;
+    const unsigned hits = hitsAt(last) & (~0u << (q - last));
+    return hits != 0 ? last + __builtin_ctz(hits) : end;
+  }
+#else
+  (void)lo;
+#endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   const uint64_t wtl = kOnes * tl, wml = kOnes * ml, wtp = kOnes * tp, wmp = kOnes * mp;
   while (end - q >= 8) {
@@ -109,26 +142,17 @@ const char *NextPair(const char *q, const char *end, unsigned char tl, unsigned 
 
 }  // namespace
 
-// The candidates are the positions where the key's last two bytes stand: the
-// markers, searched in every packet, end with a colon or a bracket after a
-// letter, which ordinary text holds far less often than the letter a key
-// starts with. A match is the first one by its end and so by its start; none
-// holds a zero, so none lies past the text's first zero, where the scan stops.
-const char *AssFindNoCase(const char *from, const char *end, const char *key) {
-  if (from == nullptr || from >= end) return nullptr;
-  const size_t keyLen = AssKeyLen(key);
-  if (keyLen == 0) return *from != '\0' ? from : nullptr;
+namespace {
+
+// The key of keyLen >= 2 bytes, whose last two fold to tl and tp (case bits
+// ml, mp), from from on (*from not zero). Inline, so that the Dialogue
+// marker, searched twice per line, gets its constants folded in.
+inline const char *FindPairKey(const char *from, const char *end, const char *key, size_t keyLen,
+                               unsigned char tl, unsigned char ml, unsigned char tp,
+                               unsigned char mp) {
   const size_t back = keyLen - 1;
-  const unsigned char tl = Fold(key[back]);
-  if (back == 0) {
-    const char *q = NextCandidate(from, end, tl, OtherCase(tl));
-    return q < end && *q != '\0' ? q : nullptr;
-  }
-  if (*from == '\0') return nullptr;
-  const unsigned char tp = Fold(key[back - 1]);
-  const unsigned char ml = CaseBit(tl), mp = CaseBit(tp);
   for (const char *q = from + 1; q < end; ++q) {
-    q = NextPair(q, end, tl, ml, tp, mp);
+    q = NextPair(from, q, end, tl, ml, tp, mp);
     if (q >= end || *q == '\0') break;
     if (static_cast<size_t>(q - from) < back) continue;  // the key cannot start before from
     const char *p = q - back;
@@ -139,8 +163,73 @@ const char *AssFindNoCase(const char *from, const char *end, const char *key) {
   return nullptr;
 }
 
+// HEAD_EVENT_DIALOGUE as this file knows it: the same text, so that its
+// length and last two bytes are constants here.
+constexpr char kDialogue[] = "Dialogue:";
+
+}  // namespace
+
+// The candidates are the positions where the key's last two bytes stand: the
+// markers, searched in every packet, end with a colon or a bracket after a
+// letter, which ordinary text holds far less often than the letter a key
+// starts with. A match is the first one by its end and so by its start; none
+// holds a zero, so none lies past the text's first zero, where the scan stops.
+const char *AssFindNoCase(const char *from, const char *end, const char *key) {
+  if (from == nullptr || from >= end) return nullptr;
+  if (key == HEAD_EVENT_DIALOGUE) {
+    if (*from == '\0') return nullptr;
+    constexpr size_t kLen = sizeof kDialogue - 1;
+    constexpr unsigned char kLast = static_cast<unsigned char>(kDialogue[kLen - 1]);
+    constexpr unsigned char kBefore = static_cast<unsigned char>(kDialogue[kLen - 2] | 0x20);
+    static_assert(kLast == ':' && kBefore == 'e',
+                  "the case bits below are a colon's and a letter's");
+    return FindPairKey(from, end, kDialogue, kLen, kLast, 0, kBefore, 0x20);
+  }
+  const size_t keyLen = AssKeyLen(key);
+  if (keyLen == 0) return *from != '\0' ? from : nullptr;
+  const size_t back = keyLen - 1;
+  const unsigned char tl = Fold(key[back]);
+  if (back == 0) {
+    const char *q = NextCandidate(from, end, tl, OtherCase(tl));
+    return q < end && *q != '\0' ? q : nullptr;
+  }
+  if (*from == '\0') return nullptr;
+  const unsigned char tp = Fold(key[back - 1]);
+  return FindPairKey(from, end, key, keyLen, tl, CaseBit(tl), tp, CaseBit(tp));
+}
+
 const char *AssFindChar(const char *from, const char *end, char c) {
   if (from == nullptr || from >= end || c == '\0') return nullptr;
+#if defined(__SSE2__)
+  // One pass for c and the zero together, sixteen bytes a step, the last
+  // sixteen ending at end (those before p, already looked at, masked off);
+  // a text shorter than sixteen byte by byte. Lines are short: two library
+  // calls cost more than the scan.
+  const __m128i vc = _mm_set1_epi8(c), zero = _mm_setzero_si128();
+  auto hitsAt = [&](const char *at) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, vc), _mm_cmpeq_epi8(w, zero))));
+  };
+  const char *hit = nullptr;
+  if (end - from >= 16) {
+    const char *p = from;
+    for (; end - p >= 16 && hit == nullptr; p += 16) {
+      const unsigned hits = hitsAt(p);
+      if (hits != 0) hit = p + __builtin_ctz(hits);
+    }
+    if (hit == nullptr && p < end) {
+      const char *last = end - 16;
+      const unsigned hits = hitsAt(last) & (~0u << (p - last));
+      if (hits != 0) hit = last + __builtin_ctz(hits);
+    }
+  } else {
+    for (const char *p = from; p < end && hit == nullptr; ++p) {
+      if (*p == c || *p == '\0') hit = p;
+    }
+  }
+  return hit != nullptr && *hit == c ? hit : nullptr;
+#else
   const size_t n = static_cast<size_t>(end - from);
   const char *hit = static_cast<const char *>(memchr(from, c, n));
   // The string's end comes first when a zero lies before the hit (or, with
@@ -149,6 +238,7 @@ const char *AssFindChar(const char *from, const char *end, char c) {
     return nullptr;
   }
   return hit;
+#endif
 }
 
 }  // namespace ass

@@ -17,6 +17,9 @@
 // each pass, which releases the pass's events.
 //
 // Usage: ass_vs_libass [ROUNDS]
+//        ass_vs_libass --side subdec|flatten|libass|fill [PASSES]
+// The second form runs one side in this process, PASSES times over its
+// timed loop, for a profiler (perf record, callgrind) to look at alone.
 #include <ass/ass.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -161,10 +164,33 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// One side alone, in this process: the lowest of its timed loops.
+int RunSide(const Input &in, const char *name, int passes) {
+  static const struct {
+    const char *name;
+    double (*side)(const Input &);
+  } kSides[] = {{"subdec", NsPerEventSubdec},
+                {"flatten", NsPerEventSubdecFlatten},
+                {"libass", NsPerEventLibass},
+                {"fill", NsPerEventRecordFill}};
+  for (const auto &s : kSides) {
+    if (strcmp(s.name, name) != 0) continue;
+    double best = -1;
+    for (int i = 0; i < passes; ++i) {
+      const double ns = s.side(in);
+      if (ns < 0) return 1;
+      if (best < 0 || ns < best) best = ns;
+    }
+    printf("%s %.1f ns/event (lowest of %d)\n", name, best, passes);
+    return 0;
+  }
+  fprintf(stderr, "unknown side %s\n", name);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  const int rounds = argc > 1 ? atoi(argv[1]) : 11;
   Input in;
   for (int i = 0; i < kEvents; ++i) {
     long long s = 0, d = 0;
@@ -172,6 +198,9 @@ int main(int argc, char **argv) {
     in.starts.push_back(s);
     in.durations.push_back(d);
   }
+  if (argc > 2 && strcmp(argv[1], "--side") == 0)
+    return RunSide(in, argv[2], argc > 3 ? atoi(argv[3]) : 1);
+  const int rounds = argc > 1 ? atoi(argv[1]) : 11;
   std::vector<double> ours, flat, theirs, ratios, flatRatios, fills, overFill;
   for (int r = 0; r < rounds; ++r) {
     const double m = InChild(NsPerEventRecordFill, in);

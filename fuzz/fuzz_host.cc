@@ -88,6 +88,8 @@ void Allocated() {}
 
 bool RefuseCall(const char *) { return false; }
 
+extern const bool kRefusesCalls = false;
+
 }  // namespace shim
 
 // The library's own heap blocks meet the same limit and failures.

@@ -147,13 +147,22 @@ bool IdxFillRun(uint8_t *dest, size_t capacity, uint32_t code, size_t count, con
 
 namespace {
 
-// The table step, by the reservoir's top 12 bits: the next code when it has 1-3 nibbles (a run
-// of 1-63), and the one after it too when both are short (1-15) and lie inside the 12 bits.
-// Entry bits: 0-5 bits taken (0: a 4-nibble code, read the plain way), 6-7 and 8-9 the colours
-// of the first and second store, 10-13 where the second store goes (the second run, else 0:
-// the first colour again), 14-19 the pixels of both runs, 20-23 the colours met, 24 set when
-// the first run is short too (a step near the line's end may take it).
-constexpr uint32_t kShortFirst = 1u << 24;
+// Pixels a table step may write from its column, all of them inside the line: 16 with the first
+// run's colour up to where the second begins and the second's after it, then 32 of the second's
+// (a lone code's colour counts as both). Near the end of the line a step whose first run is short
+// writes the first 32 only. (Three stores measured faster than two or four: runs of 33-48 are
+// common enough, 49-63 are not.)
+constexpr uint32_t kStepReach = 48;
+constexpr uint32_t kShortReach = 32;
+
+// The table step, by the reservoir's top 12 bits: the next code when it has 1-3 nibbles and a
+// run of at most kStepReach, and the one after it too when both are short (1-15) and lie inside
+// the 12 bits.
+// Entry bits, each field where taking it costs least: 0-5 bits taken (0: a 4-nibble code, read
+// the plain way), 6-13 the first store's row in kRows (6-9 where the second run begins, 0 for a
+// lone code; 10-11 the second colour, 12-13 the first), 14 set when the first run is short too
+// (a step near the line's end may take it), 16-19 the colours met, 24-29 the pixels of both runs.
+constexpr uint32_t kShortFirst = 1u << 14;
 struct StepTable {
   uint32_t au32Entry[4096];
   // The code at nibbles n[0]... (count of them known) of at most `most` nibbles, its nibble
@@ -172,24 +181,18 @@ struct StepTable {
       const uint32_t n[3] = {top >> 8, (top >> 4) & 15u, top & 15u};
       uint32_t len1 = 0, len2 = 0;
       const uint32_t first = Code(n, 3, 3, &len1);
-      if (first == 0) continue;
+      if (first == 0 || first >> 2 > kStepReach) continue;
       const uint32_t second = len1 < 3 ? Code(n + len1, 3 - len1, 2, &len2) : 0;
       if (second == 0) len2 = 0;
       const uint32_t run1 = first >> 2, run2 = second >> 2;
       const uint32_t c1 = first & 3u, c2 = second != 0 ? second & 3u : c1;
-      au32Entry[top] = 4 * (len1 + len2) | c1 << 6 | c2 << 8 | (second != 0 ? run1 : 0) << 10 |
-                       (run1 + run2) << 14 | ((1u << c1) | (1u << c2)) << 20 |
-                       (len1 < 3 ? kShortFirst : 0u);
+      au32Entry[top] = 4 * (len1 + len2) | (second != 0 ? run1 : 0) << 6 | c2 << 10 | c1 << 12 |
+                       (len1 < 3 ? kShortFirst : 0u) | ((1u << c1) | (1u << c2)) << 16 |
+                       (run1 + run2) << 24;
     }
   }
 };
 constexpr StepTable kSteps;
-
-// Pixels a table step may write from its column: 64 of the first colour, then 16 of the second
-// from at most 15 on; all of them inside the line. Near the end of the line a step whose first
-// run is short writes 16 and 16 from at most 15 on.
-constexpr uint32_t kStepReach = 64;
-constexpr uint32_t kShortReach = 15 + kShortRun;
 
 inline uint64_t LoadBe64(const uint8_t *p) {
   uint64_t v;
@@ -200,15 +203,22 @@ inline uint64_t LoadBe64(const uint8_t *p) {
   return v;
 }
 
-// 16 pixels of each colour code, for the stores of a table step.
-struct Fill16 {
-  uint8_t au8Code[4][16];
-  constexpr Fill16() : au8Code() {
-    for (uint32_t code = 0; code < 4; ++code)
-      for (uint32_t i = 0; i < 16; ++i) au8Code[code][i] = static_cast<uint8_t>(code);
+// The 16 pixels of a table step's first store, by first colour, second colour and where the
+// second begins; then 16 pixels of each colour alone.
+struct Rows {
+  alignas(64) uint8_t au8First[4][4][16][16];
+  uint8_t au8Alone[4][16];
+  constexpr Rows() : au8First(), au8Alone() {
+    for (uint32_t c1 = 0; c1 < 4; ++c1)
+      for (uint32_t c2 = 0; c2 < 4; ++c2)
+        for (uint32_t begin = 0; begin < 16; ++begin)
+          for (uint32_t i = 0; i < 16; ++i)
+            au8First[c1][c2][begin][i] = static_cast<uint8_t>(i < begin ? c1 : c2);
+    for (uint32_t c = 0; c < 4; ++c)
+      for (uint32_t i = 0; i < 16; ++i) au8Alone[c][i] = static_cast<uint8_t>(c);
   }
 };
-constexpr Fill16 kFill16;
+constexpr Rows kRows;
 
 }  // namespace
 
@@ -223,15 +233,16 @@ inline void FieldBits::Take(uint32_t entry) {
   avail_ -= used;
 }
 
-// Writes a table step's runs at `at`: firstBytes of the first colour, then 16 of the second;
-// returns the pixels the step draws.
-template <uint32_t firstBytes>
+// Writes a table step's runs at `at` with stores of 16 bytes up to reach; returns the pixels the
+// step draws.
+template <uint32_t reach>
 inline uint32_t WriteStep(uint8_t *at, uint32_t entry) {
-  const uint8_t *first = kFill16.au8Code[(entry >> 6) & 3u];
-  const uint8_t *second = kFill16.au8Code[(entry >> 8) & 3u];
-  for (uint32_t i = 0; i < firstBytes; i += 16) memcpy(at + i, first, 16);
-  memcpy(at + ((entry >> 10) & 15u), second, 16);
-  return (entry >> 14) & 63u;
+  uint8_t first[16], rest[16];  // loaded once: the stores cannot change the table
+  memcpy(first, &kRows.au8First[0][0][0][0] + ((entry >> 2) & 0xff0u), 16);
+  memcpy(rest, kRows.au8Alone[(entry >> 10) & 3u], 16);
+  memcpy(at, first, 16);
+  for (uint32_t i = 16; i < reach; i += 16) memcpy(at + i, rest, 16);
+  return entry >> 24;
 }
 
 // The column below which a step of the given reach stays inside the line at row.
@@ -268,7 +279,7 @@ IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job) {
       const uint32_t entry = bits.Peek();
       if ((entry & kShortFirst) == 0) break;
       bits.Take(entry);
-      column += WriteStep<kShortRun>(pic + row + column, entry);
+      column += WriteStep<kShortReach>(pic + row + column, entry);
       stepColours |= entry;
     }
     const uint32_t value = bits.Code();
@@ -317,7 +328,7 @@ IdxFieldResult IdxDecodeField(const IdxSpan &bytes, const IdxFieldJob &job) {
   }
   res.u32Lines = line;
   res.u32Column = column;
-  res.u32Occurs = occurs | ((stepColours >> 20) & 15u);
+  res.u32Occurs = occurs | ((stepColours >> 16) & 15u);
   res.bRanOut = bits.cut;
   return res;
 }

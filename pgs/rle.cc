@@ -1,13 +1,14 @@
 // The one PGS run-length loop. Most bytes of real objects are literal pixels
 // (any byte but 0x00 is one pixel of that colour), so spans of them are
 // copied as they stand, eight at a time where the data and the buffer allow;
-// runs are stored in whole 16-byte blocks when the buffer has room, since a
-// film run is a few pixels and a call per run would cost more than the run
-// itself. The fields of a code are picked without branches: a mispredicted
-// branch per code cost more than the arithmetic. What bounds the loop is the
-// chain from one code's start to the next (load, length, add), so the fast
-// part keeps that chain short: a lone literal pixel and the code after it
-// come from one read, and the bounds are checked once per step.
+// runs are stored in whole words when the buffer has room, since a film run
+// is a few pixels and a call per run would cost more than the run itself.
+// What bounds the loop is the chain from one code's start to the next, so
+// the fast part keeps it short: a code's flags byte is read on its own and
+// the next code's start is one shift and add from it; the rare long codes
+// take a branch of their own. A lone literal pixel and the code after it
+// are one step and go out in the same stores. Bounds are checked once per
+// step.
 #include "pgs/rle.h"
 
 #include <string.h>
@@ -34,6 +35,13 @@ inline Block16 Fill16(uint8_t colour) {
 
 // Longer runs go to memset, whose wider stores win once its call is paid.
 constexpr uint32_t kLoopMost = 256;
+
+// The fast part stores every step in at most this many bytes from the write
+// position, without a check, and keeps that much room: a run of up to 48
+// pixels (or a lone pixel and up to 47) is then one group of stores, no
+// branch on its length, which text runs would mispredict. What a step stores
+// past its pixels is scratch, never more than this far.
+constexpr uint32_t kFastStore = 48;
 
 // run bytes of colour at out, with room >= run bytes up to the buffer's end.
 // Whole 16-byte stores, past the run's end where the room allows (those
@@ -89,13 +97,13 @@ inline void Fault(Walk *w, uint32_t at, uint32_t kind) {
 }
 
 // A transparent run of more than kLoopMost pixels at the write position:
-// only the bytes that may not hold 0 are stored. Those are the first 32 (the
-// write before may have left scratch there, never further) and the part
-// inside the dirty range.
+// only the bytes that may not hold 0 are stored. Those are the first
+// kFastStore (the write before may have left scratch there, never further)
+// and the part inside the dirty range.
 inline void ClearRun(Walk *w, uint32_t run) {
   const uint32_t lo = w->p, hi = w->p + run;
-  memset(w->buffer + lo, 0, 32);
-  const uint32_t from = lo + 32 > w->dirtyFrom ? lo + 32 : w->dirtyFrom;
+  memset(w->buffer + lo, 0, kFastStore);
+  const uint32_t from = lo + kFastStore > w->dirtyFrom ? lo + kFastStore : w->dirtyFrom;
   const uint32_t to = hi < w->dirtyTo ? hi : w->dirtyTo;
   if (from < to) memset(w->buffer + from, 0, to - from);
   if (lo == w->zeroHead) w->zeroHead = hi;
@@ -134,6 +142,28 @@ inline __attribute__((always_inline)) void ApplyCode(uint32_t run, uint8_t colou
   }
 }
 
+// The code kOff bytes after *atp (after kOff literal pixels): its run and
+// colour, and *atp moved past it. The flags byte is read by itself, not
+// picked from a wider word, so the next start is a load, a shift and an add
+// away; short codes (00 0x, 00 8x cc), nearly all of them, are the likely
+// branch.
+template <int kOff>
+inline __attribute__((always_inline)) void TakeCode(const uint8_t **atp, uint32_t *run,
+                                                    uint8_t *colour) {
+  const uint8_t *const at = *atp;
+  const uint32_t flags = at[kOff + 1];
+  const uint32_t coloured = flags >> 7;
+  if (__builtin_expect((flags & 0x40u) == 0, 1)) {
+    *run = flags & 0x3Fu;
+    *colour = static_cast<uint8_t>(at[kOff + 2] & (0u - coloured));
+    *atp = at + kOff + 2 + coloured;
+  } else {
+    *run = ((flags & 0x3Fu) << 8) | at[kOff + 2];
+    *colour = static_cast<uint8_t>(at[kOff + 3] & (0u - coloured));
+    *atp = at + kOff + 3 + coloured;
+  }
+}
+
 // kWrite false walks the codes alone: the same result, hook calls included,
 // with nothing written.
 template <bool kWrite>
@@ -148,54 +178,66 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
   Walk st{buffer, picSize, width,     0,       0, 0, kNoFault,   0,
           hook,   ctx,     dirtyFrom, dirtyTo, 0, 0, 0xFFFFFFFFu};
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // While eight bytes of data and 33 of buffer are left, no bound is checked
-  // per code: the next eight bytes are read at once and a code's fields are
-  // taken from them. The line count is checked only where a line ends.
-  if (height != 0 && len >= 8 && picSize >= 33) {
+  // While eight bytes of data and kFastStore of buffer are left, no bound is
+  // checked per code: the next eight bytes are there to read and kFastStore
+  // to write. The line count is checked only where a line ends.
+  if (height != 0 && len >= 8 && picSize >= kFastStore) {
     const uint8_t *const lastWord = end - 8;
-    const uint32_t lastP = picSize - 33;
-    while (at <= lastWord && st.p <= lastP) {
+    const size_t lastP = picSize - kFastStore;
+    size_t p = 0;  // st.p while in here, kept wide for the addressing
+    while (at <= lastWord && p <= lastP) {
       uint64_t w;
       memcpy(&w, at, 8);
+      uint32_t run;
+      uint8_t colour;
       if ((w & 0xFFu) != 0) {
         if ((w & 0xFF00u) != 0) {
           // Literal pixels copied as they stand, up to the first 0x00.
-          if (kWrite) memcpy(buffer + st.p, &w, 8);
+          if (kWrite) memcpy(buffer + p, &w, 8);
           const uint64_t zeros = ZeroByteMask(w);
           const uint32_t n = zeros == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(zeros)) >> 3;
           at += n;
-          st.p += n;
+          p += n;
           continue;
         }
-        // A lone literal pixel, the commonest span: the code after it is in
-        // the same word, taken in the same step.
-        if (kWrite) buffer[st.p] = static_cast<uint8_t>(w);
-        ++st.p;
-        ++at;
-        w >>= 8;
-      }
-      // A code: 00 flags [run low] [colour], within the word.
-      const uint32_t flags = static_cast<uint32_t>(w >> 8) & 0xFFu;
-      const uint32_t isLong = (flags >> 6) & 1u;
-      const uint32_t need = 2 + isLong + (flags >> 7);
-      const uint32_t run = ((flags & 0x3F) << (8 * isLong)) |
-                           (static_cast<uint32_t>(w >> 16) & 0xFFu & (0u - isLong));
-      const uint8_t colour =
-          static_cast<uint8_t>((w >> (8 * (need - 1))) & 0xFFu & (0u - (flags >> 7)));
-      at += need;
-      if (run - 1 < 32) {
-        // 1 to 32 pixels, with room for 32 known: two stores, no check.
-        if (kWrite) {
-          const Block16 v = Fill16(colour);
-          memcpy(buffer + st.p, &v, 16);
-          memcpy(buffer + st.p + 16, &v, 16);
+        // A lone literal pixel, the commonest span, and the code after it:
+        // the pixel goes out in the run's first word.
+        TakeCode<1>(&at, &run, &colour);
+        if (__builtin_expect(run - 1 < kFastStore - 1, 1)) {
+          if (kWrite) {
+            const uint64_t v = colour * kOnes;
+            const uint64_t first = (v << 8) | (w & 0xFFu);
+            const Block16 v16 = Fill16(colour);
+            memcpy(buffer + p, &first, 8);
+            memcpy(buffer + p + 8, &v, 8);
+            memcpy(buffer + p + 16, &v16, 16);
+            memcpy(buffer + p + 32, &v16, 16);
+          }
+          p += 1 + run;
+          continue;
         }
-        st.p += run;
-        continue;
+        if (kWrite) buffer[p] = static_cast<uint8_t>(w);
+        ++p;
+      } else {
+        TakeCode<0>(&at, &run, &colour);
+        if (__builtin_expect(run - 1 < kFastStore, 1)) {
+          if (kWrite) {
+            const Block16 v16 = Fill16(colour);
+            memcpy(buffer + p, &v16, 16);
+            memcpy(buffer + p + 16, &v16, 16);
+            memcpy(buffer + p + 32, &v16, 16);
+          }
+          p += run;
+          continue;
+        }
       }
+      // A line end or a longer run: checked.
+      st.p = static_cast<uint32_t>(p);
       ApplyCode<kWrite>(run, colour, &st);
+      p = st.p;
       if (run == 0 && st.lines == height) break;
     }
+    st.p = static_cast<uint32_t>(p);
   }
 #endif
   while (st.lines < height && at < end) {

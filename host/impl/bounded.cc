@@ -9,42 +9,40 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if SUBDEC_BOUNDED_WIDE_FILL
+#include <immintrin.h>
+#endif
+
 namespace subdec {
 namespace bounded {
-namespace {
 
-constexpr int kErrInvalid = 22;  // a null pointer or zero capacity
-constexpr int kErrRange = 34;    // the request does not fit the destination
-constexpr int kErrOverlap = 54;  // source and destination overlap
-
-// No destination may be larger than this: a larger capacity is almost always a
-// negative size converted to unsigned.
-constexpr size_t kMaxCapacity = SIZE_MAX >> 1;
-
-bool Overlaps(const void *a, size_t na, const void *b, size_t nb) {
-  uintptr_t pa = reinterpret_cast<uintptr_t>(a);
-  uintptr_t pb = reinterpret_cast<uintptr_t>(b);
-  return pa < pb + nb && pb < pa + na;
+#if SUBDEC_BOUNDED_WIDE_FILL
+// Large fills with aligned 32-byte stores: one store a cycle, none split over
+// two cache lines. The C library's fill of these sizes (a string instruction
+// on the block as it is aligned, 16 bytes past a 32-byte boundary for a heap
+// block) measured 10-35 % slower from 4 KB to 32 KB and never faster up to
+// 4 MB on the benchmark machine (AMD EPYC, AVX2).
+__attribute__((target("avx2"))) void FillWide(void *dest, int c, size_t count) {
+  char *p = static_cast<char *>(dest);
+  char *const end = p + count;
+  const __m256i v = _mm256_set1_epi8(static_cast<char>(c));
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+  char *q = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(p) + 32) & ~uintptr_t{31});
+  for (; end - q >= 128; q += 128) {
+    _mm256_store_si256(reinterpret_cast<__m256i *>(q), v);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(q + 32), v);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(q + 64), v);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(q + 96), v);
+  }
+  for (; end - q >= 32; q += 32) _mm256_store_si256(reinterpret_cast<__m256i *>(q), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(end - 32), v);
 }
 
-}  // namespace
-
-int MemCopy(void *dest, size_t destMax, const void *src, size_t count) {
-  if (dest == nullptr || destMax == 0 || destMax > kMaxCapacity) return kErrInvalid;
-  if (src == nullptr) return kErrInvalid;
-  if (count > destMax) return kErrRange;
-  if (count == 0) return 0;
-  if (Overlaps(dest, count, src, count)) return kErrOverlap;
-  memcpy(dest, src, count);
-  return 0;
+bool HaveWideFill() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
 }
-
-int MemSet(void *dest, size_t destMax, int c, size_t count) {
-  if (dest == nullptr || destMax == 0 || destMax > kMaxCapacity) return kErrInvalid;
-  if (count > destMax) return kErrRange;
-  memset(dest, c, count);
-  return 0;
-}
+#endif
 
 int StrNCopy(char *dest, size_t destMax, const char *src, size_t count) {
   if (dest == nullptr || destMax == 0 || destMax > kMaxCapacity) return kErrInvalid;

@@ -57,6 +57,8 @@ void Allocated() { g_allocCount.fetch_add(1, std::memory_order_relaxed); }
 
 bool RefuseCall(const char *) { return false; }
 
+extern const bool kRefusesCalls = false;
+
 }  // namespace shim
 }  // namespace subdec
 

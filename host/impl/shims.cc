@@ -15,6 +15,20 @@ namespace {
 constexpr int kRefusedCopy = 34;  // ERANGE, what a bounds-checked library returns
 constexpr int kRefusedFormat = -1;
 
+// The copy and the fill of a host that may refuse them, kept out of line: in
+// a host that never refuses, they then run without a call or a register
+// saved for one.
+__attribute__((noinline)) int CopyUnlessRefused(void *dest, size_t destMax, const void *src,
+                                                size_t count) {
+  if (subdec::shim::RefuseCall("memcpy_s")) return kRefusedCopy;
+  return subdec::bounded::MemCopy(dest, destMax, src, count);
+}
+
+__attribute__((noinline)) int FillUnlessRefused(void *dest, size_t destMax, int c, size_t count) {
+  if (subdec::shim::RefuseCall("memset_s")) return kRefusedCopy;
+  return subdec::bounded::MemSet(dest, destMax, c, count);
+}
+
 }  // namespace
 
 extern "C" {
@@ -48,22 +62,22 @@ HOST_EXPORT void *PlayerReallocS(void *old, uint32_t oldSize, uint32_t newSize) 
 }
 
 HOST_EXPORT int memcpy_s(void *dest, size_t destMax, const void *src, size_t count) {
-  if (subdec::shim::RefuseCall("memcpy_s")) return kRefusedCopy;
+  if (subdec::shim::kRefusesCalls) return CopyUnlessRefused(dest, destMax, src, count);
   return subdec::bounded::MemCopy(dest, destMax, src, count);
 }
 
 HOST_EXPORT int memset_s(void *dest, size_t destMax, int c, size_t count) {
-  if (subdec::shim::RefuseCall("memset_s")) return kRefusedCopy;
+  if (subdec::shim::kRefusesCalls) return FillUnlessRefused(dest, destMax, c, count);
   return subdec::bounded::MemSet(dest, destMax, c, count);
 }
 
 HOST_EXPORT int strncpy_s(char *dest, size_t destMax, const char *src, size_t count) {
-  if (subdec::shim::RefuseCall("strncpy_s")) return kRefusedCopy;
+  if (subdec::shim::kRefusesCalls && subdec::shim::RefuseCall("strncpy_s")) return kRefusedCopy;
   return subdec::bounded::StrNCopy(dest, destMax, src, count);
 }
 
 HOST_EXPORT int snprintf_s(char *dest, size_t destMax, size_t count, const char *fmt, ...) {
-  if (subdec::shim::RefuseCall("snprintf_s")) return kRefusedFormat;
+  if (subdec::shim::kRefusesCalls && subdec::shim::RefuseCall("snprintf_s")) return kRefusedFormat;
   va_list ap;
   va_start(ap, fmt);
   int r = subdec::bounded::VFormat(dest, destMax, count, fmt, ap);
@@ -72,7 +86,7 @@ HOST_EXPORT int snprintf_s(char *dest, size_t destMax, size_t count, const char 
 }
 
 HOST_EXPORT int sscanf_s(const char *buffer, const char *fmt, ...) {
-  if (subdec::shim::RefuseCall("sscanf_s")) return kRefusedFormat;
+  if (subdec::shim::kRefusesCalls && subdec::shim::RefuseCall("sscanf_s")) return kRefusedFormat;
   va_list ap;
   va_start(ap, fmt);
   int r = subdec::bounded::VScan(buffer, fmt, ap);

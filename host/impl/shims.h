@@ -31,6 +31,10 @@ void Allocated();
 // fill then return 34 (ERANGE), the formatted calls -1.
 bool RefuseCall(const char *callee);
 
+// False for a host whose RefuseCall never refuses: its bounds-checked calls
+// then skip the question (a call per copy, on the parsers' hot paths).
+extern const bool kRefusesCalls;
+
 }  // namespace shim
 }  // namespace subdec
 

@@ -65,9 +65,20 @@ std::vector<std::string> Texts(const std::string &key) {
   return out;
 }
 
-const char *const kKeys[] = {
-    "Dialogue:", "[Script Info]", "Format:", "Style:", "[Events]", "[v4+ Styles]", "Name", "e",
-    ":",         "Text",          ""};
+// HEAD_EVENT_DIALOGUE itself, not only its text: the search has a path of its
+// own for that array.
+const char *const kKeys[] = {"Dialogue:",
+                             HEAD_EVENT_DIALOGUE,
+                             "[Script Info]",
+                             "Format:",
+                             "Style:",
+                             "[Events]",
+                             "[v4+ Styles]",
+                             "Name",
+                             "e",
+                             ":",
+                             "Text",
+                             ""};
 
 TEST(AssSearch, FindNoCaseAgreesWithAPlainLoop) {
   int checked = 0, found = 0;
@@ -117,6 +128,48 @@ TEST(AssSearch, CommasAgreeWithAPlainLoop) {
       }
     }
   }
+}
+
+// The line-feed search: the first c from from on, unless the text's first zero
+// or end comes first. Every start and end over texts of 40 bytes with the
+// byte, a zero, both or neither at each position (the search reads sixteen
+// bytes at a time where it can, the last sixteen ending at end).
+TEST(AssSearch, FindCharAgreesWithAPlainLoop) {
+  auto reference = [](const char *from, const char *end, char c) -> const char * {
+    for (const char *p = from; p < end; ++p) {
+      if (*p == c) return p;
+      if (*p == '\0') return nullptr;
+    }
+    return nullptr;
+  };
+  std::vector<std::string> texts;
+  const std::string plain = "Dialogue: 0,0:00:01.00,Default,,text ab";  // 39 bytes, no \n
+  texts.push_back(plain + "x");
+  for (size_t at = 0; at < 40; ++at) {
+    std::string withLf = plain + "x", withZero = plain + "x", both = plain + "x";
+    withLf[at] = '\n';
+    withZero[at] = '\0';
+    both[at] = '\0';
+    both[(at + 7) % 40] = '\n';
+    texts.push_back(withLf);
+    texts.push_back(withZero);
+    texts.push_back(both);
+  }
+  int found = 0;
+  for (const std::string &text : texts) {
+    const char *base = text.data();
+    for (size_t from = 0; from <= text.size(); ++from) {
+      for (size_t endAt = from; endAt <= text.size(); ++endAt) {
+        const char *want = reference(base + from, base + endAt, '\n');
+        const char *got = subdec::ass::AssFindChar(base + from, base + endAt, '\n');
+        ASSERT_EQ(want, got) << "text " << &text - texts.data() << " from " << from << " end "
+                             << endAt;
+        found += got != nullptr;
+      }
+    }
+  }
+  EXPECT_GT(found, 1000);
+  EXPECT_EQ(nullptr, subdec::ass::AssFindChar(plain.data(), plain.data() + plain.size(), '\0'));
 }
 
 }  // namespace

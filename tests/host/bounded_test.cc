@@ -6,7 +6,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/checked.h"
 #include "subdec/host.h"
@@ -41,6 +43,39 @@ TEST_F(HostTest, CopiesRefuseWhatDoesNotFit) {
   EXPECT_STREQ(s, "ab");
   EXPECT_NE(strncpy_s(s, sizeof s, "abcd", 4), 0);
   EXPECT_STREQ(s, "");
+}
+
+// The copy moves short counts itself (overlapping 8- and 4-byte moves, three
+// bytes) and the fill takes large counts in aligned 32-byte stores where the
+// processor has them: both against a byte loop, at every alignment, with the
+// bytes around the destination checked untouched.
+TEST_F(HostTest, CopiesAndFillsAgreeWithAByteLoopAtEverySizeAndAlignment) {
+  std::vector<unsigned char> src(200), dst(200), want(200);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<unsigned char>(i * 7 + 1);
+  for (size_t count = 0; count <= 80; ++count) {
+    for (size_t so = 0; so < 8; ++so) {
+      for (size_t d = 0; d < 8; ++d) {
+        std::fill(dst.begin(), dst.end(), 0xEE);
+        want = dst;
+        for (size_t i = 0; i < count; ++i) want[50 + d + i] = src[so + i];
+        ASSERT_EQ(memcpy_s(&dst[50 + d], count + 3, &src[so], count), 0);
+        ASSERT_EQ(want, dst) << "count " << count << " source " << so << " dest " << d;
+      }
+    }
+  }
+  const size_t kSizes[] = {0, 1, 31, 32, 33, 1000, 1023, 1024, 1025, 1055, 1056, 4096, 21640};
+  std::vector<unsigned char> block(21640 + 200), expect;
+  for (size_t count : kSizes) {
+    for (size_t off = 0; off < 40; ++off) {
+      for (int c : {0, 0xA5}) {
+        std::fill(block.begin(), block.end(), 0x11);
+        expect = block;
+        for (size_t i = 0; i < count; ++i) expect[64 + off + i] = static_cast<unsigned char>(c);
+        ASSERT_EQ(memset_s(&block[64 + off], count + 1, c, count), 0);
+        ASSERT_EQ(expect, block) << "count " << count << " offset " << off << " byte " << c;
+      }
+    }
+  }
 }
 
 TEST_F(HostTest, FormatTruncatesAndReportsIt) {

@@ -60,7 +60,7 @@ PgsRleResult Reference(const Bytes &rle, uint8_t *out, uint32_t width, uint32_t 
         const uint32_t lineEnd = (r.lines + 1) * width;
         if (r.pixels != lineEnd)
           noteFault(std::min(r.pixels, lineEnd), subdec::pgs::PGS_RLE_LINE_MISPLACED);
-        if (r.pixels % width != 0) {
+        if (width != 0 && r.pixels % width != 0) {
           r.status |= PGS_RLE_LINE_OVERFLOW;
           Hooked::Hook(hooked, r.pixels, r.lines, width);
         }
@@ -254,6 +254,28 @@ Bytes RandomStream(std::mt19937 &rng, size_t codes) {
          << " " << w.stop;
 }
 
+// Decodes @p rle into a buffer and without one, and expects exactly what the
+// one-code-at-a-time reference gives: the result, the hook calls, the pixels,
+// and nothing touched at or past width * height.
+void ExpectAsReference(const Bytes &rle, uint32_t width, uint32_t height, const std::string &what) {
+  const uint32_t picSize = width * height;
+  Bytes want(picSize + 32, 0xEE), got(picSize + 32, 0xEE);
+  Hooked wantHook, gotHook;
+  PgsRleResult w = Reference(rle, want.data(), width, height, &wantHook);
+  PgsRleResult g = PgsRleDecode(rle.data(), static_cast<uint32_t>(rle.size()), got.data(), width,
+                                height, Hooked::Hook, &gotHook);
+  ASSERT_TRUE(SameOutcome(g, w)) << what;
+  ASSERT_EQ(gotHook.calls, wantHook.calls) << what;
+  ASSERT_TRUE(std::equal(want.begin(), want.begin() + w.pixels, got.begin())) << what;
+  // Without a buffer: the same outcome and the same hook calls, no writes.
+  Hooked countHook;
+  PgsRleResult c = PgsRleDecode(rle.data(), static_cast<uint32_t>(rle.size()), nullptr, width,
+                                height, Hooked::Hook, &countHook);
+  ASSERT_TRUE(SameOutcome(c, w)) << what << " (no buffer)";
+  ASSERT_EQ(countHook.calls, wantHook.calls) << what << " (no buffer)";
+  for (size_t i = picSize; i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << what;
+}
+
 TEST(PgsRleLoop, MatchesOneCodeAtATime) {
   std::mt19937 rng(12345);
   std::uniform_int_distribution<uint32_t> dim(1, 70), cut(0, 40);
@@ -261,23 +283,58 @@ TEST(PgsRleLoop, MatchesOneCodeAtATime) {
     const uint32_t width = dim(rng), height = dim(rng) % 9 + 1;
     Bytes rle = RandomStream(rng, 1 + round % 60);
     rle.resize(rle.size() - std::min<size_t>(rle.size() - 1, cut(rng) == 0 ? 1 : 0));
-    const uint32_t picSize = width * height;
-    Bytes want(picSize + 32, 0xEE), got(picSize + 32, 0xEE);
-    Hooked wantHook, gotHook;
-    PgsRleResult w = Reference(rle, want.data(), width, height, &wantHook);
-    PgsRleResult g = PgsRleDecode(rle.data(), static_cast<uint32_t>(rle.size()), got.data(), width,
-                                  height, Hooked::Hook, &gotHook);
-    ASSERT_TRUE(SameOutcome(g, w)) << "round " << round;
-    ASSERT_EQ(gotHook.calls, wantHook.calls) << "round " << round;
-    ASSERT_TRUE(std::equal(want.begin(), want.begin() + w.pixels, got.begin()))
-        << "round " << round;
-    // Without a buffer: the same outcome and the same hook calls, no writes.
-    Hooked countHook;
-    PgsRleResult c = PgsRleDecode(rle.data(), static_cast<uint32_t>(rle.size()), nullptr, width,
-                                  height, Hooked::Hook, &countHook);
-    ASSERT_TRUE(SameOutcome(c, w)) << "round " << round;
-    ASSERT_EQ(countHook.calls, wantHook.calls) << "round " << round;
-    for (size_t i = picSize; i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << "round " << round;
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectAsReference(rle, width, height, "round " + std::to_string(round)));
+  }
+}
+
+// Each code form and the run lengths where the loop changes how it stores
+// (up to 48 pixels from the write position in one group of stores, a lone
+// pixel before the run included; longer runs and line ends checked), with
+// and without a lone pixel before it, at every distance from the buffer's
+// end and the data's end up to past the loop's fast part, and cut off at
+// every byte near the end.
+TEST(PgsRleLoop, EveryCodeFormAtTheEdges) {
+  const uint32_t runs[] = {1,  2,  7,  8,  15, 16, 17,  31,  32,  33, 46,
+                           47, 48, 49, 63, 64, 65, 255, 256, 257, 300};
+  for (uint32_t run : runs) {
+    for (int form = 0; form < 2; ++form) {  // transparent, coloured
+      Bytes code = {0x00};
+      if (run < 64) {
+        code.push_back(static_cast<uint8_t>((form ? 0x80 : 0x00) | run));
+      } else {
+        code.push_back(static_cast<uint8_t>((form ? 0xC0 : 0x40) | (run >> 8)));
+        code.push_back(static_cast<uint8_t>(run));
+      }
+      if (form) code.push_back(0x5A);
+      for (int lone = 0; lone < 2; ++lone) {
+        for (uint32_t lead = 0; lead < 12; ++lead) {
+          for (uint32_t tail = 0; tail <= 56; ++tail) {
+            // One line: lead literal pixels, a run of 2 and a lone pixel, the
+            // code, tail literal pixels, the line end; as wide as that.
+            Bytes rle;
+            for (uint32_t i = 0; i < lead; ++i) rle.push_back(static_cast<uint8_t>(1 + i));
+            if (lone) rle.insert(rle.end(), {0x00, 0x02, 0x33});
+            rle.insert(rle.end(), code.begin(), code.end());
+            for (uint32_t i = 0; i < tail; ++i) rle.push_back(static_cast<uint8_t>(100 + i));
+            rle.insert(rle.end(), {0x00, 0x00});
+            const uint32_t width = lead + 3 * lone + run + tail;
+            const std::string what = "run " + std::to_string(run) + " form " +
+                                     std::to_string(form) + " lone " + std::to_string(lone) +
+                                     " lead " + std::to_string(lead) + " tail " +
+                                     std::to_string(tail);
+            for (size_t len = rle.size() > 12 ? rle.size() - 12 : 0; len <= rle.size(); ++len) {
+              const Bytes cut(rle.begin(), rle.begin() + len);
+              ASSERT_NO_FATAL_FAILURE(
+                  ExpectAsReference(cut, width, 1, what + " len " + std::to_string(len)));
+            }
+            // A line narrower than its data, and room for a second line.
+            ASSERT_NO_FATAL_FAILURE(ExpectAsReference(rle, width > 4 ? width - 4 : 1, 1, what));
+            ASSERT_NO_FATAL_FAILURE(ExpectAsReference(rle, width, 2, what + " two lines"));
+          }
+        }
+      }
+    }
   }
 }
 

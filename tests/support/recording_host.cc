@@ -171,5 +171,7 @@ void Allocated() { rec::SampleHeap(); }
 
 bool RefuseCall(const char *callee) { return rec::NextCallFails(callee); }
 
+extern const bool kRefusesCalls = true;
+
 }  // namespace shim
 }  // namespace subdec
