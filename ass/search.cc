@@ -90,8 +90,10 @@ inline unsigned char CaseBit(unsigned char folded) {
 // byte and the one before it fold to the key's last two (tl, tp with their
 // case bits ml, mp); end when there is none. The pair filter lets through
 // almost nothing of ordinary text, so few candidates reach the full compare.
-const char *NextPair(const char *lo, const char *q, const char *end, unsigned char tl,
-                     unsigned char ml, unsigned char tp, unsigned char mp) {
+inline __attribute__((always_inline)) const char *NextPair(const char *lo, const char *q,
+                                                           const char *end, unsigned char tl,
+                                                           unsigned char ml, unsigned char tp,
+                                                           unsigned char mp) {
 #if defined(__SSE2__)
   // Sixteen bytes a step, and the last step's sixteen end at end (its bytes
   // before q, already looked at, masked off) where lo, the first readable

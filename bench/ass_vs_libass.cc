@@ -2,7 +2,8 @@
 // ASS events per second against libass's ass_process_chunk, on the same
 // 2,000-event script. Each side runs in a child process of its own (a fresh
 // heap, so neither one's allocation pattern shapes the other's), the two
-// alternating round by round; the medians of the rounds and their spread are
+// alternating round by round. Each side's figure in a round is its best pass
+// of 20 over the script; the medians of the rounds and their spread are
 // printed with the ratio.
 //
 // The same work on both sides: an event parsed into the parser's own record
@@ -17,7 +18,7 @@
 // each pass, which releases the pass's events.
 //
 // Usage: ass_vs_libass [ROUNDS]
-//        ass_vs_libass --side subdec|flatten|libass|fill [PASSES]
+//        ass_vs_libass --side subdec|flatten|libass|fill|fill_s [PASSES]
 // The second form runs one side in this process, PASSES times over its
 // timed loop, for a profiler (perf record, callgrind) to look at alone.
 #include <ass/ass.h>
@@ -35,6 +36,7 @@
 #include "bench/ass_script.h"
 #include "player/driver_ass.h"
 #include "subdec/default_host.h"
+#include "subdec/host.h"
 
 namespace {
 
@@ -72,6 +74,18 @@ std::string ChunkOf(const std::string &line, int readOrder, long long *start, lo
          f[6] + "," + f[7] + "," + f[8] + "," + text;
 }
 
+// The best pass of a side, in ns per event: each pass over the script is
+// timed on its own, as the other benchmarks keep each packet's best pass, so a
+// pass that another program's work on the same CPU interrupted drops out.
+struct Best {
+  double ns = -1;
+  void Pass(std::chrono::steady_clock::time_point t0) {
+    const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
+    const double perEvent = d.count() / kEvents;
+    if (ns < 0 || perEvent < ns) ns = perEvent;
+  }
+};
+
 double NsPerEventSubdecWith(const Input &in, bool flatten) {
   SubdecHostSetLogLevel(0);
   player::AssDriver driver(reinterpret_cast<const uint8_t *>(in.header.data()), in.header.size());
@@ -83,14 +97,15 @@ double NsPerEventSubdecWith(const Input &in, bool flatten) {
            (!flatten || driver.text() != nullptr);
   };
   if (!one(in.lines[0])) return -1;  // the header, parsed once
-  const auto t0 = std::chrono::steady_clock::now();
+  Best best;
   for (int pass = 0; pass < kPasses; ++pass) {
+    const auto t0 = std::chrono::steady_clock::now();
     for (const std::string &line : in.lines) {
       if (!one(line)) return -1;
     }
+    best.Pass(t0);
   }
-  const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
-  return d.count() / (double(kPasses) * kEvents);
+  return best.ns;
 }
 
 double NsPerEventSubdec(const Input &in) { return NsPerEventSubdecWith(in, false); }
@@ -102,10 +117,30 @@ double NsPerEventRecordFill(const Input &) {
   static AssDialog record;
   void *(*volatile fill)(void *, int, size_t) = memset;  // not folded away
   fill(&record, 1, sizeof record);
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < kPasses * kEvents; ++i) fill(&record, 0, sizeof record);
-  const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
-  return d.count() / (double(kPasses) * kEvents);
+  Best best;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kEvents; ++i) fill(&record, 0, sizeof record);
+    best.Pass(t0);
+  }
+  return best.ns;
+}
+
+// The same fill through the default host's memset_s, the call every record's
+// fill goes through (its own store loop for blocks this large).
+double NsPerEventRecordFillS(const Input &) {
+  static AssDialog record;
+  memset(&record, 1, sizeof record);
+  Best best;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kEvents; ++i) {
+      if (memset_s(&record, sizeof record, 0, sizeof record) != 0) return -1;
+      asm volatile("" : : "r"(&record) : "memory");
+    }
+    best.Pass(t0);
+  }
+  return best.ns;
 }
 
 void Quiet(int, const char *, va_list, void *) {}
@@ -114,7 +149,7 @@ double NsPerEventLibass(const Input &in) {
   ASS_Library *lib = ass_library_init();
   if (lib == nullptr) return -1;
   ass_set_message_cb(lib, Quiet, nullptr);
-  double total = 0;
+  Best best;
   for (int pass = 0; pass < kPasses; ++pass) {
     // A new track per pass: libass drops a chunk whose ReadOrder it has seen.
     ASS_Track *track = ass_new_track(lib);
@@ -127,8 +162,7 @@ double NsPerEventLibass(const Input &in) {
     }
     const bool all = track->n_events == kEvents;
     ass_flush_events(track);
-    const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
-    total += d.count();
+    best.Pass(t0);
     ass_free_track(track);
     if (!all) {
       ass_library_done(lib);
@@ -136,7 +170,7 @@ double NsPerEventLibass(const Input &in) {
     }
   }
   ass_library_done(lib);
-  return total / (double(kPasses) * kEvents);
+  return best.ns;
 }
 
 // Runs one side in a child process; its figure comes back through a pipe.
@@ -172,7 +206,8 @@ int RunSide(const Input &in, const char *name, int passes) {
   } kSides[] = {{"subdec", NsPerEventSubdec},
                 {"flatten", NsPerEventSubdecFlatten},
                 {"libass", NsPerEventLibass},
-                {"fill", NsPerEventRecordFill}};
+                {"fill", NsPerEventRecordFill},
+                {"fill_s", NsPerEventRecordFillS}};
   for (const auto &s : kSides) {
     if (strcmp(s.name, name) != 0) continue;
     double best = -1;
@@ -201,9 +236,10 @@ int main(int argc, char **argv) {
   if (argc > 2 && strcmp(argv[1], "--side") == 0)
     return RunSide(in, argv[2], argc > 3 ? atoi(argv[3]) : 1);
   const int rounds = argc > 1 ? atoi(argv[1]) : 11;
-  std::vector<double> ours, flat, theirs, ratios, flatRatios, fills, overFill;
+  std::vector<double> ours, flat, theirs, ratios, flatRatios, fills, fillsS, overFill;
   for (int r = 0; r < rounds; ++r) {
     const double m = InChild(NsPerEventRecordFill, in);
+    fillsS.push_back(InChild(NsPerEventRecordFillS, in));
     double a, f, b;
     if (r % 2 == 0) {
       a = InChild(NsPerEventSubdec, in);
@@ -231,8 +267,8 @@ int main(int argc, char **argv) {
                           *std::max_element(v.begin(), v.end()));
   };
   printf(
-      "ASS, %d events x %d passes, %d interleaved rounds, one process per side and round, "
-      "glibc default heap\n",
+      "ASS, %d events x %d passes (best pass), %d interleaved rounds, one process per side and "
+      "round, glibc default heap\n",
       kEvents, kPasses, rounds);
   printf("  subdec parse+free          %8.1f ns/event  (%.1f-%.1f)\n", Median(ours),
          range(ours).first, range(ours).second);
@@ -242,6 +278,8 @@ int main(int argc, char **argv) {
          range(ratios).first, range(ratios).second);
   printf("  memset of one record        %8.1f ns/event  (%.1f-%.1f), %zu bytes\n", Median(fills),
          range(fills).first, range(fills).second, sizeof(AssDialog));
+  printf("  memset_s of one record       %8.1f ns/event  (%.1f-%.1f), the default host\n",
+         Median(fillsS), range(fillsS).first, range(fillsS).second);
   printf("  subdec parse+free x memset  %8.2fx        (%.2f-%.2f)\n", Median(overFill),
          range(overFill).first, range(overFill).second);
   printf("  subdec parse+flatten+free   %8.1f ns/event  (%.1f-%.1f)\n", Median(flat),
