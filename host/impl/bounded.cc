@@ -39,7 +39,12 @@ __attribute__((target("avx2"))) void FillWide(void *dest, int c, size_t count) {
 }
 
 bool HaveWideFill() {
-  static const bool have = __builtin_cpu_supports("avx2");
+  // Initialised here, not by the compiler's start-up code, so a fill made by
+  // another library's constructor before that code ran still asks correctly.
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return have;
 }
 #endif
