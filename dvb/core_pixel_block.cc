@@ -370,17 +370,39 @@ uint8_t From8Bit(const SubtPixelWalk &w, uint8_t v) {
   }
 }
 
-// The first code of the next byte, for the codes that fit in it: its length
-// in bits (0: a longer code, decoded step by step), run (0: end of string)
-// and value. One lookup in place of a branch per code group.
+// Every code of the 2- and 4-bit strings, by its first byte: its length in
+// bits, and its run and value, each a fixed part plus a field of the bits
+// that follow (mask 0: none). Run 0 is the end of the string. One lookup and
+// a few shifts in place of a branch per code group.
 struct CodeEntry {
   uint8_t bits;
   uint8_t value;
+  uint8_t valueShift;  // the value field: (window >> shift) & mask
+  uint8_t valueMask;
   uint16_t run;
+  uint8_t runShift;  // the run field, the same way
+  uint8_t runMask;
 };
 struct CodeTable {
   CodeEntry e[256];
 };
+
+// The shift that brings a field @p width bits wide, @p at bits below the top
+// of the 64-bit window, to the bottom (0 for no field).
+constexpr uint8_t FieldShift(uint32_t at, uint32_t width) {
+  return static_cast<uint8_t>(width == 0 ? 0u : 64u - at - width);
+}
+
+constexpr CodeEntry Code(uint32_t bits, uint32_t run, uint32_t runAt, uint32_t runWidth,
+                         uint32_t value, uint32_t valueAt, uint32_t valueWidth) {
+  return CodeEntry{static_cast<uint8_t>(bits),
+                   static_cast<uint8_t>(value),
+                   FieldShift(valueAt, valueWidth),
+                   static_cast<uint8_t>((1u << valueWidth) - 1u),
+                   static_cast<uint16_t>(run),
+                   FieldShift(runAt, runWidth),
+                   static_cast<uint8_t>((1u << runWidth) - 1u)};
+}
 
 constexpr CodeTable MakeTable2() {
   CodeTable t = {};
@@ -388,17 +410,19 @@ constexpr CodeTable MakeTable2() {
     const uint32_t g1 = i >> 6, g2 = (i >> 4) & 3u, g3 = (i >> 2) & 3u, g4 = i & 3u;
     CodeEntry &e = t.e[i];
     if (g1 != 0) {
-      e = {2, static_cast<uint8_t>(g1), 1};
+      e = Code(2, 1, 0, 0, g1, 0, 0);
     } else if (g2 >= 2) {
-      e = {8, static_cast<uint8_t>(g4), static_cast<uint16_t>(3u + 4u * (g2 & 1u) + g3)};
+      e = Code(8, 3u + 4u * (g2 & 1u) + g3, 0, 0, g4, 0, 0);
     } else if (g2 == 1) {
-      e = {4, 0, 1};
+      e = Code(4, 1, 0, 0, 0, 0, 0);
     } else if (g3 == 0) {
-      e = {6, 0, 0};  // end of string
+      e = Code(6, 0, 0, 0, 0, 0, 0);  // end of string
     } else if (g3 == 1) {
-      e = {6, 0, 2};
+      e = Code(6, 2, 0, 0, 0, 0, 0);
+    } else if (g3 == 2) {
+      e = Code(12, 12, 6, 4, 0, 10, 2);
     } else {
-      e = {0, 0, 0};  // 12 or 16 bits
+      e = Code(16, 29, 6, 8, 0, 14, 2);
     }
   }
   return t;
@@ -410,17 +434,17 @@ constexpr CodeTable MakeTable4() {
     const uint32_t c = i >> 4, sw = i & 0x0Fu;
     CodeEntry &e = t.e[i];
     if (c != 0) {
-      e = {4, static_cast<uint8_t>(c), 1};
-    } else if (sw == 0) {
-      e = {8, 0, 0};  // end of string
+      e = Code(4, 1, 0, 0, c, 0, 0);
     } else if (sw <= 7) {
-      e = {8, 0, static_cast<uint16_t>(sw + 2u)};
-    } else if (sw == 12) {
-      e = {8, 0, 1};
-    } else if (sw == 13) {
-      e = {8, 0, 2};
+      e = Code(8, sw == 0 ? 0u : sw + 2u, 0, 0, 0, 0, 0);  // 0: end of string
+    } else if (sw <= 11) {
+      e = Code(12, (sw & 3u) + 4u, 0, 0, 0, 8, 4);
+    } else if (sw <= 13) {
+      e = Code(8, sw - 11u, 0, 0, 0, 0, 0);
+    } else if (sw == 14) {
+      e = Code(16, 9, 8, 4, 0, 12, 4);
     } else {
-      e = {0, 0, 0};  // 12, 16 or 20 bits
+      e = Code(20, 25, 8, 8, 0, 16, 4);
     }
   }
   return t;
@@ -435,10 +459,31 @@ inline void Skip(CodeBits &b, uint32_t n) {
   b.u64Used += n;
 }
 
-void Decode2BitString(SubtPixelWalk *w) {
-  // The maps cannot change inside a string: convert through a table.
-  uint8_t out[4];
-  for (uint8_t v = 0; v < 4; ++v) out[v] = From2Bit(*w, v);
+// One code of the window: its run (0: end of string) and value, its bits
+// taken. The window holds at least the 16 bits of a 2-bit and the 20 bits of
+// a 4-bit code.
+inline uint32_t NextCode(const CodeTable &t, CodeBits &b, uint32_t *value) {
+  const CodeEntry &e = t.e[b.u64Buf >> 56];
+  const uint32_t run = e.run + (static_cast<uint32_t>(b.u64Buf >> e.runShift) & e.runMask);
+  *value = e.value | (static_cast<uint32_t>(b.u64Buf >> e.valueShift) & e.valueMask);
+  Skip(b, e.bits);
+  return run;
+}
+
+// The values a string's codes stand for, through the depth and the map
+// tables; made again only when a map table comes.
+struct ValueMaps {
+  uint8_t au8From2[4];
+  uint8_t au8From4[16];
+};
+
+void MakeMaps(const SubtPixelWalk &w, ValueMaps *m) {
+  for (uint8_t v = 0; v < 4; ++v) m->au8From2[v] = From2Bit(w, v);
+  for (uint8_t v = 0; v < 16; ++v) m->au8From4[v] = From4Bit(w, v);
+}
+
+void Decode2BitString(SubtPixelWalk *w, const ValueMaps &maps) {
+  const uint8_t *const out = maps.au8From2;
   CodeBits b = BeginCodes(w->rd);
   FastRuns f = BeginFast(w);
   for (;;) {
@@ -458,38 +503,14 @@ void Decode2BitString(SubtPixelWalk *w) {
     uint32_t value = 0;
     uint32_t run = 0;
     const CodeEntry &e = kCodes2.e[top];
-    if (e.bits != 0) {
+    if (e.runMask == 0) {
+      // A code of the first byte alone, most of them in a 2-bit string.
       Skip(b, e.bits);
       if (e.run == 0) break;  // end of string (or cut)
       value = e.value;
       run = e.run;
-    } else if (const uint32_t g1 = Take<2>(b); g1 != 0) {
-      value = g1;
-      run = 1;
     } else {
-      const uint32_t g2 = Take<2>(b);
-      if (g2 >= 2) {
-        const uint32_t g3 = Take<2>(b);
-        value = Take<2>(b);
-        run = 3u + 4u * (g2 & 1u) + g3;
-      } else if (g2 == 1) {
-        run = 1;
-      } else {
-        const uint32_t g3 = Take<2>(b);
-        if (g3 == 0) break;  // end of string
-        if (g3 == 1) {
-          run = 2;
-        } else if (g3 == 2) {
-          const uint32_t hi = Take<2>(b);
-          const uint32_t lo = Take<2>(b);
-          value = Take<2>(b);
-          run = 12u + 4u * hi + lo;
-        } else {
-          const uint32_t p = Take<8>(b);
-          value = Take<2>(b);
-          run = 29u + p;  // 64a + 16b + 4c + d
-        }
-      }
+      run = NextCode(kCodes2, b, &value);  // 12 to 284 pixels: fields past the first byte
     }
     if (Cut(b)) break;  // code cut off by the end of the sub-block
     if (run <= f.u32Room) {
@@ -503,9 +524,8 @@ void Decode2BitString(SubtPixelWalk *w) {
   EndCodes(b, &w->rd);
 }
 
-void Decode4BitString(SubtPixelWalk *w) {
-  uint8_t out[16];
-  for (uint8_t v = 0; v < 16; ++v) out[v] = From4Bit(*w, v);
+void Decode4BitString(SubtPixelWalk *w, const ValueMaps &maps) {
+  const uint8_t *const out = maps.au8From4;
   CodeBits b = BeginCodes(w->rd);
   FastRuns f = BeginFast(w);
   for (;;) {
@@ -522,39 +542,9 @@ void Decode4BitString(SubtPixelWalk *w) {
       continue;
     }
     uint32_t value = 0;
-    uint32_t run = 0;
-    const CodeEntry &e = kCodes4.e[top];
-    if (e.bits != 0) {
-      Skip(b, e.bits);
-      if (e.run == 0) break;  // end of string (or cut)
-      value = e.value;
-      run = e.run;
-    } else if (const uint32_t c = Take<4>(b); c != 0) {
-      value = c;
-      run = 1;
-    } else {
-      const uint32_t sw = Take<4>(b);
-      if (sw == 0) break;  // end of string (or cut)
-      if (sw <= 7) {
-        run = sw + 2u;
-      } else if (sw <= 11) {
-        value = Take<4>(b);
-        run = (sw & 3u) + 4u;
-      } else if (sw == 12) {
-        run = 1;
-      } else if (sw == 13) {
-        run = 2;
-      } else if (sw == 14) {
-        const uint32_t r = Take<4>(b);
-        value = Take<4>(b);
-        run = r + 9u;
-      } else {
-        const uint32_t hl = Take<8>(b);
-        value = Take<4>(b);
-        run = hl + 25u;
-      }
-    }
-    if (Cut(b)) break;
+    const uint32_t run = NextCode(kCodes4, b, &value);
+    if (run == 0) break;  // end of string (or cut)
+    if (Cut(b)) break;    // code cut off by the end of the sub-block
     if (run <= f.u32Room) {
       StageRun(f, out[value], run);
     } else if (!SlowRun(w, f, out[value], run, kStep4, false)) {
@@ -692,6 +682,8 @@ void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uin
   }
   for (uint32_t i = 0; i < 16; ++i) w.au8Map4To8[i] = static_cast<uint8_t>(i * 0x11u);
 
+  ValueMaps maps;
+  MakeMaps(w, &maps);
   const bool keepPage = (pstCtx->u8Mode & SUBT_PIXEL_KEEP_PAGE) != 0;
   while (w.rd.u32Count < u32Len && !w.rd.bCut && pstCtx->u8Stop == 0) {
     const uint32_t at = w.rd.u32Count;
@@ -708,22 +700,25 @@ void SubtParsePixelBlockDecode(const uint8_t *pu8Data, SubtPixelCtx *pstCtx, uin
     }
     switch (type) {
       case 0x10:
-        Decode2BitString(&w);
+        Decode2BitString(&w, maps);
         break;
       case 0x11:
-        Decode4BitString(&w);
+        Decode4BitString(&w, maps);
         break;
       case 0x12:
         Decode8BitString(&w);
         break;
       case 0x20:
         ReadMap2To4(&w);
+        MakeMaps(w, &maps);
         break;
       case 0x21:
         ReadTable(&w.rd, w.au8Map2To8, 4);
+        MakeMaps(w, &maps);
         break;
       case 0x22:
         ReadTable(&w.rd, w.au8Map4To8, 16);
+        MakeMaps(w, &maps);
         break;
       case 0xF0:
         EndOfLine(&w);

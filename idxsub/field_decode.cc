@@ -237,10 +237,10 @@ inline void FieldBits::Take(uint32_t entry) {
 // step draws.
 template <uint32_t reach>
 inline uint32_t WriteStep(uint8_t *at, uint32_t entry) {
-  uint8_t first[16], rest[16];  // loaded once: the stores cannot change the table
-  memcpy(first, &kRows.au8First[0][0][0][0] + ((entry >> 2) & 0xff0u), 16);
-  memcpy(rest, kRows.au8Alone[(entry >> 10) & 3u], 16);
-  memcpy(at, first, 16);
+  // Straight from the table to the picture: a copy into locals first saves x86 a load or two
+  // but sends 32-bit ARM through the stack.
+  memcpy(at, &kRows.au8First[0][0][0][0] + ((entry >> 2) & 0xff0u), 16);
+  const uint8_t *rest = kRows.au8Alone[(entry >> 10) & 3u];
   for (uint32_t i = 16; i < reach; i += 16) memcpy(at + i, rest, 16);
   return entry >> 24;
 }

@@ -314,3 +314,157 @@ TEST_F(PixelBlock, PageModeStopsTheFieldAndSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Codes as (width in bits, value) fields, packed most significant first.
+Bytes Pack(const std::vector<std::pair<uint32_t, uint32_t>> &fields) {
+  Bytes out;
+  uint32_t bits = 0;
+  for (const auto &f : fields) {
+    for (uint32_t i = f.first; i-- > 0;) {
+      if (bits % 8 == 0) out.push_back(0);
+      if ((f.second >> i) & 1u) out.back() |= static_cast<uint8_t>(0x80u >> (bits % 8));
+      ++bits;
+    }
+  }
+  return out;
+}
+
+// The plain reading of one 2- or 4-bit string, a field at a time, for a
+// line wide enough for all of it: a code that needs bits past the data is
+// dropped and ends the string as cut.
+struct PlainString {
+  const Bytes &data;
+  size_t bit = 0;
+  bool cut = false;
+  uint32_t Get(uint32_t n) {
+    if (bit + n > data.size() * 8) {
+      cut = true;
+      return 0;
+    }
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < n; ++i, ++bit) v = v << 1 | ((data[bit / 8] >> (7 - bit % 8)) & 1u);
+    return v;
+  }
+  // Decodes into row from x; returns false at the end of the string.
+  bool Code(uint32_t depthBits, std::vector<uint8_t> *row, size_t *x) {
+    uint32_t value = 0, run = 0;
+    if (depthBits == 4) {
+      const uint32_t c = Get(4);
+      if (c != 0) {
+        value = c, run = 1;
+      } else if (Get(1) == 0) {
+        run = Get(3);
+        if (run == 0) return false;
+        run += 2;
+      } else if (Get(1) == 0) {
+        run = Get(2) + 4;
+        value = Get(4);
+      } else {
+        const uint32_t s = Get(2);
+        if (s < 2) {
+          run = s + 1;
+        } else if (s == 2) {
+          run = Get(4) + 9;
+          value = Get(4);
+        } else {
+          run = Get(8) + 25;
+          value = Get(4);
+        }
+      }
+    } else {
+      const uint32_t c = Get(2);
+      if (c != 0) {
+        value = c, run = 1;
+      } else if (Get(1) == 1) {
+        run = Get(3) + 3;
+        value = Get(2);
+      } else if (Get(1) == 1) {
+        run = 1;
+      } else {
+        const uint32_t s = Get(2);
+        if (s == 0) return false;
+        if (s == 1) {
+          run = 2;
+        } else if (s == 2) {
+          run = Get(4) + 12;
+          value = Get(2);
+        } else {
+          run = Get(8) + 29;
+          value = Get(2);
+        }
+      }
+    }
+    if (cut) return false;
+    for (uint32_t i = 0; i < run; ++i) (*row)[(*x)++] = static_cast<uint8_t>(value);
+    return true;
+  }
+};
+
+// Every string of the table, cut after each of its bytes: the pixels equal
+// the plain reading's, in both generations' rules, and the page handle's
+// rules say cut exactly where the plain reading is. Pixel codes in a row,
+// pairs, every run form and both nibble alignments of each.
+TEST_F(PixelBlock, CodeStringsCutAnywhereMatchThePlainReading) {
+  using F = std::vector<std::pair<uint32_t, uint32_t>>;
+  struct Case {
+    const char *name;
+    uint32_t depthBits;
+    F fields;
+  };
+  const F fourBit = {{4, 1},    {4, 2},    {4, 3},    {4, 4},    {4, 5},    {4, 6},
+                     {4, 7},    {4, 8},    {4, 9},    {8, 0x0A}, {4, 5},    {8, 0x0E},
+                     {4, 3},    {4, 7},    {4, 0xF},  {8, 0x0F}, {8, 0x10}, {4, 9},
+                     {8, 0x0C}, {8, 0x0D}, {8, 0x05}, {4, 2},    {8, 0x0B}, {4, 0xC},
+                     {8, 0x0F}, {8, 0xFF}, {4, 1},    {4, 3},    {8, 0x00}};
+  F fourOdd = {{4, 6}};  // the same codes a nibble later
+  fourOdd.insert(fourOdd.end(), fourBit.begin(), fourBit.end());
+  const F twoBit = {{2, 1}, {2, 2}, {2, 3}, {2, 1}, {2, 3}, {3, 1}, {3, 5}, {2, 2},
+                    {4, 1}, {6, 1}, {2, 3}, {6, 2}, {4, 9}, {2, 1}, {6, 3}, {8, 200},
+                    {2, 2}, {2, 1}, {2, 2}, {2, 3}, {2, 1}, {2, 2}, {6, 0}};
+  F twoOdd = {{2, 3}};
+  twoOdd.insert(twoOdd.end(), twoBit.begin(), twoBit.end());
+  const Case cases[] = {{"4-bit", 4, fourBit},
+                        {"4-bit, a nibble later", 4, fourOdd},
+                        {"2-bit", 2, twoBit},
+                        {"2-bit, a code later", 2, twoOdd}};
+  constexpr uint16_t kWidth = 400;
+  for (const Case &c : cases) {
+    const Bytes codes = Pack(c.fields);
+    for (size_t len = 1; len <= codes.size(); ++len) {
+      const Bytes data(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(len));
+      PlainString plain{data};
+      // The line starts as a value no code writes, so that dropped runs of 0 show.
+      std::vector<uint8_t> want(kWidth, 0xEB);
+      size_t x = 0;
+      while (plain.Code(c.depthBits, &want, &x)) {
+      }
+      Bytes block = {static_cast<uint8_t>(c.depthBits == 4 ? 0x11 : 0x10)};
+      block.insert(block.end(), data.begin(), data.end());
+      for (const uint8_t mode : {uint8_t{0}, subdec::dvb::SUBT_PIXEL_KEEP_PAGE}) {
+        Region r(static_cast<uint8_t>(c.depthBits), kWidth, 2);
+        memset(r.Pixels(), 0xEB, kWidth);
+        r.ctx_.u8Mode = mode;
+        r.Run(block);
+        EXPECT_EQ(r.Row(0, kWidth), want) << c.name << ", " << len << " bytes, mode " << int(mode);
+        if (mode != 0) {
+          EXPECT_EQ(r.ctx_.u8Stop, plain.cut ? subdec::dvb::SUBT_STOP_CUT : 0)
+              << c.name << ", " << len << " bytes";
+        }
+        EXPECT_TRUE(r.GuardsIntact());
+      }
+    }
+  }
+}
+
+// A map table between two strings of one call applies to the second only.
+TEST_F(PixelBlock, MapTableBetweenStringsOfOneCall) {
+  Region r(8, 8, 2);
+  r.Run({0x10, 0xC0, 0x00, 0x21, 0x10, 0x20, 0x30, 0x40, 0x10, 0xC0, 0x00,
+         0x22, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9,
+         0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0x11, 0x50, 0x00});
+  EXPECT_EQ(r.Row(0, 4), (std::vector<uint8_t>{0xFF, 0x40, 0xA5, 0}));
+}
+
+}  // namespace
