@@ -231,6 +231,27 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
           continue;
         }
       }
+      // A run of up to 256 pixels with 32 bytes of room past it: one group of
+      // stores and a short loop, no call and no check beyond this one. The
+      // full screen's bands are such runs, about four in ten of its codes.
+      if (run - 1 < kLoopMost && run + 32 <= picSize - p) {
+        if (kWrite) {
+          const Block16 v16 = Fill16(colour);
+          uint8_t *to = buffer + p;
+          const uint8_t *const stop = to + run;
+          memcpy(to, &v16, 16);
+          memcpy(to + 16, &v16, 16);
+          memcpy(to + 32, &v16, 16);
+          to += 48;
+          while (to < stop) {
+            memcpy(to, &v16, 16);
+            memcpy(to + 16, &v16, 16);
+            to += 32;
+          }
+        }
+        p += run;
+        continue;
+      }
       // A line end or a longer run: checked.
       st.p = static_cast<uint32_t>(p);
       ApplyCode<kWrite>(run, colour, &st);

@@ -290,13 +290,15 @@ TEST(PgsRleLoop, MatchesOneCodeAtATime) {
 
 // Each code form and the run lengths where the loop changes how it stores
 // (up to 48 pixels from the write position in one group of stores, a lone
-// pixel before the run included; longer runs and line ends checked), with
+// pixel before the run included; up to 256 in 48 and then 32 at a time while
+// 32 bytes of room are left past the run; longer runs, runs near the
+// buffer's end and line ends checked), with
 // and without a lone pixel before it, at every distance from the buffer's
 // end and the data's end up to past the loop's fast part, and cut off at
 // every byte near the end.
 TEST(PgsRleLoop, EveryCodeFormAtTheEdges) {
-  const uint32_t runs[] = {1,  2,  7,  8,  15, 16, 17,  31,  32,  33, 46,
-                           47, 48, 49, 63, 64, 65, 255, 256, 257, 300};
+  const uint32_t runs[] = {1,  2,  7,  8,  15, 16, 17,  31,  32,  33,  46,  47, 48,
+                           49, 63, 64, 65, 80, 81, 240, 241, 255, 256, 257, 300};
   for (uint32_t run : runs) {
     for (int form = 0; form < 2; ++form) {  // transparent, coloured
       Bytes code = {0x00};
@@ -342,9 +344,38 @@ TEST(PgsRleLoop, EveryCodeFormAtTheEdges) {
 // inside it. Long transparent runs store only what may not be 0 already; the
 // pixels must be the plain loop's all the same, and what the decode reports
 // as zero must be.
+// Decodes @p rle over a buffer that is 0 outside [from, to) and random
+// inside, and expects the reference's outcome and pixels, reported zeros
+// that are 0, and nothing touched past the buffer. Returns whether any zeros
+// were reported.
+bool ExpectOverKnownZeros(const Bytes &rle, uint32_t width, uint32_t height, uint32_t from,
+                          uint32_t to, std::mt19937 &rng, const std::string &what) {
+  std::uniform_int_distribution<uint32_t> any(1, 255);
+  const uint32_t picSize = width * height;
+  Bytes want(picSize + 32, 0xEE), got(picSize + 32, 0xEE);
+  for (uint32_t i = 0; i < picSize; ++i)
+    got[i] = i >= from && i < to ? static_cast<uint8_t>(any(rng)) : 0;
+  Hooked ignored;
+  PgsRleResult w = Reference(rle, want.data(), width, height, &ignored);
+  PgsRleZeros z{from, to, 0, 0};
+  PgsRleResult g = PgsRleDecodeOver(rle.data(), static_cast<uint32_t>(rle.size()), got.data(),
+                                    width, height, &z);
+  EXPECT_TRUE(SameOutcome(g, w)) << what;
+  EXPECT_TRUE(std::equal(want.begin(), want.begin() + w.pixels, got.begin())) << what;
+  EXPECT_LE(z.zero_head, g.pixels) << what;
+  EXPECT_LE(z.zero_tail, g.pixels) << what;
+  bool ok = true;
+  for (uint32_t i = 0; i < z.zero_head && i < picSize; ++i) ok = ok && got[i] == 0;
+  for (uint32_t i = z.zero_tail; i < g.pixels && i < picSize; ++i) ok = ok && got[i] == 0;
+  EXPECT_TRUE(ok) << what << ": a byte reported as zero is not";
+  for (size_t i = picSize; i < got.size(); ++i) ok = ok && got[i] == 0xEE;
+  EXPECT_TRUE(ok) << what << ": a byte past the buffer was written";
+  return z.zero_head != 0 || z.zero_tail != g.pixels;
+}
+
 TEST(PgsRleLoop, KnownZerosGiveTheSamePixels) {
   std::mt19937 rng(777);
-  std::uniform_int_distribution<uint32_t> wide(1, 700), tall(1, 6), cut(0, 40), any(1, 255);
+  std::uniform_int_distribution<uint32_t> wide(1, 700), tall(1, 6), cut(0, 40);
   int reported = 0;
   for (int round = 0; round < 3000; ++round) {
     const uint32_t width = wide(rng), height = tall(rng);
@@ -364,26 +395,39 @@ TEST(PgsRleLoop, KnownZerosGiveTheSamePixels) {
         from = std::uniform_int_distribution<uint32_t>(0, picSize + 16)(rng);
         to = std::uniform_int_distribution<uint32_t>(from, picSize + 32)(rng);
     }
-    Bytes want(picSize + 32, 0xEE), got(picSize + 32, 0xEE);
-    for (uint32_t i = 0; i < picSize; ++i)
-      got[i] = i >= from && i < to ? static_cast<uint8_t>(any(rng)) : 0;
-    Hooked ignored;
-    PgsRleResult w = Reference(rle, want.data(), width, height, &ignored);
-    PgsRleZeros z{from, to, 0, 0};
-    PgsRleResult g = PgsRleDecodeOver(rle.data(), static_cast<uint32_t>(rle.size()), got.data(),
-                                      width, height, &z);
-    ASSERT_TRUE(SameOutcome(g, w)) << "round " << round;
-    ASSERT_TRUE(std::equal(want.begin(), want.begin() + w.pixels, got.begin()))
-        << "round " << round;
-    ASSERT_LE(z.zero_head, g.pixels) << "round " << round;
-    ASSERT_LE(z.zero_tail, g.pixels) << "round " << round;
-    for (uint32_t i = 0; i < z.zero_head; ++i) ASSERT_EQ(got[i], 0) << "round " << round;
-    for (uint32_t i = z.zero_tail; i < g.pixels; ++i) ASSERT_EQ(got[i], 0) << "round " << round;
-    for (size_t i = picSize; i < got.size(); ++i) ASSERT_EQ(got[i], 0xEE) << "round " << round;
-    if (z.zero_head != 0 || z.zero_tail != g.pixels) ++reported;
+    if (ExpectOverKnownZeros(rle, width, height, from, to, rng, "round " + std::to_string(round)))
+      ++reported;
+    if (::testing::Test::HasFailure()) return;
   }
   // The long transparent runs came often enough to be tried at every place.
   EXPECT_GT(reported, 150);
+  // The run lengths where the loop changes how it stores, transparent and
+  // coloured, between literal pixels, at every distance from the buffer's
+  // end up to past the fast part's room, over buffers dirty nowhere,
+  // everywhere, and from or up to the run's middle.
+  const uint32_t runs[] = {47, 48, 49, 80, 81, 240, 241, 256, 257, 300};
+  for (uint32_t run : runs) {
+    for (int form = 0; form < 2; ++form) {
+      for (uint32_t tail = 0; tail <= 56; ++tail) {
+        Bytes rle = {7, 8, 9};
+        rle.insert(rle.end(), {0x00, static_cast<uint8_t>((form ? 0xC0 : 0x40) | (run >> 8)),
+                               static_cast<uint8_t>(run)});
+        if (form) rle.push_back(0x5A);
+        for (uint32_t i = 0; i < tail; ++i) rle.push_back(static_cast<uint8_t>(100 + i));
+        rle.insert(rle.end(), {0x00, 0x00});
+        const uint32_t width = 3 + run + tail, mid = 3 + run / 2;
+        const uint32_t ranges[][2] = {{0, 0}, {0, width + 32}, {0, mid}, {mid, width + 32}};
+        for (const auto &r : ranges) {
+          const std::string what = "run " + std::to_string(run) + " form " + std::to_string(form) +
+                                   " tail " + std::to_string(tail) + " dirty " +
+                                   std::to_string(r[0]) + "-" + std::to_string(r[1]);
+          ExpectOverKnownZeros(rle, width, 1, r[0], r[1], rng, what);
+          ExpectOverKnownZeros(rle, width, 2, r[0], r[1], rng, what + " two lines");
+          if (::testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
