@@ -234,7 +234,8 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
       // A run of up to 256 pixels with 32 bytes of room past it: one group of
       // stores and a short loop, no call and no check beyond this one. The
       // full screen's bands are such runs, about four in ten of its codes.
-      if (run - 1 < kLoopMost && run + 32 <= picSize - p) {
+      // Marked unlikely so that line ends and longer runs keep their layout.
+      if (__builtin_expect(run - 1 < kLoopMost && run + 32 <= picSize - p, 0)) {
         if (kWrite) {
           const Block16 v16 = Fill16(colour);
           uint8_t *to = buffer + p;
