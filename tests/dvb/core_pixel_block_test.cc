@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "dvb/decoder.h"
@@ -440,8 +441,11 @@ TEST_F(PixelBlock, CodeStringsCutAnywhereMatchThePlainReading) {
       size_t x = 0;
       while (plain.Code(c.depthBits, &want, &x)) {
       }
-      Bytes block = {static_cast<uint8_t>(c.depthBits == 4 ? 0x11 : 0x10)};
-      block.insert(block.end(), data.begin(), data.end());
+      // Sized first: GCC 12 warns of a bound it invents when a one-byte
+      // vector is grown by insert.
+      Bytes block(data.size() + 1);
+      block[0] = static_cast<uint8_t>(c.depthBits == 4 ? 0x11 : 0x10);
+      std::copy(data.begin(), data.end(), block.begin() + 1);
       for (const uint8_t mode : {uint8_t{0}, subdec::dvb::SUBT_PIXEL_KEEP_PAGE}) {
         Region r(static_cast<uint8_t>(c.depthBits), kWidth, 2);
         memset(r.Pixels(), 0xEB, kWidth);
