@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -441,8 +442,11 @@ TEST_F(PixelBlock, CodeStringsCutAnywhereMatchThePlainReading) {
       size_t x = 0;
       while (plain.Code(c.depthBits, &want, &x)) {
       }
-      Bytes block = {static_cast<uint8_t>(c.depthBits == 4 ? 0x11 : 0x10)};
-      block.insert(block.end(), data.begin(), data.end());
+      // Sized first: GCC 12 warns of a bound it invents when a one-byte
+      // vector is grown by insert.
+      Bytes block(data.size() + 1);
+      block[0] = static_cast<uint8_t>(c.depthBits == 4 ? 0x11 : 0x10);
+      std::copy(data.begin(), data.end(), block.begin() + 1);
       for (const uint8_t mode : {uint8_t{0}, subdec::dvb::SUBT_PIXEL_KEEP_PAGE}) {
         Region r(static_cast<uint8_t>(c.depthBits), kWidth, 2);
         memset(r.Pixels(), 0xEB, kWidth);
@@ -570,8 +574,9 @@ TEST_F(PixelBlock, EightBitSpansCutAnywhereMatchThePlainReading) {
       for (size_t len = 0; len <= c.data.size(); ++len) {
         if (!c.everyCut && width != total + 1 && len != c.data.size()) continue;
         const Bytes data(c.data.begin(), c.data.begin() + static_cast<std::ptrdiff_t>(len));
-        Bytes block = {0x12};
-        block.insert(block.end(), data.begin(), data.end());
+        Bytes block(data.size() + 1);  // sized first, as above
+        block[0] = 0x12;
+        std::copy(data.begin(), data.end(), block.begin() + 1);
         for (const bool page : {false, true}) {
           const Plain8 want(data, c.depth, width, page);
           rec::Reset();
