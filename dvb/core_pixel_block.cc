@@ -1,14 +1,14 @@
-// Pixel-data sub-blocks: 2-, 4- and 8-bit code strings and the map tables,
-// decoded straight into a region's pixel memory. The reader stops at the
-// sub-block's end (a code cut off there is dropped) and every write is
-// checked against the region's own memory: runs stop at the right edge,
-// lines below the region's last line are dropped.
+// Pixel-data sub-blocks: 2-, 4- and 8-bit code strings and the map tables, decoded
+// straight into a region's pixel memory. The reader stops at the sub-block's end (a code
+// cut off there is dropped) and every write is checked against the region's own memory:
+// runs stop at the right edge, lines below the region's last line are dropped.
 #include <stddef.h>
 #include <string.h>
 
 #include "dvb/decoder.h"
 #include "host/checked.h"
 #include "host/log.h"
+#include "host/zero_bytes.h"
 
 namespace subdec {
 namespace dvb {
@@ -562,6 +562,25 @@ void Decode8BitString(SubtPixelWalk *w) {
   StringBits b = BeginString(w->rd);
   FastRuns f = BeginFast(w);
   for (;;) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Literal pixels stored as they come, eight at a time where the data and
+    // the short path's room have them, up to the first 0x00: the bytes the
+    // word stores past it are staged scratch, overwritten or never copied.
+    if (same && f.u32Room >= 8 && b.pu8End - b.pu8At >= 8) {
+      uint64_t word;
+      memcpy(&word, b.pu8At, 8);
+      memcpy(f.pu8At, &word, 8);
+      const uint32_t n = NonZeroLead(word);
+      b.pu8At += n;
+      f.pu8At += n;
+      f.u32Room -= n;
+      if (n == 8) {
+        if (b.pu8At >= b.pu8End) break;
+        continue;
+      }
+      // A 0x00 is next: a run or the end, below.
+    }
+#endif
     // One pixel, the commonest code, on the short path.
     if (b.pu8At < b.pu8End && *b.pu8At != 0 && f.u32Room != 0) {
       const uint8_t v = *b.pu8At++;

@@ -13,15 +13,13 @@
 
 #include <string.h>
 
+#include "host/zero_bytes.h"
+
 namespace subdec {
 namespace pgs {
 namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// The high bit of the lowest zero byte of v is set, and nothing below it.
-inline uint64_t ZeroByteMask(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
 
 // Sixteen bytes the compiler stores at once where the target can (and as
 // smaller stores where it cannot).
@@ -194,8 +192,7 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
         if ((w & 0xFF00u) != 0) {
           // Literal pixels copied as they stand, up to the first 0x00.
           if (kWrite) memcpy(buffer + p, &w, 8);
-          const uint64_t zeros = ZeroByteMask(w);
-          const uint32_t n = zeros == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(zeros)) >> 3;
+          const uint32_t n = NonZeroLead(w);
           at += n;
           p += n;
           continue;

@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "dvb/decoder.h"
@@ -440,8 +442,11 @@ TEST_F(PixelBlock, CodeStringsCutAnywhereMatchThePlainReading) {
       size_t x = 0;
       while (plain.Code(c.depthBits, &want, &x)) {
       }
-      Bytes block = {static_cast<uint8_t>(c.depthBits == 4 ? 0x11 : 0x10)};
-      block.insert(block.end(), data.begin(), data.end());
+      // Sized first: GCC 12 warns of a bound it invents when a one-byte
+      // vector is grown by insert.
+      Bytes block(data.size() + 1);
+      block[0] = static_cast<uint8_t>(c.depthBits == 4 ? 0x11 : 0x10);
+      std::copy(data.begin(), data.end(), block.begin() + 1);
       for (const uint8_t mode : {uint8_t{0}, subdec::dvb::SUBT_PIXEL_KEEP_PAGE}) {
         Region r(static_cast<uint8_t>(c.depthBits), kWidth, 2);
         memset(r.Pixels(), 0xEB, kWidth);
@@ -453,6 +458,143 @@ TEST_F(PixelBlock, CodeStringsCutAnywhereMatchThePlainReading) {
               << c.name << ", " << len << " bytes";
         }
         EXPECT_TRUE(r.GuardsIntact());
+      }
+    }
+  }
+}
+
+// The plain reading of one 8-bit string on one line of width pixels, a byte
+// at a time, with both generations' rules at the right edge. The data avoid
+// every known data type byte, so what follows an early end is skipped (first
+// generation) or ends the field as an unknown type (page handle).
+struct Plain8 {
+  std::vector<uint8_t> row;
+  size_t x = 0;
+  uint8_t stop = 0;
+  uint32_t dropped = 0;
+  int overRange = 0;  // the first generation's warnings at the edge
+  Plain8(const Bytes &data, uint8_t depth, size_t width, bool page) : row(width, 0xEB) {
+    size_t i = 0;
+    bool any = false;
+    for (;;) {
+      if (i == data.size()) {
+        if (!any && page) stop = subdec::dvb::SUBT_STOP_CUT;
+        return;
+      }
+      any = true;
+      uint32_t value = data[i++], run = 1;
+      if (value == 0) {
+        if (i == data.size()) {
+          Cut(page);
+          return;
+        }
+        const uint32_t b2 = data[i++];
+        if (page && b2 != 0 && x >= width) {
+          stop = subdec::dvb::SUBT_STOP_DATA_TYPE;  // b2 read as the next data type
+          return;
+        }
+        if (b2 == 0) return;
+        run = b2 & 0x7Fu;
+        if (b2 >= 128) {
+          if (i == data.size()) {
+            Cut(page);
+            return;
+          }
+          value = data[i++];
+          if (b2 == 128) return;
+        }
+      }
+      const uint8_t v = static_cast<uint8_t>(depth == 4 ? value >> 4 : value);
+      if (x + run <= width) {
+        for (uint32_t k = 0; k < run; ++k) row[x++] = v;
+        continue;
+      }
+      const size_t fits = x < width ? width - x : 0;
+      for (size_t k = 0; k < fits; ++k) row[x++] = v;
+      if (page) {
+        dropped += static_cast<uint32_t>(run - fits);
+        stop = subdec::dvb::SUBT_STOP_REGION;
+        return;
+      }
+      ++overRange;
+      if (fits == 0) return;
+    }
+  }
+  void Cut(bool page) {
+    if (page) stop = subdec::dvb::SUBT_STOP_CUT;
+  }
+};
+
+// Literal spans of every length from 0 to 20 between runs of both forms and
+// before both end codes, cut after every byte, on lines whose right edge
+// falls on every pixel, once with the short path's stage all but full: the
+// pixels, the line's end, the stop and the warnings equal the plain
+// reading's. At depth 4 the values are mapped, so the spans take the byte
+// path there.
+TEST_F(PixelBlock, EightBitSpansCutAnywhereMatchThePlainReading) {
+  auto literal = [](uint32_t k) {
+    uint8_t v = static_cast<uint8_t>(1u + (k * 37u) % 255u);
+    while (v == 0x10 || v == 0x11 || v == 0x12 || v == 0x20 || v == 0x21 || v == 0x22 ||
+           v == 0xF0 || v == 0xEB || v == 0) {
+      ++v;
+    }
+    return v;
+  };
+  auto spans = [&](const Bytes &prefix, const Bytes &endCode) {
+    Bytes d = prefix;
+    uint32_t k = 0;
+    for (uint32_t len = 0; len <= 20; ++len) {
+      for (uint32_t i = 0; i < len; ++i) d.push_back(literal(k++));
+      if (len == 20) break;
+      const Bytes runs[] = {{0x00, 0x03}, {0x00, 0x85, 0x4C}, {0x00, 0x81, 0x00}, {0x00, 0x01}};
+      d.insert(d.end(), runs[len % 4].begin(), runs[len % 4].end());
+    }
+    d.insert(d.end(), endCode.begin(), endCode.end());
+    return d;
+  };
+  // 32 runs of 127 pixels: 4064 staged before the spans begin.
+  Bytes staged;
+  for (int i = 0; i < 32; ++i) staged.insert(staged.end(), {0x00, 0xFF, 0x4D});
+  struct Case {
+    const char *name;
+    Bytes data;
+    uint8_t depth;
+    bool everyCut;  // every cut at every width, else every cut at the widest
+  };
+  const Case cases[] = {
+      {"end 00 00", spans({}, {0x00, 0x00}), 8, true},
+      {"end 00 80 v", spans({}, {0x00, 0x80, 0x07}), 8, true},
+      {"depth 4", spans({}, {0x00, 0x00}), 4, true},
+      {"stage all but full", spans(staged, {0x00, 0x00}), 8, false},
+  };
+  for (const Case &c : cases) {
+    const size_t total = Plain8(c.data, c.depth, 65535, true).x;
+    const size_t lowest = c.everyCut ? 1 : total - 300;
+    for (size_t width = lowest; width <= total + 1; ++width) {
+      for (size_t len = 0; len <= c.data.size(); ++len) {
+        if (!c.everyCut && width != total + 1 && len != c.data.size()) continue;
+        const Bytes data(c.data.begin(), c.data.begin() + static_cast<std::ptrdiff_t>(len));
+        Bytes block(data.size() + 1);  // sized first, as above
+        block[0] = 0x12;
+        std::copy(data.begin(), data.end(), block.begin() + 1);
+        for (const bool page : {false, true}) {
+          const Plain8 want(data, c.depth, width, page);
+          rec::Reset();
+          Region r(c.depth, static_cast<uint16_t>(width), 2);
+          memset(r.Pixels(), 0xEB, width);
+          uint16_t lineEnd[2] = {0, 0};
+          r.ctx_.pu16LineEnd = lineEnd;
+          r.ctx_.u8Mode = page ? subdec::dvb::SUBT_PIXEL_KEEP_PAGE : 0;
+          r.Run(block);
+          const std::string at = std::string(c.name) + ", width " + std::to_string(width) + ", " +
+                                 std::to_string(len) + " bytes, " + (page ? "page" : "gen1");
+          ASSERT_EQ(r.Row(0, static_cast<uint32_t>(width)), want.row) << at;
+          ASSERT_EQ(lineEnd[0], want.x) << at;
+          ASSERT_EQ(r.ctx_.u8Stop, want.stop) << at;
+          ASSERT_EQ(r.ctx_.u32Dropped, want.dropped) << at;
+          ASSERT_EQ(rec::CountText("\nobject width is over range"), want.overRange) << at;
+          ASSERT_TRUE(r.GuardsIntact()) << at;
+        }
       }
     }
   }
