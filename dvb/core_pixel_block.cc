@@ -578,7 +578,21 @@ void Decode8BitString(SubtPixelWalk *w) {
         if (b.pu8At >= b.pu8End) break;
         continue;
       }
-      // A 0x00 is next: a run or the end, below.
+      // A 0x00 is next. A run whose whole code is in the word and fits the
+      // room is staged here; room left means the line is not full, so the
+      // page handle's line-end rule cannot apply. The end codes go below.
+      if (n <= 5) {
+        const uint32_t b2 = static_cast<uint32_t>(word >> (8 * n + 8)) & 0xFFu;
+        const uint32_t run = b2 & 0x7Fu;
+        if (run != 0 && run <= f.u32Room) {
+          const uint64_t v = b2 < 128 ? 0u : (word >> (8 * n + 16)) & 0xFFu;
+          StageRun(f, static_cast<uint8_t>(v), run);
+          b.pu8At += b2 < 128 ? 2 : 3;
+          if (b.pu8At >= b.pu8End) break;
+          continue;
+        }
+      }
+      // Else below, a byte at a time.
     }
 #endif
     // One pixel, the commonest code, on the short path.

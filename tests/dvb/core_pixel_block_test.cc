@@ -540,14 +540,17 @@ TEST_F(PixelBlock, EightBitSpansCutAnywhereMatchThePlainReading) {
     }
     return v;
   };
-  auto spans = [&](const Bytes &prefix, const Bytes &endCode) {
+  // The run after the span of length len is form (len + turn) % 4, so that
+  // over the turns each form follows a span ending at each byte of a word.
+  auto spans = [&](const Bytes &prefix, const Bytes &endCode, uint32_t turn) {
     Bytes d = prefix;
     uint32_t k = 0;
     for (uint32_t len = 0; len <= 20; ++len) {
       for (uint32_t i = 0; i < len; ++i) d.push_back(literal(k++));
       if (len == 20) break;
-      const Bytes runs[] = {{0x00, 0x03}, {0x00, 0x85, 0x4C}, {0x00, 0x81, 0x00}, {0x00, 0x01}};
-      d.insert(d.end(), runs[len % 4].begin(), runs[len % 4].end());
+      const Bytes runs[] = {{0x00, 0x03}, {0x00, 0x8C, 0x4C}, {0x00, 0x81, 0x00}, {0x00, 0x09}};
+      const Bytes &run = runs[(len + turn) % 4];
+      d.insert(d.end(), run.begin(), run.end());
     }
     d.insert(d.end(), endCode.begin(), endCode.end());
     return d;
@@ -562,10 +565,13 @@ TEST_F(PixelBlock, EightBitSpansCutAnywhereMatchThePlainReading) {
     bool everyCut;  // every cut at every width, else every cut at the widest
   };
   const Case cases[] = {
-      {"end 00 00", spans({}, {0x00, 0x00}), 8, true},
-      {"end 00 80 v", spans({}, {0x00, 0x80, 0x07}), 8, true},
-      {"depth 4", spans({}, {0x00, 0x00}), 4, true},
-      {"stage all but full", spans(staged, {0x00, 0x00}), 8, false},
+      {"end 00 00", spans({}, {0x00, 0x00}, 0), 8, true},
+      {"end 00 00, turn 1", spans({}, {0x00, 0x00}, 1), 8, true},
+      {"end 00 00, turn 2", spans({}, {0x00, 0x00}, 2), 8, true},
+      {"end 00 00, turn 3", spans({}, {0x00, 0x00}, 3), 8, true},
+      {"end 00 80 v", spans({}, {0x00, 0x80, 0x07}, 0), 8, true},
+      {"depth 4", spans({}, {0x00, 0x00}, 0), 4, true},
+      {"stage all but full", spans(staged, {0x00, 0x00}, 1), 8, false},
   };
   for (const Case &c : cases) {
     const size_t total = Plain8(c.data, c.depth, 65535, true).x;
