@@ -16,7 +16,7 @@
 
 #define SUBDEC_VERSION_MAJOR 0
 #define SUBDEC_VERSION_MINOR 3
-#define SUBDEC_VERSION_PATCH 0
+#define SUBDEC_VERSION_PATCH 1
 
 /** The version as one number, major * 1000000 + minor * 1000 + patch
  *  (0.1.0 is 1000), so versions compare as integers. */
