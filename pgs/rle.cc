@@ -274,15 +274,10 @@ PgsRleResult Decode(const uint8_t *data, uint32_t len, uint8_t *buffer, uint32_t
         uint64_t word;
         memcpy(&word, at, 8);
         if (kWrite) memcpy(buffer + st.p, &word, 8);
-        const uint64_t zeros = ZeroByteMask(word);
-        if (zeros != 0) {
-          const uint32_t n = static_cast<uint32_t>(__builtin_ctzll(zeros)) >> 3;
-          at += n;
-          st.p += n;
-          break;
-        }
-        at += 8;
-        st.p += 8;
+        const uint32_t n = NonZeroLead(word);
+        at += n;
+        st.p += n;
+        if (n < 8) break;
       }
 #endif
       while (at < end && *at != 0) {
